@@ -25,10 +25,16 @@ Geometry geometryFor(std::int32_t scale) {
 Game::Game(Timer& runner, Timer& countdown, GameHost& host)
     : runner_(runner), countdown_(countdown), host_(host) {}
 
-const char16_t* Game::pauseCaption() const { return paused_ ? kResumeCaption : kPauseCaption; }
+const char16_t* Game::pauseCaption() const {
+    return paused_ ? kResumeCaption : kPauseCaption;
+}
 
-Game::Darkened::Darkened(Game& g) : game(g) { game.setStrip(StripColour::Black); }
-Game::Darkened::~Darkened() { game.setStrip(StripColour::White); }
+Game::Darkened::Darkened(Game& g) : game(g) {
+    game.setStrip(StripColour::Black);
+}
+Game::Darkened::~Darkened() {
+    game.setStrip(StripColour::White);
+}
 
 void Game::setStrip(StripColour colour) {
     strip = colour;
@@ -142,7 +148,9 @@ void Game::Novhra1Click() {
     host_.repaint();
 }
 
-void Game::Konec1Click() { host_.close(); }
+void Game::Konec1Click() {
+    host_.close();
+}
 
 void Game::restartRound() {
     countdown_.start();
@@ -191,9 +199,13 @@ void Game::endGame() {
     host_.offerScore(score);
 }
 
-void Game::FormActivate() { setStrip(StripColour::White); }
+void Game::FormActivate() {
+    setStrip(StripColour::White);
+}
 
-void Game::FormDeactivate() { setStrip(StripColour::Black); }
+void Game::FormDeactivate() {
+    setStrip(StripColour::Black);
+}
 
 void Game::deact() {
     waswhite = strip == StripColour::White;

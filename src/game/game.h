@@ -40,9 +40,9 @@ public:
 enum class StripColour { White, Black };
 enum class RunnerColour { Blue, Green };
 
-constexpr int kCells = 21;           // cells 0 … 20
-constexpr int kTargetCell = 10;      // the middle cell
-constexpr int kDesignScale = 16;     // the scale of the design layout
+constexpr int kCells = 21;        // cells 0 … 20
+constexpr int kTargetCell = 10;   // the middle cell
+constexpr int kDesignScale = 16;  // the scale of the design layout
 constexpr std::uint32_t kCountdownMs = 1000;
 constexpr std::uint32_t kFirstIntervalPerStep = 200;  // ms per cell of step
 constexpr std::int32_t kMaxScale = 48;                // the settings dialog's bound
@@ -52,7 +52,7 @@ constexpr char16_t kEscape = 27;
 
 // Window geometry for a cell size; 64-bit so no stored scale can overflow it.
 struct Geometry {
-    std::int64_t width;   // whole window, frame included
+    std::int64_t width;  // whole window, frame included
     std::int64_t height;
 };
 Geometry geometryFor(std::int32_t scale);
@@ -70,7 +70,7 @@ public:
     std::int32_t phase = 1;
     bool goright = false;
     // Left edges in pixels from the strip's left edge.
-    std::int64_t runner = 0;         // Panel2
+    std::int64_t runner = 0;                // Panel2
     std::int64_t redA = 13 * kDesignScale;  // Panel1, the one a press is judged against
     std::int64_t redB = 7 * kDesignScale;   // Panel3
     bool paused() const { return paused_; }

@@ -26,6 +26,17 @@ struct Link {
     Text mailText;
 };
 
+// A link label's properties. Setting the link gives an empty caption the
+// link's text; every other property only stores its value.
+struct LinkLabelProperties {
+    Link link;
+    Text caption;
+    void setHyperLink(TextView text) {
+        link.hyperLink = Text(text);
+        if (caption.empty()) caption = link.hyperLink;
+    }
+};
+
 // The address for the shell's "open": the type's prefix and the link, or for
 // mail the address with its subject and body. Nothing is escaped.
 Text linkTarget(const Link& link);

@@ -7,7 +7,9 @@ namespace pendlik {
 
 namespace {
 
-std::int32_t scoreOf(const Row& row) { return parseInt(row.score).value_or(0); }
+std::int32_t scoreOf(const Row& row) {
+    return parseInt(row.score).value_or(0);
+}
 
 // Adds with 32-bit wrap-around, so that coding and decoding are exact
 // inverses for every score, even next to the ends of the range.
@@ -40,7 +42,9 @@ Table::Table() {
     for (Row& r : rows_) r = {u"Někdo", u"0"};
 }
 
-bool Table::qualifies(std::int32_t score) const { return scoreOf(row(kRows)) < score; }
+bool Table::qualifies(std::int32_t score) const {
+    return scoreOf(row(kRows)) < score;
+}
 
 int Table::insert(TextView name, std::int32_t score) {
     row(kRows) = {Text(name), formatInt(score)};
@@ -52,8 +56,12 @@ int Table::insert(TextView name, std::int32_t score) {
     return at;
 }
 
-Text nameValue(int k) { return valueName(u'n', k); }
-Text scoreValue(int k) { return valueName(u'b', k); }
+Text nameValue(int k) {
+    return valueName(u'n', k);
+}
+Text scoreValue(int k) {
+    return valueName(u'b', k);
+}
 
 Text coden(TextView name) {
     if (name.empty()) return Text(1, kFiller);
@@ -74,7 +82,9 @@ Text decoden(TextView stored) {
     return out;
 }
 
-Text codeb(TextView score) { return formatInt(wrapAdd(parseInt(score).value_or(0), kScoreOffset)); }
+Text codeb(TextView score) {
+    return formatInt(wrapAdd(parseInt(score).value_or(0), kScoreOffset));
+}
 
 Text decodeb(TextView stored) {
     const auto v = parseInt(stored);

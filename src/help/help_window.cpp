@@ -1,0 +1,64 @@
+// The help window.
+#include "help/help_window.h"
+
+#include "help/help_text.h"
+#include "ui/app.h"
+
+namespace pendlik {
+
+namespace {
+
+constexpr int kClose = 100;
+
+ui::FormOptions helpOptions(HWND owner) {
+    ui::FormOptions o{L"TForm2", L"Nápověda Pendlik 1.0", 457, 383};
+    o.owner = owner;
+    return o;
+}
+
+}  // namespace
+
+HelpWindow::HelpWindow(HWND owner) : ui::Form(helpOptions(owner)) {
+    // The text can be edited; what the player types lasts until the end.
+    memo_ = addControl(L"EDIT", ui::wide(kHelpText), ES_MULTILINE | ES_WANTRETURN | WS_TABSTOP, 8,
+                       8, 441, 305);
+    picture_ = static_cast<HBITMAP>(
+        LoadImageW(ui::App::instance(), L"HELPIMAGE", IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR));
+    HWND image = addControl(L"STATIC", L"", SS_BITMAP, 0, 313, 35, 64);
+    SendMessageW(image, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(picture_));
+    addControl(L"STATIC", L"Pendlik verze 1.0, hra na postřeh od autorů Pendlika",
+               SS_LEFT | SS_NOPREFIX, 40, 328, 281, 13);
+
+    mail_ = std::make_unique<LinkLabel>(hwnd(), 40, 344, 101, 13);
+    mail_->properties().link.type = LinkType::ltmailto;
+    mail_->setHyperLink(kAuthorMail);
+    mail_->properties().link.mailSubject = u"Program Pendlik";
+
+    web_ = std::make_unique<LinkLabel>(hwnd(), 40, 360, 156, 13);
+    web_->setCaption(Text(u"http://") + kAuthorWeb);
+    web_->properties().link.type = LinkType::lthttp;
+    web_->setHyperLink(kAuthorWeb);
+
+    addButton(L"Zavřít", 376, 352, 75, 25, kClose);
+    setFirstFocus(memo_);
+}
+
+HelpWindow::~HelpWindow() {
+    if (picture_) DeleteObject(picture_);
+}
+
+LRESULT HelpWindow::onMessage(UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_CTLCOLOREDIT && reinterpret_cast<HWND>(lp) == memo_) {
+        // The text field has the window's button-face colour.
+        SetBkColor(reinterpret_cast<HDC>(wp), GetSysColor(COLOR_BTNFACE));
+        return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+    }
+    return ui::Form::onMessage(msg, wp, lp);
+}
+
+void HelpWindow::onCommand(int id, int) {
+    // Neither Enter nor Esc closes the window; only its button and close box.
+    if (id == kClose) hide();
+}
+
+}  // namespace pendlik

@@ -1,0 +1,41 @@
+// The name dialog: three lines of text, the name field and OK.
+#include "scores/name_dialog.h"
+
+#include "ui/app.h"
+
+namespace pendlik {
+
+namespace {
+
+constexpr int kOk = 100;
+
+ui::FormOptions nameOptions(HWND owner) {
+    ui::FormOptions o{L"TForm5", L"Zadejte jméno", 169, 111};
+    o.owner = owner;
+    return o;
+}
+
+}  // namespace
+
+NameDialog::NameDialog(HWND owner) : ui::Form(nameOptions(owner)) {
+    addLabel(L"Dosáhl jste umístění v tabulce", 8, 8);
+    addLabel(L"nejlepších hráčů. Prosím zadejte", 8, 24);
+    addLabel(L"své jméno:", 8, 40);
+    edit_ =
+        addControl(L"EDIT", L"", ES_AUTOHSCROLL | WS_TABSTOP, 8, 56, 153, 21, 0, WS_EX_CLIENTEDGE);
+    SendMessageW(edit_, EM_LIMITTEXT, kNameLength, 0);
+    addButton(L"OK", 88, 80, 75, 25, kOk);
+    setFirstFocus(edit_);
+}
+
+Text NameDialog::ask() {
+    showModal();
+    return ui::narrow(textOf(edit_));
+}
+
+void NameDialog::onCommand(int id, int) {
+    // IDOK is Enter in the field.
+    if (id == kOk || id == IDOK) Button1Click();
+}
+
+}  // namespace pendlik
