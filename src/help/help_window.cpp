@@ -26,8 +26,8 @@ HelpWindow::HelpWindow(HWND owner) : ui::Form(helpOptions(owner)) {
         LoadImageW(ui::App::instance(), L"HELPIMAGE", IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR));
     HWND image = addControl(L"STATIC", L"", SS_BITMAP, 0, 313, 35, 64);
     SendMessageW(image, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(picture_));
-    addControl(L"STATIC", L"Pendlik verze 1.0, hra na postřeh od autorů Pendlika",
-               SS_LEFT | SS_NOPREFIX, 40, 328, 281, 13);
+    addControl(L"STATIC", L"Pendlik 1.0, autoři: tým Pendlik", SS_LEFT | SS_NOPREFIX, 40, 328, 281,
+               13);
 
     mail_ = std::make_unique<LinkLabel>(hwnd(), 40, 344, 101, 13);
     mail_->properties().link.type = LinkType::ltmailto;

@@ -8,7 +8,7 @@
 
 namespace pendlik {
 
-constexpr char16_t kAuthorMail[] = u"pendlik@example.org";
+constexpr char16_t kAuthorMail[] = u"hra@example.org";
 constexpr char16_t kAuthorWeb[] = u"pendlik.example.org";
 
 class HelpWindow : public ui::Form {

@@ -1,6 +1,8 @@
 // Top-level windows shown normally or modally, their controls, and timers.
 #include "ui/form.h"
 
+#include <timeapi.h>
+
 #include <set>
 #include <vector>
 
@@ -250,21 +252,27 @@ HWND Form::addButton(const std::wstring& text, int x, int y, int w, int h, int i
     return addControl(L"BUTTON", text, BS_PUSHBUTTON | WS_TABSTOP, x, y, w, h, id);
 }
 
+void WinTimer::arm() {
+    SetCoalescableTimer(hwnd_, id_, interval_, nullptr, TIMERV_NO_COALESCING);
+}
+
 void WinTimer::start() {
     if (running_) return;  // a running timer keeps its period
-    SetTimer(hwnd_, id_, interval_, nullptr);
+    if (precise_) timeBeginPeriod(1);
+    arm();
     running_ = true;
 }
 
 void WinTimer::stop() {
     if (!running_) return;
     KillTimer(hwnd_, id_);
+    if (precise_) timeEndPeriod(1);
     running_ = false;
 }
 
 void WinTimer::setInterval(std::uint32_t ms) {
     interval_ = ms;
-    if (running_) SetTimer(hwnd_, id_, interval_, nullptr);  // restarts the period
+    if (running_) arm();  // restarts the period
 }
 
 }  // namespace pendlik::ui

@@ -85,11 +85,14 @@ private:
     HWND lastFocus_ = nullptr;
 };
 
-// A timer on SetTimer, posting WM_TIMER with its id to its window.
+// A timer on SetTimer, posting WM_TIMER with its id to its window. Its ticks
+// are never coalesced with other timers'. A precise timer also raises the
+// system's timer resolution to 1 ms while it runs, since Windows otherwise
+// rounds periods up to its clock tick of about 15.6 ms.
 class WinTimer : public Timer {
 public:
-    WinTimer(HWND hwnd, UINT_PTR id, std::uint32_t interval)
-        : hwnd_(hwnd), id_(id), interval_(interval) {}
+    WinTimer(HWND hwnd, UINT_PTR id, std::uint32_t interval, bool precise = false)
+        : hwnd_(hwnd), id_(id), interval_(interval), precise_(precise) {}
     ~WinTimer() override { stop(); }
     void start() override;
     void stop() override;
@@ -99,9 +102,11 @@ public:
     UINT_PTR id() const { return id_; }
 
 private:
+    void arm();
     HWND hwnd_;
     UINT_PTR id_;
     std::uint32_t interval_;
+    bool precise_;
     bool running_ = false;
 };
 

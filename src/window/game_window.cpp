@@ -69,7 +69,7 @@ GameWindow::GameWindow(std::unique_ptr<SettingsStore> settings, std::unique_ptr<
       settings_(std::move(settings)),
       scores_(std::move(scores)),
       timer1_(hwnd(), kDragTimer, 1),
-      timer2_(hwnd(), kRunnerTimer, 200),
+      timer2_(hwnd(), kRunnerTimer, 200, /*precise=*/true),
       timer3_(hwnd(), kCountdownTimer, kCountdownMs),
       game_(timer2_, timer3_, *this),
       menu_(buildMenu()),
