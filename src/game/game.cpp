@@ -1,6 +1,8 @@
 // The game's rules: countdown, runner, judging a press, keys and commands.
 #include "game/game.h"
 
+#include <cstdint>
+
 namespace pendlik {
 
 namespace {
@@ -20,6 +22,10 @@ constexpr RedCells kCountdown[] = {{7, 13}, {8, 12}, {9, 11}, {10, 10}};
 Geometry geometryFor(std::int32_t scale) {
     const std::int64_t s = scale;
     return {21 * s + 2, s + 17};
+}
+
+bool scaleFits(std::int32_t scale) {
+    return scale >= 0 && geometryFor(scale).width <= INT32_MAX;
 }
 
 Game::Game(Timer& runner, Timer& countdown, GameHost& host)
@@ -63,7 +69,7 @@ void Game::lupa() {
 
 void Game::firstShow(std::int32_t storedScale) {
     oldscale = kDesignScale;
-    scale = storedScale;
+    scale = scaleFits(storedScale) ? storedScale : kDefaultScale;
     lupa();
     step = 1;
     phase = 1;
@@ -86,6 +92,7 @@ void Game::Timer3Timer() {
 
 void Game::Timer2Timer() {
     const std::int64_t end = std::int64_t{20} * scale;
+    if (end < 0) return;  // no strip to move on
     const std::int64_t move = std::int64_t{scale} * step;
     runner += goright ? move : -move;
     if (goright && runner > end) {

@@ -46,6 +46,7 @@ constexpr int kDesignScale = 16;  // the scale of the design layout
 constexpr std::uint32_t kCountdownMs = 1000;
 constexpr std::uint32_t kFirstIntervalPerStep = 200;  // ms per cell of step
 constexpr std::int32_t kMaxScale = 48;                // the settings dialog's bound
+constexpr std::int32_t kDefaultScale = 10;
 
 constexpr char16_t kEnter = 13;
 constexpr char16_t kEscape = 27;
@@ -56,6 +57,10 @@ struct Geometry {
     std::int64_t height;
 };
 Geometry geometryFor(std::int32_t scale);
+// Whether a stored cell size gives a window whose size and positions fit the
+// platform's 32-bit coordinates: 0 up to (2^31 - 3) / 21. Any other value is
+// read as the default.
+bool scaleFits(std::int32_t scale);
 
 class Game {
 public:

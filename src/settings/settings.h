@@ -28,6 +28,5 @@ constexpr char16_t kScaleKey[] = u"lupa";
 constexpr char16_t kPlaceSection[] = u"anastav";
 constexpr char16_t kLeftKey[] = u"left";
 constexpr char16_t kTopKey[] = u"top";
-constexpr std::int32_t kDefaultScale = 10;
 
 }  // namespace pendlik

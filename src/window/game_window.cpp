@@ -113,7 +113,13 @@ void GameWindow::firstShow() {
         }
         SetWindowPos(hwnd(), nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         if (others_.table) {
-            if (scores_) loadtable(others_.table->table(), *scores_);
+            // Rows read before a failed value stay loaded: show them either way.
+            try {
+                if (scores_) loadtable(others_.table->table(), *scores_);
+            } catch (...) {
+                others_.table->refresh();
+                throw;
+            }
             others_.table->refresh();
         }
     } catch (...) {
