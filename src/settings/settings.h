@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "common/text.h"
+#include "game/game.h"  // the cell size kept here is the game's scale
 
 namespace pendlik {
 
