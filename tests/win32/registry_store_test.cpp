@@ -1,0 +1,259 @@
+// The high-score store on the real registry, on a key of the tests' own
+// under HKEY_CURRENT_USER.
+#include "scores/registry_store.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "common/error.h"
+#include "ui/app.h"
+
+namespace pendlik {
+namespace {
+
+class RegistryStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        path_ = L"Software\\PendlikTest-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                std::to_wstring(GetTickCount());
+        ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, path_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                                  nullptr, &key_, nullptr),
+                  ERROR_SUCCESS);
+    }
+    void TearDown() override {
+        if (key_) RegCloseKey(key_);
+        RegDeleteTreeW(HKEY_CURRENT_USER, path_.c_str());
+    }
+
+    void setRaw(const wchar_t* name, DWORD type, const void* data, DWORD size) {
+        ASSERT_EQ(RegSetValueExW(key_, name, 0, type, static_cast<const BYTE*>(data), size),
+                  ERROR_SUCCESS);
+    }
+    void setText(const wchar_t* name, DWORD type, const std::wstring& text) {
+        setRaw(name, type, text.c_str(), static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
+    }
+    // A value as the registry holds it: its type and its text.
+    std::pair<DWORD, std::wstring> raw(const std::wstring& name) {
+        DWORD type = 0;
+        DWORD size = 0;
+        if (RegQueryValueExW(key_, name.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS) {
+            return {REG_NONE, L"<absent>"};
+        }
+        std::wstring text(size / sizeof(wchar_t) + 1, L'\0');
+        RegQueryValueExW(key_, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(text.data()),
+                         &size);
+        text.resize(wcslen(text.c_str()));
+        return {type, text};
+    }
+    std::u16string readError(RegistryStore& store, TextView name) {
+        try {
+            store.read(name);
+        } catch (const Error& e) {
+            return e.text();
+        }
+        return u"<no error>";
+    }
+
+    std::wstring path_;
+    HKEY key_ = nullptr;
+};
+
+TEST_F(RegistryStoreTest, OpensTheKeyItIsGiven) {
+    RegistryStore store(HKEY_CURRENT_USER, path_);
+    EXPECT_TRUE(store.open());
+    EXPECT_EQ(store.root(), HKEY_CURRENT_USER);
+}
+
+TEST_F(RegistryStoreTest, CreatesAMissingKey) {
+    const std::wstring sub = path_ + L"\\inner";
+    RegistryStore store(HKEY_CURRENT_USER, sub);
+    ASSERT_TRUE(store.open());
+    store.write(u"n1", u"xA");
+    HKEY inner = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, sub.c_str(), 0, KEY_READ, &inner), ERROR_SUCCESS);
+    RegCloseKey(inner);
+}
+
+TEST_F(RegistryStoreTest, AnAbsentValueReadsAsEmptyText) {
+    RegistryStore store(HKEY_CURRENT_USER, path_);
+    EXPECT_EQ(store.read(u"n1"), u"");
+}
+
+TEST_F(RegistryStoreTest, TextValuesReadUpToTheirFirstZero) {
+    setText(L"n1", REG_SZ, L"xExva");
+    setText(L"n2", REG_EXPAND_SZ, L"%PATH%;%SystemRoot%");
+    const wchar_t twoParts[] = L"ab\0cd";
+    setRaw(L"n3", REG_SZ, twoParts, sizeof twoParts);
+    // A text stored without its closing zero.
+    setRaw(L"n4", REG_SZ, L"488", 3 * sizeof(wchar_t));
+    RegistryStore store(HKEY_CURRENT_USER, path_);
+    EXPECT_EQ(store.read(u"n1"), u"xExva");
+    EXPECT_EQ(store.read(u"n2"), u"%PATH%;%SystemRoot%");  // not expanded
+    EXPECT_EQ(store.read(u"n3"), u"ab");
+    EXPECT_EQ(store.read(u"n4"), u"488");
+}
+
+TEST_F(RegistryStoreTest, AValueOfAnotherTypeWithDataFailsWithItsName) {
+    const DWORD number = 488;
+    const BYTE bytes[] = {1, 2, 3};
+    setRaw(L"n1", REG_DWORD, &number, sizeof number);
+    setRaw(L"b3", REG_BINARY, bytes, sizeof bytes);
+    setText(L"n0", REG_MULTI_SZ, L"abc");
+    RegistryStore store(HKEY_CURRENT_USER, path_);
+    EXPECT_EQ(readError(store, u"n1"), u"Invalid data type for 'n1'");
+    EXPECT_EQ(readError(store, u"b3"), u"Invalid data type for 'b3'");
+    EXPECT_EQ(readError(store, u"n0"), u"Invalid data type for 'n0'");
+}
+
+TEST_F(RegistryStoreTest, AValueOfAnyTypeWithoutDataReadsAsEmptyText) {
+    for (DWORD type : {REG_SZ, REG_EXPAND_SZ, REG_DWORD, REG_BINARY, REG_NONE}) {
+        SCOPED_TRACE(type);
+        setRaw(L"b5", type, nullptr, 0);
+        RegistryStore store(HKEY_CURRENT_USER, path_);
+        EXPECT_EQ(store.read(u"b5"), u"");
+    }
+}
+
+TEST_F(RegistryStoreTest, ANameWrittenAsEightBitTextReadsBack) {
+    // What an older copy of the game wrote: the system's 8-bit code page.
+    const char stored[] = "xJxixx\xe9";
+    ASSERT_EQ(
+        RegSetValueExA(key_, "n7", 0, REG_SZ, reinterpret_cast<const BYTE*>(stored), sizeof stored),
+        ERROR_SUCCESS);
+    wchar_t expected[16] = {};
+    ASSERT_GT(MultiByteToWideChar(CP_ACP, 0, stored, -1, expected, 16), 0);
+    RegistryStore store(HKEY_CURRENT_USER, path_);
+    EXPECT_EQ(ui::wide(store.read(u"n7")), expected);
+}
+
+TEST_F(RegistryStoreTest, WritesAStringValue) {
+    RegistryStore store(HKEY_CURRENT_USER, path_);
+    store.write(u"b1", u"488");
+    store.write(u"n1", u"x");
+    store.write(u"n2", u"");
+    EXPECT_EQ(raw(L"b1"), std::make_pair(DWORD{REG_SZ}, std::wstring(L"488")));
+    EXPECT_EQ(raw(L"n1"), std::make_pair(DWORD{REG_SZ}, std::wstring(L"x")));
+    EXPECT_EQ(raw(L"n2"), std::make_pair(DWORD{REG_SZ}, std::wstring(L"")));
+    // Writing again replaces the value.
+    store.write(u"b1", u"473");
+    EXPECT_EQ(raw(L"b1").second, L"473");
+}
+
+TEST_F(RegistryStoreTest, TextOfOtherScriptsRoundTrips) {
+    RegistryStore store(HKEY_CURRENT_USER, path_);
+    for (const char* utf8 : {"xŽxlxuxťxoxuxčxkxý", "Ελληνικά", "漢字かな", "😀 emoji 🎲"}) {
+        SCOPED_TRACE(utf8);
+        const Text text = fromUtf8(utf8);
+        store.write(u"n5", text);
+        EXPECT_EQ(store.read(u"n5"), text);
+        EXPECT_EQ(raw(L"n5").second, ui::wide(text));
+    }
+}
+
+TEST_F(RegistryStoreTest, AMegabyteValueReadsWhole) {
+    std::wstring big(1 << 20, L'\0');
+    for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<wchar_t>(L'a' + i % 26);
+    setText(L"n9", REG_SZ, big);
+    RegistryStore store(HKEY_CURRENT_USER, path_);
+    const Text got = store.read(u"n9");
+    ASSERT_EQ(got.size(), big.size());
+    EXPECT_TRUE(ui::wide(got) == big);
+}
+
+TEST_F(RegistryStoreTest, ReadsAndWritesFailWithoutAKey) {
+    // A path the registry cannot create: the store stays closed.
+    RegistryStore store(reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(0x12345678)), L"nowhere");
+    EXPECT_FALSE(store.open());
+    EXPECT_EQ(store.read(u"n1"), u"");
+    try {
+        store.write(u"n1", u"xA");
+        FAIL() << "the write was not refused";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.text(), u"Failed to set data for 'n1'");
+    }
+}
+
+TEST_F(RegistryStoreTest, SavedTableIsStoredCodedAndLoadsBack) {
+    Table table;
+    table.row(1) = {u"Eva", u"15"};
+    table.row(2) = {u"", u"12"};
+    table.row(3) = {fromUtf8("Jiří"), u"9"};
+    table.row(10) = {u"Poslední", u"1"};
+    {
+        RegistryStore store(HKEY_CURRENT_USER, path_);
+        savetable(table, store);
+    }
+    for (int k = 1; k <= kRows; ++k) {
+        SCOPED_TRACE(k);
+        const auto name = raw(ui::wide(nameValue(k)));
+        const auto score = raw(ui::wide(scoreValue(k)));
+        EXPECT_EQ(name.first, DWORD{REG_SZ});
+        EXPECT_EQ(name.second, ui::wide(coden(table.row(k).name)));
+        EXPECT_EQ(score.first, DWORD{REG_SZ});
+        EXPECT_EQ(score.second, ui::wide(codeb(table.row(k).score)));
+    }
+    EXPECT_EQ(raw(L"n1").second, L"xExvxa");
+    EXPECT_EQ(raw(L"n0").second, ui::wide(coden(u"Poslední")));
+
+    Table loaded;
+    loaded.row(4) = {u"stale", u"99"};
+    RegistryStore store(HKEY_CURRENT_USER, path_);
+    loadtable(loaded, store);
+    for (int k = 1; k <= kRows; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(loaded.row(k).name, table.row(k).name);
+        EXPECT_EQ(loaded.row(k).score, table.row(k).score);
+    }
+}
+
+TEST_F(RegistryStoreTest, LoadingStopsAtAValueOfAnotherType) {
+    {
+        RegistryStore store(HKEY_CURRENT_USER, path_);
+        store.write(u"n1", coden(u"Eva"));
+        store.write(u"b1", codeb(u"15"));
+    }
+    const DWORD number = 5;
+    setRaw(L"n2", REG_DWORD, &number, sizeof number);
+    Table loaded;
+    loaded.row(2) = {u"two", u"2"};
+    RegistryStore store(HKEY_CURRENT_USER, path_);
+    try {
+        loadtable(loaded, store);
+        FAIL() << "loading did not fail";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.text(), u"Invalid data type for 'n2'");
+    }
+    EXPECT_EQ(loaded.row(1).name, u"Eva");
+    EXPECT_EQ(loaded.row(1).score, u"15");
+    EXPECT_EQ(loaded.row(2).name, u"two");
+}
+
+// The machine's own key, restored afterwards: left alone when it was there.
+TEST(RegistryStoreMachine, OpensTheMachineKeyUnderWine) {
+    HKEY existing = nullptr;
+    const bool wasThere = RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"software\\pendlik", 0, KEY_READ,
+                                        &existing) == ERROR_SUCCESS;
+    if (existing) RegCloseKey(existing);
+    {
+        RegistryStore store;
+        EXPECT_TRUE(store.open());
+        EXPECT_EQ(store.root(), HKEY_LOCAL_MACHINE);
+        if (!wasThere) {
+            store.write(u"b1", u"488");
+            EXPECT_EQ(store.read(u"b1"), u"488");
+        }
+    }
+    if (!wasThere) {
+        HKEY check = nullptr;
+        EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"software\\pendlik", 0, KEY_READ, &check),
+                  ERROR_SUCCESS);
+        if (check) RegCloseKey(check);
+        EXPECT_EQ(RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"software\\pendlik"), ERROR_SUCCESS);
+    }
+}
+
+}  // namespace
+}  // namespace pendlik

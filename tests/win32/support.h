@@ -1,0 +1,119 @@
+// Helpers for the Win32 tests: stores and timers held in memory, a script
+// that drives modal windows from inside their own message loop, and lookups
+// of child windows.
+#pragma once
+
+#include <windows.h>
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/error.h"
+#include "common/text.h"
+#include "game/game.h"
+#include "scores/table.h"
+#include "settings/settings.h"
+
+namespace pendlik::test {
+
+// Settings kept in a map; a store whose writes are refused throws the same
+// error as the settings file.
+class MemorySettings : public SettingsStore {
+public:
+    Text readText(TextView section, TextView key) override {
+        const auto it = entries.find({Text(section), Text(key)});
+        return it == entries.end() ? Text() : it->second;
+    }
+    void writeText(TextView section, TextView key, TextView value) override {
+        if (refuseWrites) throw Error(u"Unable to write to C:\\game\\Pendlik.dat");
+        entries[{Text(section), Text(key)}] = Text(value);
+        ++writes;
+    }
+    std::map<std::pair<Text, Text>, Text> entries;
+    bool refuseWrites = false;
+    int writes = 0;
+};
+
+// Score values kept in a map; failingRead names a value whose read fails.
+class MemoryScores : public ScoreStore {
+public:
+    Text read(TextView name) override {
+        if (name == failingRead) throw Error(u"Invalid data type for '" + Text(name) + u"'");
+        const auto it = values.find(Text(name));
+        return it == values.end() ? Text() : it->second;
+    }
+    void write(TextView name, TextView value) override { values[Text(name)] = Text(value); }
+    std::map<Text, Text> values;
+    Text failingRead;
+};
+
+class IdleTimer : public Timer {
+public:
+    void start() override { running_ = true; }
+    void stop() override { running_ = false; }
+    bool running() const override { return running_; }
+    std::uint32_t interval() const override { return interval_; }
+    void setInterval(std::uint32_t ms) override { interval_ = ms; }
+
+private:
+    bool running_ = false;
+    std::uint32_t interval_ = 200;
+};
+
+class SilentHost : public GameHost {
+public:
+    void showMessage(TextView) override {}
+    void offerScore(std::int32_t) override {}
+    void close() override {}
+    void repaint() override {}
+    void relayout() override {}
+};
+
+// Runs its steps one timer tick apart inside whatever message loop the
+// thread is in (a modal window's, a message box's), and answers every
+// message box of the program with OK, keeping its text. When the steps are
+// done and a window of the thread is still shown long after, it closes the
+// thread's windows so that a broken test fails instead of hanging.
+class Script {
+public:
+    explicit Script(std::vector<std::function<void()>> steps);
+    ~Script();
+    Script(const Script&) = delete;
+    Script& operator=(const Script&) = delete;
+
+    // The texts of the message boxes answered, in order.
+    const std::vector<std::wstring>& boxes() const { return boxes_; }
+    bool finished() const { return steps_.empty() && !gaveUp_; }
+
+private:
+    static void CALLBACK tick(HWND, UINT, UINT_PTR, DWORD);
+
+    std::deque<std::function<void()>> steps_;
+    std::vector<std::wstring> boxes_;
+    HWND lastBox_ = nullptr;
+    UINT_PTR timer_ = 0;
+    bool inStep_ = false;
+    bool gaveUp_ = false;
+    int idleTicks_ = 0;
+};
+
+// The shown message box of this thread, if any.
+HWND findMessageBox();
+// A message box's text.
+std::wstring messageBoxText(HWND box);
+// The child whose top-left corner is at (x, y) of the parent's client area.
+HWND childAt(HWND parent, int x, int y);
+// The child of a window class showing a text.
+HWND childWithText(HWND parent, const wchar_t* cls, const std::wstring& text);
+std::wstring textOf(HWND hwnd);
+// Handles the messages waiting in the thread's queue; a quit message posted by
+// a destroyed main window is dropped.
+void drainQueue();
+// Types each character into a control as WM_CHAR messages.
+void type(HWND control, const std::wstring& text);
+
+}  // namespace pendlik::test

@@ -1,0 +1,387 @@
+// The program's windows, driven by messages: the table, the name dialog, the
+// settings dialog and the game window.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <memory>
+#include <string>
+
+#include "scores/name_dialog.h"
+#include "scores/table_window.h"
+#include "settings/settings_dialog.h"
+#include "support.h"
+#include "ui/app.h"
+#include "window/game_window.h"
+
+namespace pendlik {
+namespace {
+
+using test::childAt;
+using test::childWithText;
+using test::Script;
+using test::textOf;
+using test::type;
+
+void click(HWND button) {
+    ASSERT_NE(button, nullptr);
+    SendMessageW(button, BM_CLICK, 0, 0);
+}
+
+// ---------------------------------------------------------------- table window
+
+TEST(TableWindowTest, ShowsEveryRowInItsLabels) {
+    TableWindow window(nullptr);
+    window.table().row(1) = {u"Eva", u"15"};
+    window.table().row(5) = {u"", u"7"};
+    window.table().row(10) = {fromUtf8("Žluťoučký kůň"), u"1"};
+    window.refresh();
+    for (int k = 1; k <= kRows; ++k) {
+        SCOPED_TRACE(k);
+        const int y = 8 + 16 * k;
+        EXPECT_EQ(textOf(childAt(window.hwnd(), 8, y)), std::to_wstring(k) + L".");
+        EXPECT_EQ(textOf(childAt(window.hwnd(), 64, y)), ui::wide(window.table().row(k).name));
+        EXPECT_EQ(textOf(childAt(window.hwnd(), 184, y)), ui::wide(window.table().row(k).score));
+    }
+    EXPECT_EQ(textOf(childAt(window.hwnd(), 64, 24)), L"Eva");
+    EXPECT_EQ(textOf(childAt(window.hwnd(), 184, 24)), L"15");
+    EXPECT_EQ(textOf(childAt(window.hwnd(), 64, 8 + 16 * 4)), L"Někdo");
+    EXPECT_EQ(textOf(childAt(window.hwnd(), 64, 8 + 16 * 5)), L"");
+    EXPECT_EQ(textOf(childAt(window.hwnd(), 64, 168)), L"Žluťoučký kůň");
+}
+
+TEST(TableWindowTest, ALabelGrowsWithALongerName) {
+    TableWindow window(nullptr);
+    const HWND label = childAt(window.hwnd(), 64, 24);
+    RECT before;
+    GetWindowRect(label, &before);
+    window.table().row(1).name = u"Maximiliánová";
+    window.refresh();
+    RECT after;
+    GetWindowRect(label, &after);
+    EXPECT_GT(after.right - after.left, before.right - before.left);
+}
+
+TEST(TableWindowTest, ZavritClosesItAsCancel) {
+    TableWindow window(nullptr);
+    Script script({[&] { click(childWithText(window.hwnd(), L"Button", L"Zavřít")); }});
+    EXPECT_EQ(window.showModal(), ui::kModalCancel);
+    EXPECT_TRUE(script.finished());
+    EXPECT_FALSE(window.visible());
+}
+
+// ----------------------------------------------------------------- name dialog
+
+TEST(NameDialogTest, TheFieldTakesAtMostThirteenCharacters) {
+    NameDialog dialog(nullptr);
+    EXPECT_EQ(SendMessageW(dialog.field(), EM_GETLIMITTEXT, 0, 0), 13);
+    type(dialog.field(), L"Maximiliánová Druhá");
+    EXPECT_EQ(textOf(dialog.field()), L"Maximiliánová");
+}
+
+TEST(NameDialogTest, OkGivesTheTypedNameAndTheFieldKeepsIt) {
+    NameDialog dialog(nullptr);
+    SetWindowTextW(dialog.field(), L"Adam");
+    // First showing: the field has the focus with its whole text selected,
+    // so typing replaces the remembered name.
+    DWORD selStart = 99, selEnd = 99;
+    HWND focus = nullptr;
+    Script first({[&] {
+                      focus = GetFocus();
+                      SendMessageW(dialog.field(), EM_GETSEL, reinterpret_cast<WPARAM>(&selStart),
+                                   reinterpret_cast<LPARAM>(&selEnd));
+                      type(dialog.field(), L"Eva");
+                  },
+                  [&] { click(childWithText(dialog.hwnd(), L"Button", L"OK")); }});
+    EXPECT_EQ(dialog.ask(), u"Eva");
+    EXPECT_TRUE(first.finished());
+    EXPECT_EQ(focus, dialog.field());
+    EXPECT_EQ(selStart, 0u);
+    EXPECT_EQ(selEnd, 4u);
+    EXPECT_FALSE(dialog.visible());
+}
+
+TEST(NameDialogTest, TheCloseBoxStillGivesTheFieldsText) {
+    NameDialog dialog(nullptr);
+    {
+        Script script({[&] { type(dialog.field(), L"Eva"); },
+                       [&] { click(childWithText(dialog.hwnd(), L"Button", L"OK")); }});
+        EXPECT_EQ(dialog.ask(), u"Eva");
+    }
+    Script script({[&] { SendMessageW(dialog.hwnd(), WM_CLOSE, 0, 0); }});
+    EXPECT_EQ(dialog.ask(), u"Eva");
+    EXPECT_TRUE(script.finished());
+}
+
+TEST(NameDialogTest, EnterInTheFieldCloses) {
+    NameDialog dialog(nullptr);
+    Script script({[&] {
+        SetWindowTextW(dialog.field(), L"Ota");
+        SetFocus(dialog.field());
+        PostMessageW(dialog.field(), WM_KEYDOWN, VK_RETURN, 1);
+    }});
+    EXPECT_EQ(dialog.ask(), u"Ota");
+    EXPECT_TRUE(script.finished());
+}
+
+// ------------------------------------------------------------- settings dialog
+
+class SettingsDialogTest : public ::testing::Test {
+protected:
+    test::IdleTimer runner_, countdown_;
+    test::SilentHost host_;
+    Game game_{runner_, countdown_, host_};
+    test::MemorySettings settings_;
+    SettingsDialog dialog_{nullptr, game_, settings_};
+
+    HWND okButton() { return childWithText(dialog_.hwnd(), L"Button", L"OK"); }
+    Text storedScale() { return settings_.readText(kScaleSection, kScaleKey); }
+};
+
+struct ValueCase {
+    const wchar_t* text;
+    std::int32_t value;
+};
+
+class SettingsDialogValue : public SettingsDialogTest,
+                            public ::testing::WithParamInterface<ValueCase> {};
+
+TEST_P(SettingsDialogValue, IsTheFieldsIntegerWithinZeroToFortyEight) {
+    SetWindowTextW(dialog_.field(), GetParam().text);
+    EXPECT_EQ(dialog_.value(), GetParam().value);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, SettingsDialogValue,
+                         ::testing::Values(ValueCase{L"abc", 0}, ValueCase{L"", 0},
+                                           ValueCase{L"100", 48}, ValueCase{L"-5", 0},
+                                           ValueCase{L"12", 12}, ValueCase{L"0", 0},
+                                           ValueCase{L"48", 48}, ValueCase{L"49", 48},
+                                           ValueCase{L"1.5", 0}, ValueCase{L"+7", 7}));
+
+TEST_F(SettingsDialogTest, TheFieldRefusesWhatNoWholeNumberHolds) {
+    struct {
+        wchar_t key;
+        bool taken;
+    } const cases[] = {{L'a', false}, {L'Z', false}, {L' ', false}, {L'*', false}, {L'é', false},
+                       {L'0', true},  {L'7', true},  {L'9', true},  {L'+', true},  {L'-', true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.key));
+        SetWindowTextW(dialog_.field(), L"1");
+        SendMessageW(dialog_.field(), EM_SETSEL, 1, 1);
+        type(dialog_.field(), std::wstring(1, c.key));
+        EXPECT_EQ(textOf(dialog_.field()), c.taken ? std::wstring(L"1") + c.key : L"1");
+    }
+    // Control characters go through: backspace deletes.
+    SetWindowTextW(dialog_.field(), L"12");
+    SendMessageW(dialog_.field(), EM_SETSEL, 2, 2);
+    type(dialog_.field(), L"\b");
+    EXPECT_EQ(textOf(dialog_.field()), L"1");
+}
+
+TEST_F(SettingsDialogTest, OkSetsTheScaleWritesItAndCloses) {
+    game_.scale = 20;
+    Script script({[&] {
+                       EXPECT_EQ(textOf(dialog_.field()), L"20");  // shown on opening
+                       SetWindowTextW(dialog_.field(), L"30");
+                   },
+                   [&] { click(okButton()); }});
+    EXPECT_EQ(dialog_.showModal(), ui::kModalOk);
+    EXPECT_TRUE(script.finished());
+    EXPECT_EQ(game_.oldscale, 20);
+    EXPECT_EQ(game_.scale, 30);
+    EXPECT_EQ(storedScale(), u"30");
+    EXPECT_FALSE(dialog_.visible());
+}
+
+TEST_F(SettingsDialogTest, AScaleOutsideTheBoundsIsShownAndStoredAtTheNearerBound) {
+    for (const auto& [scale, shown] : {std::pair{100, L"48"}, std::pair{-3, L"0"}}) {
+        SCOPED_TRACE(scale);
+        game_.scale = scale;
+        Script script(
+            {[&] { EXPECT_EQ(textOf(dialog_.field()), shown); }, [&] { click(okButton()); }});
+        EXPECT_EQ(dialog_.showModal(), ui::kModalOk);
+        EXPECT_EQ(game_.oldscale, scale);
+        EXPECT_EQ(ui::wide(storedScale()), shown);
+    }
+}
+
+TEST_F(SettingsDialogTest, EnterInTheFieldConfirmsTheShownScale) {
+    game_.scale = 12;
+    Script script({[&] {
+        SetFocus(dialog_.field());
+        PostMessageW(dialog_.field(), WM_KEYDOWN, VK_RETURN, 1);
+    }});
+    EXPECT_EQ(dialog_.showModal(), ui::kModalOk);
+    EXPECT_TRUE(script.finished());
+    EXPECT_EQ(game_.oldscale, 12);
+    EXPECT_EQ(game_.scale, 12);
+    EXPECT_EQ(storedScale(), u"12");
+    EXPECT_EQ(settings_.writes, 1);
+}
+
+TEST_F(SettingsDialogTest, TheCloseBoxCancelsAndChangesNothing) {
+    game_.scale = 12;
+    game_.oldscale = 16;
+    Script script({[&] { SetWindowTextW(dialog_.field(), L"30"); },
+                   [&] { SendMessageW(dialog_.hwnd(), WM_CLOSE, 0, 0); }});
+    EXPECT_EQ(dialog_.showModal(), ui::kModalCancel);
+    EXPECT_EQ(game_.scale, 12);
+    EXPECT_EQ(game_.oldscale, 16);
+    EXPECT_EQ(settings_.writes, 0);
+}
+
+TEST_F(SettingsDialogTest, ARefusedWriteIsReportedAndLeavesTheDialogOpen) {
+    settings_.refuseWrites = true;
+    game_.scale = 10;
+    bool openAfterClick = false;
+    Script script({[&] { SetWindowTextW(dialog_.field(), L"25"); },
+                   [&] { click(okButton()); },  // the error box comes and is answered
+                   [&] {
+                       openAfterClick = dialog_.visible();
+                       SendMessageW(dialog_.hwnd(), WM_CLOSE, 0, 0);
+                   }});
+    EXPECT_EQ(dialog_.showModal(), ui::kModalCancel);
+    EXPECT_TRUE(script.finished());
+    EXPECT_TRUE(openAfterClick);
+    ASSERT_EQ(script.boxes().size(), 1u);
+    EXPECT_EQ(script.boxes()[0], L"Unable to write to C:\\game\\Pendlik.dat.");
+    // The new values are kept although nothing was stored.
+    EXPECT_EQ(game_.oldscale, 10);
+    EXPECT_EQ(game_.scale, 25);
+}
+
+// ------------------------------------------------------------------ game window
+
+class GameWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto settings = std::make_unique<test::MemorySettings>();
+        auto scores = std::make_unique<test::MemoryScores>();
+        settings_ = settings.get();
+        scores_ = scores.get();
+        window_ = std::make_unique<GameWindow>(std::move(settings), std::move(scores));
+        table_ = std::make_unique<TableWindow>(window_->hwnd());
+        window_->setOtherWindows({nullptr, nullptr, table_.get(), nullptr});
+    }
+    void TearDown() override {
+        table_.reset();
+        window_.reset();
+        test::drainQueue();  // the quit message of the destroyed main window
+    }
+
+    SIZE windowSize() {
+        RECT r;
+        GetWindowRect(window_->hwnd(), &r);
+        return {r.right - r.left, r.bottom - r.top};
+    }
+    POINT windowPlace() {
+        RECT r;
+        GetWindowRect(window_->hwnd(), &r);
+        return {r.left, r.top};
+    }
+    void tick(UINT_PTR timer) { SendMessageW(window_->hwnd(), WM_TIMER, timer, 0); }
+
+    test::MemorySettings* settings_ = nullptr;
+    test::MemoryScores* scores_ = nullptr;
+    std::unique_ptr<GameWindow> window_;
+    std::unique_ptr<TableWindow> table_;
+};
+
+TEST_F(GameWindowTest, ItsSizeFollowsTheScale) {
+    const struct {
+        std::int32_t scale;
+        LONG width, height;
+    } cases[] = {{20, 422, 37}, {1, 23, 18}, {10, 212, 27}, {48, 1010, 65}, {0, 2, 17}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scale);
+        window_->game().oldscale = window_->game().scale;
+        window_->game().scale = c.scale;
+        window_->game().lupa();
+        const SIZE size = windowSize();
+        EXPECT_EQ(size.cx, c.width);
+        EXPECT_EQ(size.cy, c.height);
+    }
+}
+
+TEST_F(GameWindowTest, FirstShowTakesScalePlaceAndTableFromTheStores) {
+    settings_->entries[{u"nastav", u"lupa"}] = u"12";
+    settings_->entries[{u"anastav", u"left"}] = u"100";
+    settings_->entries[{u"anastav", u"top"}] = u"50";
+    scores_->values[u"n1"] = coden(u"Eva");
+    scores_->values[u"b1"] = codeb(u"15");
+    window_->firstShow();
+    EXPECT_TRUE(window_->visible());
+    EXPECT_EQ(window_->game().scale, 12);
+    EXPECT_EQ(windowSize().cx, 21 * 12 + 2);
+    EXPECT_EQ(windowSize().cy, 12 + 17);
+    EXPECT_EQ(windowPlace().x, 100);
+    EXPECT_EQ(windowPlace().y, 50);
+    EXPECT_EQ(textOf(childAt(table_->hwnd(), 64, 24)), L"Eva");
+    EXPECT_EQ(textOf(childAt(table_->hwnd(), 184, 24)), L"15");
+    EXPECT_EQ(textOf(childAt(table_->hwnd(), 64, 40)), L"Někdo");
+    EXPECT_TRUE(window_->game().countdownTimer().running()) << "the first countdown starts";
+}
+
+TEST_F(GameWindowTest, FirstShowCentresTheWindowWithoutAStoredPlace) {
+    window_->firstShow();
+    EXPECT_EQ(window_->game().scale, kDefaultScale);
+    const SIZE size = windowSize();
+    EXPECT_EQ(size.cx, 212);
+    EXPECT_EQ(windowPlace().x, (GetSystemMetrics(SM_CXSCREEN) - size.cx) / 2);
+    EXPECT_EQ(windowPlace().y, (GetSystemMetrics(SM_CYSCREEN) - size.cy) / 2);
+}
+
+TEST_F(GameWindowTest, AFailedLoadIsReportedAndNoCountdownStarts) {
+    scores_->values[u"n1"] = coden(u"Eva");
+    scores_->values[u"b1"] = codeb(u"15");
+    scores_->failingRead = u"n2";
+    Script script({});
+    window_->firstShow();  // the error box runs the script's loop
+    ASSERT_EQ(script.boxes().size(), 1u);
+    EXPECT_EQ(script.boxes()[0], L"Invalid data type for 'n2'");
+    EXPECT_TRUE(window_->visible());
+    EXPECT_FALSE(window_->game().countdownTimer().running());
+    EXPECT_EQ(textOf(childAt(table_->hwnd(), 64, 24)), L"Eva");
+    EXPECT_EQ(textOf(childAt(table_->hwnd(), 64, 40)), L"Někdo");
+}
+
+TEST_F(GameWindowTest, KeysReachTheGame) {
+    const HWND hwnd = window_->hwnd();
+    Game& game = window_->game();
+    ASSERT_FALSE(game.countdownTimer().running());
+    SendMessageW(hwnd, WM_CHAR, L'\r', 1);  // Enter while idle: a new game
+    EXPECT_TRUE(game.countdownTimer().running());
+    for (int i = 0; i < 4; ++i) tick(3);  // the countdown brings the runner on
+    ASSERT_TRUE(game.runnerTimer().running());
+    tick(2);
+    EXPECT_EQ(game.runner, game.scale);  // one cell to the right
+    SendMessageW(hwnd, WM_CHAR, L'p', 1);
+    EXPECT_TRUE(game.paused());
+    EXPECT_FALSE(game.runnerTimer().running());
+    SendMessageW(hwnd, WM_CHAR, L' ', 1);
+    EXPECT_FALSE(game.paused());
+    EXPECT_TRUE(game.runnerTimer().running());
+    SendMessageW(hwnd, WM_CHAR, L'P', 1);
+    EXPECT_TRUE(game.paused());
+}
+
+TEST_F(GameWindowTest, ClosingStoresThePlaceAndReleasesTheScores) {
+    SetWindowPos(window_->hwnd(), nullptr, 123, -45, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    SendMessageW(window_->hwnd(), WM_CHAR, 27, 1);  // Esc
+    EXPECT_EQ(settings_->readText(kPlaceSection, kLeftKey), u"123");
+    EXPECT_EQ(settings_->readText(kPlaceSection, kTopKey), u"-45");
+    EXPECT_EQ(window_->scores(), nullptr);
+    EXPECT_FALSE(IsWindow(window_->hwnd()));
+}
+
+TEST_F(GameWindowTest, ARefusedPlaceWriteIsReportedAndTheWindowStillCloses) {
+    settings_->refuseWrites = true;
+    Script script({});
+    const HWND hwnd = window_->hwnd();
+    SendMessageW(hwnd, WM_CLOSE, 0, 0);
+    ASSERT_EQ(script.boxes().size(), 1u);
+    EXPECT_EQ(script.boxes()[0], L"Unable to write to C:\\game\\Pendlik.dat.");
+    EXPECT_FALSE(IsWindow(hwnd));
+}
+
+}  // namespace
+}  // namespace pendlik
