@@ -1,0 +1,500 @@
+// End-to-end harness: X11 screen access, probe.exe calls and the game process.
+#include "harness.h"
+
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace e2e {
+
+namespace fs = std::filesystem;
+
+std::ostream& operator<<(std::ostream& out, const Rgb& colour) {
+    return out << "rgb(" << colour.r << "," << colour.g << "," << colour.b << ")";
+}
+
+std::ostream& operator<<(std::ostream& out, const Rect& rect) {
+    return out << "(" << rect.left << "," << rect.top << ")-(" << rect.right << "," << rect.bottom
+               << ")";
+}
+
+bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout,
+               std::chrono::milliseconds poll) {
+    const auto deadline = Clock::now() + timeout;
+    for (;;) {
+        if (done()) return true;
+        if (Clock::now() >= deadline) return done();
+        std::this_thread::sleep_for(poll);
+    }
+}
+
+fs::path win32BuildDir() {
+    if (const char* dir = std::getenv("PENDLIK_WIN32_DIR"); dir && *dir) return dir;
+    return PENDLIK_WIN32_BUILD_DIR;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Screen
+
+namespace {
+
+// Windows come and go while the tests look at them; a request on a window that has just gone
+// must not end the test program, as Xlib's default handler would.
+int ignoreXError(Display*, XErrorEvent*) {
+    return 0;
+}
+
+}  // namespace
+
+Screen::Screen() {
+    XSetErrorHandler(ignoreXError);
+    display_ = XOpenDisplay(nullptr);
+    if (!display_) throw std::runtime_error("cannot open the X display");
+}
+
+Screen::~Screen() {
+    if (display_) XCloseDisplay(display_);
+}
+
+namespace {
+
+// One 8-bit colour channel of a TrueColor pixel.
+int channel(unsigned long pixel, unsigned long mask) {
+    if (mask == 0) return 0;
+    return static_cast<int>((pixel & mask) >> __builtin_ctzl(mask)) & 0xff;
+}
+
+}  // namespace
+
+int Screen::width() const {
+    return DisplayWidth(display_, DefaultScreen(display_));
+}
+int Screen::height() const {
+    return DisplayHeight(display_, DefaultScreen(display_));
+}
+
+std::vector<Rgb> Screen::row(int x, int y, int width) {
+    // Parts off the screen read as black: XGetImage refuses them.
+    std::vector<Rgb> out(static_cast<size_t>(std::max(width, 0)), kBlack);
+    const int from = std::max(x, 0), to = std::min(x + width, this->width());
+    if (y < 0 || y >= height() || from >= to) return out;
+    XImage* image = XGetImage(display_, DefaultRootWindow(display_), from, y,
+                              static_cast<unsigned>(to - from), 1, AllPlanes, ZPixmap);
+    if (!image) throw std::runtime_error("XGetImage failed");
+    for (int i = from; i < to; ++i) {
+        unsigned long value = XGetPixel(image, i - from, 0);
+        out[static_cast<size_t>(i - x)] = {channel(value, image->red_mask),
+                                           channel(value, image->green_mask),
+                                           channel(value, image->blue_mask)};
+    }
+    XDestroyImage(image);
+    return out;
+}
+
+Rgb Screen::pixel(int x, int y) {
+    return row(x, y, 1).front();
+}
+
+Window Screen::windowAt(const Rect& rect) {
+    Window root = DefaultRootWindow(display_);
+    Window rootReturn = 0, parent = 0;
+    Window* kids = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display_, root, &rootReturn, &parent, &kids, &count)) return 0;
+    Window found = 0;
+    // Topmost first: the list is in stacking order, bottom to top.
+    for (unsigned i = count; i-- > 0 && !found;) {
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(display_, kids[i], &attributes)) continue;
+        if (attributes.map_state != IsViewable) continue;
+        int x = 0, y = 0;
+        Window child = 0;
+        XTranslateCoordinates(display_, kids[i], root, 0, 0, &x, &y, &child);
+        if (x == rect.left && y == rect.top && attributes.width == rect.width() &&
+            attributes.height == rect.height()) {
+            found = kids[i];
+        }
+    }
+    if (kids) XFree(kids);
+    return found;
+}
+
+bool Screen::focus(Window window) {
+    if (!window) return false;
+    return waitUntil(
+        [&] {
+            XSetInputFocus(display_, window, RevertToPointerRoot, CurrentTime);
+            XSync(display_, False);
+            Window focused = 0;
+            int revert = 0;
+            XGetInputFocus(display_, &focused, &revert);
+            return focused == window;
+        },
+        5s, 20ms);
+}
+
+void Screen::key(const char* keysymName) {
+    KeySym keysym = XStringToKeysym(keysymName);
+    KeyCode code = XKeysymToKeycode(display_, keysym);
+    if (keysym == NoSymbol || code == 0) {
+        throw std::runtime_error(std::string("no key for ") + keysymName);
+    }
+    XTestFakeKeyEvent(display_, code, True, CurrentTime);
+    XTestFakeKeyEvent(display_, code, False, CurrentTime);
+    XSync(display_, False);
+}
+
+void Screen::moveMouse(int x, int y) {
+    XTestFakeMotionEvent(display_, DefaultScreen(display_), x, y, CurrentTime);
+    XSync(display_, False);
+}
+
+void Screen::button(int number, bool down) {
+    XTestFakeButtonEvent(display_, static_cast<unsigned>(number), down ? True : False, CurrentTime);
+    XSync(display_, False);
+}
+
+void Screen::click(int x, int y, int number) {
+    moveMouse(x, y);
+    button(number, true);
+    button(number, false);
+}
+
+// ---------------------------------------------------------------------------------------------
+// probe.exe
+
+namespace {
+
+std::vector<std::string> splitTabs(const std::string& line) {
+    std::vector<std::string> fields;
+    size_t start = 0;
+    for (;;) {
+        size_t tab = line.find('\t', start);
+        fields.push_back(line.substr(start, tab - start));
+        if (tab == std::string::npos) return fields;
+        start = tab + 1;
+    }
+}
+
+std::string unescape(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\' || i + 1 == text.size()) {
+            out += text[i];
+            continue;
+        }
+        char c = text[++i];
+        switch (c) {
+            case 't':
+                out += '\t';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case 'n':
+                out += '\n';
+                break;
+            case 'x':
+                out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+                i += 2;
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
+}
+
+Rect rectFrom(const std::vector<std::string>& fields, size_t first) {
+    return {std::stoi(fields[first]), std::stoi(fields[first + 1]), std::stoi(fields[first + 2]),
+            std::stoi(fields[first + 3])};
+}
+
+RegValue valueFrom(const std::vector<std::string>& fields) {
+    if (fields.size() != 4) throw std::runtime_error("bad value line from probe");
+    return {unescape(fields[1]), fields[2],
+            fields[2] == "sz" || fields[2] == "expand_sz" ? unescape(fields[3]) : fields[3]};
+}
+
+// Runs `argv` with its output captured; returns the output and sets `status`.
+std::string capture(const std::vector<std::string>& argv, int& status) {
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) throw std::runtime_error("pipe failed");
+    pid_t pid = fork();
+    if (pid < 0) throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        dup2(pipeFds[1], STDOUT_FILENO);
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDERR_FILENO);
+        close(pipeFds[0]);
+        close(pipeFds[1]);
+        std::vector<char*> args;
+        for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    close(pipeFds[1]);
+    std::string out;
+    char buffer[4096];
+    ssize_t got;
+    while ((got = read(pipeFds[0], buffer, sizeof buffer)) > 0) out.append(buffer, got);
+    close(pipeFds[0]);
+    waitpid(pid, &status, 0);
+    return out;
+}
+
+}  // namespace
+
+namespace probe {
+
+std::vector<std::string> run(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {"wine",
+                                     (win32BuildDir() / "tests/e2e/probe/probe.exe").string()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    int status = 0;
+    std::istringstream out(capture(argv, status));
+    std::vector<std::string> lines;
+    std::string line;
+    bool ok = false;
+    while (std::getline(out, line)) {
+        if (line == "ok") {
+            ok = true;
+        } else if (line.rfind("error\t", 0) == 0) {
+            throw std::runtime_error("probe: " + line.substr(6));
+        } else {
+            lines.push_back(line);
+        }
+    }
+    if (!ok || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        throw std::runtime_error("probe did not finish (is probe.exe built and WINEPREFIX set?)");
+    }
+    return lines;
+}
+
+std::vector<WinWindow> windows() {
+    std::vector<WinWindow> out;
+    for (const auto& line : run({"windows"})) {
+        auto f = splitTabs(line);
+        if (f.size() != 14 || f[0] != "window") throw std::runtime_error("bad window line");
+        out.push_back({std::stoull(f[1], nullptr, 16), static_cast<unsigned>(std::stoul(f[2])),
+                       f[3] == "1", rectFrom(f, 4), rectFrom(f, 8), unescape(f[12]),
+                       unescape(f[13])});
+    }
+    return out;
+}
+
+std::vector<WinChild> children(unsigned long long hwnd) {
+    std::vector<WinChild> out;
+    char handle[32];
+    std::snprintf(handle, sizeof handle, "0x%llx", hwnd);
+    for (const auto& line : run({"children", handle})) {
+        auto f = splitTabs(line);
+        if (f.size() != 13 || f[0] != "child") throw std::runtime_error("bad child line");
+        out.push_back({std::stoull(f[1], nullptr, 16), std::stoull(f[2], nullptr, 16),
+                       std::stoi(f[3]), f[4] == "1", f[5] == "1", f[6] == "1", rectFrom(f, 7),
+                       unescape(f[11]), unescape(f[12])});
+    }
+    return out;
+}
+
+void terminate(unsigned pid) {
+    run({"terminate", std::to_string(pid)});
+}
+
+std::optional<RegValue> regGet(const std::string& key, const std::string& name) {
+    auto lines = run({"reg-get", key, name});
+    if (lines.size() != 1) throw std::runtime_error("bad reg-get answer");
+    if (lines[0] == "missing") return std::nullopt;
+    return valueFrom(splitTabs(lines[0]));
+}
+
+std::vector<RegValue> regList(const std::string& key) {
+    std::vector<RegValue> out;
+    for (const auto& line : run({"reg-list", key})) {
+        if (line != "missing") out.push_back(valueFrom(splitTabs(line)));
+    }
+    return out;
+}
+
+bool regKeyExists(const std::string& key) {
+    auto lines = run({"reg-list", key});
+    return lines.empty() || lines[0] != "missing";
+}
+
+void regSet(const std::string& key, const std::string& name, const std::string& type,
+            const std::string& data) {
+    run({"reg-set", key, name, type, data});
+}
+
+void regDeleteValue(const std::string& key, const std::string& name) {
+    run({"reg-delete-value", key, name});
+}
+
+void regDeleteKey(const std::string& key) {
+    run({"reg-delete-key", key});
+}
+
+}  // namespace probe
+
+std::optional<std::string> iniValue(const std::string& ini, const std::string& section,
+                                    const std::string& key) {
+    std::istringstream in(ini);
+    std::string line, current;
+    auto trim = [](std::string s) {
+        const char* blanks = " \t\r\n";
+        s.erase(0, s.find_first_not_of(blanks));
+        s.erase(s.find_last_not_of(blanks) + 1);
+        return s;
+    };
+    auto lower = [](std::string s) {
+        for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return s;
+    };
+    while (std::getline(in, line)) {
+        line = trim(line);
+        if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
+            current = lower(trim(line.substr(1, line.size() - 2)));
+        } else if (auto eq = line.find('='); eq != std::string::npos && current == lower(section)) {
+            if (lower(trim(line.substr(0, eq))) == lower(key)) return trim(line.substr(eq + 1));
+        }
+    }
+    return std::nullopt;
+}
+
+// ---------------------------------------------------------------------------------------------
+// GameProcess
+
+GameProcess::GameProcess(const std::optional<std::string>& settings) {
+    const fs::path exe = win32BuildDir() / "Pendlik.exe";
+    if (!fs::exists(exe)) throw std::runtime_error("no Pendlik.exe at " + exe.string());
+    std::string pattern = (fs::temp_directory_path() / "pendlik-e2e-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    folder_ = pattern;
+    fs::copy_file(exe, folder_ / "Pendlik.exe");
+    if (settings) std::ofstream(settingsPath(), std::ios::binary) << *settings;
+
+    const std::string logPath = (folder_ / "wine.log").string();
+    pid_ = fork();
+    if (pid_ < 0) throw std::runtime_error("fork failed");
+    if (pid_ == 0) {
+        if (chdir(folder_.c_str()) != 0) _exit(127);
+        int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int null = open("/dev/null", O_RDONLY);
+        dup2(null, STDIN_FILENO);
+        dup2(log, STDOUT_FILENO);
+        dup2(log, STDERR_FILENO);
+        execlp("wine", "wine", "Pendlik.exe", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+}
+
+GameProcess::~GameProcess() {
+    kill();
+    std::error_code ignored;
+    if (!keep_) fs::remove_all(folder_, ignored);
+}
+
+std::optional<std::string> GameProcess::settings() const {
+    std::ifstream in(settingsPath(), std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string GameProcess::log() const {
+    std::ifstream in(folder_ / "wine.log", std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool GameProcess::running() {
+    if (pid_ <= 0) return false;
+    if (waitpid(pid_, &status_, WNOHANG) == pid_) {
+        pid_ = -1;
+        return false;
+    }
+    return true;
+}
+
+bool GameProcess::waitExit(std::chrono::milliseconds timeout) {
+    return waitUntil([&] { return !running(); }, timeout, 20ms);
+}
+
+void GameProcess::kill() {
+    if (!running()) return;
+    ::kill(pid_, SIGKILL);
+    waitpid(pid_, &status_, 0);
+    pid_ = -1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Windows and the strip
+
+std::optional<WinWindow> waitForWindow(const std::string& className,
+                                       std::chrono::milliseconds timeout,
+                                       const std::optional<std::string>& title) {
+    std::optional<WinWindow> found;
+    waitUntil(
+        [&] {
+            for (const auto& window : probe::windows()) {
+                if (window.visible && window.className == className &&
+                    (!title || window.title == *title)) {
+                    found = window;
+                    return true;
+                }
+            }
+            return false;
+        },
+        timeout, 50ms);
+    return found;
+}
+
+bool waitWindowGone(const std::string& className, std::chrono::milliseconds timeout) {
+    return waitUntil(
+        [&] {
+            for (const auto& window : probe::windows()) {
+                if (window.className == className) return false;
+            }
+            return true;
+        },
+        timeout, 50ms);
+}
+
+Rgb Strip::cell(int cell) {
+    return screen_.pixel(cellX(cell), squaresY());
+}
+
+std::vector<Rgb> Strip::cells() {
+    auto row = screen_.row(window_.left + 1, squaresY(), 21 * scale_);
+    std::vector<Rgb> out;
+    for (int c = 0; c < 21; ++c) out.push_back(row[static_cast<size_t>(c * scale_ + scale_ / 2)]);
+    return out;
+}
+
+Rgb Strip::background() {
+    return screen_.pixel(window_.left + 20, window_.top + 8);
+}
+
+std::vector<int> cellsOf(const std::vector<Rgb>& cells, const Rgb& colour) {
+    std::vector<int> out;
+    for (size_t c = 0; c < cells.size(); ++c) {
+        if (cells[c] == colour) out.push_back(static_cast<int>(c));
+    }
+    return out;
+}
+
+}  // namespace e2e

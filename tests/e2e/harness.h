@@ -1,0 +1,186 @@
+// End-to-end harness: runs Pendlik.exe under Wine on an X display, acts on it with real key and
+// mouse events, reads its pixels from the screen and its windows and registry through probe.exe.
+#pragma once
+
+#include <X11/Xlib.h>
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+struct Rgb {
+    int r = 0, g = 0, b = 0;
+    friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+std::ostream& operator<<(std::ostream& out, const Rgb& colour);
+
+inline constexpr Rgb kWhite{255, 255, 255};
+inline constexpr Rgb kBlack{0, 0, 0};
+inline constexpr Rgb kRed{255, 0, 0};
+inline constexpr Rgb kBlue{0, 0, 255};
+inline constexpr Rgb kLime{0, 255, 0};
+
+struct Rect {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    int width() const { return right - left; }
+    int height() const { return bottom - top; }
+    friend bool operator==(const Rect&, const Rect&) = default;
+};
+std::ostream& operator<<(std::ostream& out, const Rect& rect);
+
+// Polls `done` until it returns true or `timeout` passes; returns its last answer.
+bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout,
+               std::chrono::milliseconds poll = 1ms);
+
+// Where the win32 build put Pendlik.exe and probe.exe (PENDLIK_WIN32_DIR overrides).
+std::filesystem::path win32BuildDir();
+
+// The X display named by $DISPLAY: pixels of the screen, the keyboard focus, XTest input.
+class Screen {
+public:
+    Screen();
+    ~Screen();
+    Screen(const Screen&) = delete;
+    Screen& operator=(const Screen&) = delete;
+
+    int width() const;
+    int height() const;
+    Rgb pixel(int x, int y);
+    std::vector<Rgb> row(int x, int y, int width);
+
+    // The mapped top-level X window with exactly this rectangle on the screen, or 0.
+    Window windowAt(const Rect& rect);
+    // Gives `window` the keyboard focus and waits until the server reports it.
+    bool focus(Window window);
+
+    void key(const char* keysymName);  // press and release, e.g. "Return", "Escape", "p"
+    void moveMouse(int x, int y);
+    void button(int number, bool down);
+    void click(int x, int y, int number = 1);
+
+private:
+    Display* display_ = nullptr;
+};
+
+struct WinWindow {
+    unsigned long long hwnd = 0;
+    unsigned pid = 0;  // the Windows process id, not the Unix one
+    bool visible = false;
+    Rect rect;    // the whole window
+    Rect client;  // its client area; Wine's X window covers this one when Windows draws a frame
+    std::string className;
+    std::string title;
+};
+
+struct WinChild {
+    unsigned long long hwnd = 0;
+    unsigned long long parent = 0;
+    int id = 0;
+    bool visible = false;
+    bool enabled = false;
+    bool focused = false;
+    Rect rect;
+    std::string className;
+    std::string text;
+};
+
+struct RegValue {
+    std::string name;
+    std::string type;  // sz, expand_sz, dword, binary
+    std::string data;  // the text, the decimal number, or hex bytes
+};
+
+// Runs probe.exe in the Wine prefix of $WINEPREFIX. Texts come back unescaped, as UTF-8.
+namespace probe {
+// Runs one or more commands (joined by ";" arguments); throws on any failure.
+std::vector<std::string> run(const std::vector<std::string>& args);
+std::vector<WinWindow> windows();
+std::vector<WinChild> children(unsigned long long hwnd);
+void terminate(unsigned pid);
+std::optional<RegValue> regGet(const std::string& key, const std::string& name);
+std::vector<RegValue> regList(const std::string& key);  // empty when the key is missing
+bool regKeyExists(const std::string& key);
+void regSet(const std::string& key, const std::string& name, const std::string& type,
+            const std::string& data);
+void regDeleteValue(const std::string& key, const std::string& name);
+void regDeleteKey(const std::string& key);
+}  // namespace probe
+
+inline const std::string kScoresKey = "HKLM\\Software\\pendlik";
+inline const std::string kUserScoresKey = "HKCU\\Software\\pendlik";
+
+// The value of `key` in `section` of an ini text, if present.
+std::optional<std::string> iniValue(const std::string& ini, const std::string& section,
+                                    const std::string& key);
+
+// One run of Pendlik.exe from a fresh folder of its own holding a copy of the executable.
+class GameProcess {
+public:
+    // `settings`: the content of Pendlik.dat beside the exe, none when absent.
+    explicit GameProcess(const std::optional<std::string>& settings = std::nullopt);
+    // Kills the process if it still runs; removes the folder unless `keepFolder` was called.
+    ~GameProcess();
+    GameProcess(const GameProcess&) = delete;
+    GameProcess& operator=(const GameProcess&) = delete;
+
+    const std::filesystem::path& folder() const { return folder_; }
+    std::filesystem::path settingsPath() const { return folder_ / "Pendlik.dat"; }
+    std::optional<std::string> settings() const;  // Pendlik.dat as it is now
+    std::string log() const;                      // Wine's output so far
+
+    bool running();
+    bool waitExit(std::chrono::milliseconds timeout);
+    int exitStatus() const { return status_; }
+    void kill();
+    void keepFolder() { keep_ = true; }
+
+private:
+    std::filesystem::path folder_;
+    pid_t pid_ = -1;
+    int status_ = -1;
+    bool keep_ = false;
+};
+
+// Waits for a visible top-level window of this class (and title, when given).
+std::optional<WinWindow> waitForWindow(const std::string& className,
+                                       std::chrono::milliseconds timeout,
+                                       const std::optional<std::string>& title = std::nullopt);
+// Whether no window of this class exists any more, waiting up to `timeout`.
+bool waitWindowGone(const std::string& className, std::chrono::milliseconds timeout);
+
+// The game window's strip on the screen, read cell by cell at a given cell size.
+class Strip {
+public:
+    Strip(Screen& screen, Rect window, int scale = 10)
+        : screen_(screen), window_(window), scale_(scale) {}
+    const Rect& window() const { return window_; }
+    // Colour of the middle of the square on `cell` (0..20).
+    Rgb cell(int cell);
+    // Colours of all 21 cells read in one go.
+    std::vector<Rgb> cells();
+    // Colour of a point of the strip above the squares, right of the "?" button.
+    Rgb background();
+    // Screen point of the middle of the square on `cell`.
+    int cellX(int cell) const { return window_.left + 1 + cell * scale_ + scale_ / 2; }
+    int squaresY() const { return window_.top + 16 + scale_ / 2; }
+
+private:
+    Screen& screen_;
+    Rect window_;
+    int scale_;
+};
+
+// Cells of the given colour among the 21, in order.
+std::vector<int> cellsOf(const std::vector<Rgb>& cells, const Rgb& colour);
+
+}  // namespace e2e
