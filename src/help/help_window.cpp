@@ -1,6 +1,8 @@
 // The help window.
 #include "help/help_window.h"
 
+#include <commctrl.h>
+
 #include "help/help_text.h"
 #include "ui/app.h"
 
@@ -9,19 +11,26 @@ namespace pendlik {
 namespace {
 
 constexpr int kClose = 100;
+constexpr UINT_PTR kEscapeFilterId = 1;
 
-ui::FormOptions helpOptions(HWND owner) {
-    ui::FormOptions o{L"TForm2", L"Nápověda Pendlik 1.0", 457, 383};
-    o.owner = owner;
-    return o;
+// A multi-line edit in a dialog closes its window on Esc; the help text's
+// field keeps Esc to itself, so that only Zavřít and the close box close it.
+LRESULT CALLBACK swallowEscape(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR) {
+    if (msg == WM_KEYDOWN && wp == VK_ESCAPE) return 0;
+    if (msg == WM_NCDESTROY) RemoveWindowSubclass(hwnd, swallowEscape, kEscapeFilterId);
+    return DefSubclassProc(hwnd, msg, wp, lp);
 }
 
 }  // namespace
 
-HelpWindow::HelpWindow(HWND owner) : ui::Form(helpOptions(owner)) {
-    // The text can be edited; what the player types lasts until the end.
-    memo_ = addControl(L"EDIT", ui::wide(kHelpText), ES_MULTILINE | ES_WANTRETURN | WS_TABSTOP, 8,
-                       8, 441, 305);
+HelpWindow::HelpWindow(HWND owner)
+    : ui::Form(ui::dialogOptions(L"TForm2", L"Nápověda Pendlik 1.0", 457, 383, owner)) {
+    // The text can be edited; what the player types lasts until the end. The
+    // text is taller than the field, which without ES_AUTOVSCROLL would refuse
+    // every typed character.
+    memo_ = addControl(L"EDIT", ui::wide(kHelpText),
+                       ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_TABSTOP, 8, 8, 441, 305);
+    SetWindowSubclass(memo_, swallowEscape, kEscapeFilterId, 0);
     picture_ = static_cast<HBITMAP>(
         LoadImageW(ui::App::instance(), L"HELPIMAGE", IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR));
     HWND image = addControl(L"STATIC", L"", SS_BITMAP, 0, 313, 35, 64);

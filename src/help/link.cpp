@@ -3,29 +3,24 @@
 
 namespace pendlik {
 
+namespace {
+
+// Each link type's prefix, in the order of LinkType.
+constexpr const char16_t* kPrefixes[] = {
+    u"file://", u"ftp://", u"gopher://", u"http://", u"https://",
+    u"mailto:", u"news:",  u"telnet:",   u"wais:",
+};
+
+}  // namespace
+
 Text linkTarget(const Link& link) {
-    switch (link.type) {
-        case LinkType::ltfile:
-            return u"file://" + link.hyperLink;
-        case LinkType::ltftp:
-            return u"ftp://" + link.hyperLink;
-        case LinkType::ltgopher:
-            return u"gopher://" + link.hyperLink;
-        case LinkType::lthttp:
-            return u"http://" + link.hyperLink;
-        case LinkType::lthttps:
-            return u"https://" + link.hyperLink;
-        case LinkType::ltmailto:
-            return u"mailto:" + link.hyperLink + u"?Subject=" + link.mailSubject + u"&Body=" +
-                   link.mailText;
-        case LinkType::ltnews:
-            return u"news:" + link.hyperLink;
-        case LinkType::lttelnet:
-            return u"telnet:" + link.hyperLink;
-        case LinkType::ltwais:
-            return u"wais:" + link.hyperLink;
+    const auto type = static_cast<std::size_t>(link.type);
+    Text target = type < std::size(kPrefixes) ? kPrefixes[type] : u"";
+    target += link.hyperLink;
+    if (link.type == LinkType::ltmailto) {
+        target += u"?Subject=" + link.mailSubject + u"&Body=" + link.mailText;
     }
-    return Text();
+    return target;
 }
 
 }  // namespace pendlik

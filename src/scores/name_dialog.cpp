@@ -9,15 +9,10 @@ namespace {
 
 constexpr int kOk = 100;
 
-ui::FormOptions nameOptions(HWND owner) {
-    ui::FormOptions o{L"TForm5", L"Zadejte jméno", 169, 111};
-    o.owner = owner;
-    return o;
-}
-
 }  // namespace
 
-NameDialog::NameDialog(HWND owner) : ui::Form(nameOptions(owner)) {
+NameDialog::NameDialog(HWND owner)
+    : ui::Form(ui::dialogOptions(L"TForm5", L"Zadejte jméno", 169, 111, owner)) {
     addLabel(L"Dosáhl jste umístění v tabulce", 8, 8);
     addLabel(L"nejlepších hráčů. Prosím zadejte", 8, 24);
     addLabel(L"své jméno:", 8, 40);

@@ -9,15 +9,10 @@ namespace {
 
 constexpr int kClose = 100;
 
-ui::FormOptions tableOptions(HWND owner) {
-    ui::FormOptions o{L"TForm4", L"Tabulka  nejlepších hráčů", 224, 214};
-    o.owner = owner;
-    return o;
-}
-
 }  // namespace
 
-TableWindow::TableWindow(HWND owner) : ui::Form(tableOptions(owner)) {
+TableWindow::TableWindow(HWND owner)
+    : ui::Form(ui::dialogOptions(L"TForm4", L"Tabulka  nejlepších hráčů", 224, 214, owner)) {
     addLabel(L"Pozice", 8, 8, ui::App::boldFont());
     addLabel(L"Jméno", 64, 8, ui::App::boldFont());
     addLabel(L"Body", 184, 8, ui::App::boldFont());

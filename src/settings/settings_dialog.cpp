@@ -14,12 +14,6 @@ namespace {
 constexpr int kOk = 100;
 constexpr UINT_PTR kFilterId = 1;
 
-ui::FormOptions settingsOptions(HWND owner) {
-    ui::FormOptions o{L"TForm3", L"Nastavení", 160, 57};
-    o.owner = owner;
-    return o;
-}
-
 wchar_t decimalSeparator() {
     wchar_t buffer[4] = {};
     return GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, buffer, 4) ? buffer[0] : L'.';
@@ -46,7 +40,9 @@ bool scaleFieldAccepts(wchar_t c, wchar_t separator) {
 }
 
 SettingsDialog::SettingsDialog(HWND owner, Game& game, SettingsStore& settings)
-    : ui::Form(settingsOptions(owner)), game_(game), settings_(settings) {
+    : ui::Form(ui::dialogOptions(L"TForm3", L"Nastavení", 160, 57, owner)),
+      game_(game),
+      settings_(settings) {
     addLabel(L"Měřítko:", 8, 8);
     edit_ =
         addControl(L"EDIT", L"10", ES_AUTOHSCROLL | WS_TABSTOP, 8, 24, 57, 22, 0, WS_EX_CLIENTEDGE);

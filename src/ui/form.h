@@ -27,6 +27,14 @@ struct FormOptions {
     HCURSOR cursor = nullptr;  // the arrow when null
 };
 
+// A window with a dialog border, owned by owner.
+inline FormOptions dialogOptions(const wchar_t* className, std::wstring caption, int clientWidth,
+                                 int clientHeight, HWND owner) {
+    FormOptions o{className, std::move(caption), clientWidth, clientHeight};
+    o.owner = owner;
+    return o;
+}
+
 class Form {
 public:
     explicit Form(const FormOptions& options);
