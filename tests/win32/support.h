@@ -116,4 +116,16 @@ void drainQueue();
 // Types each character into a control as WM_CHAR messages.
 void type(HWND control, const std::wstring& text);
 
+// Handles the thread's messages, dropping a quit message as drainQueue does,
+// until done() holds or timeoutMs have passed. Returns whether it holds.
+inline bool pumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 10000) {
+    const DWORD start = GetTickCount();
+    while (!done()) {
+        if (GetTickCount() - start > timeoutMs) return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+        drainQueue();
+    }
+    return true;
+}
+
 }  // namespace pendlik::test
