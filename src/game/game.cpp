@@ -92,20 +92,12 @@ void Game::Timer3Timer() {
 
 void Game::Timer2Timer() {
     const std::int64_t end = std::int64_t{20} * scale;
-    if (end < 0) return;  // no strip to move on
+    if (end < 0) return;  // a negative cell size leaves no strip to move on
     const std::int64_t move = std::int64_t{scale} * step;
     runner += goright ? move : -move;
-    if (goright && runner > end) {
-        runner = 2 * end - runner;
-        goright = false;
-    } else if (!goright && runner < 0) {
-        runner = -runner;
-        goright = true;
-    }
-    // One reflection is enough while step stays within 20, but a game that
-    // went past step 20 at cell size 0 may go on at a larger cell size: fold
-    // until the runner is on the strip. A strip of negative length (a cell
-    // size below 0 from the settings file) has nothing to fold onto.
+    // Reflect off both ends as often as it takes: once is enough while step
+    // stays within 20, but a game that went past step 20 at cell size 0 may
+    // go on at a larger cell size.
     while (end > 0 && (runner > end || runner < 0)) {
         if (runner > end) {
             runner = 2 * end - runner;

@@ -1,0 +1,208 @@
+// Test doubles for the core: a clock with timers, a recording game host and
+// in-memory stores.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "common/error.h"
+#include "common/text.h"
+#include "game/game.h"
+#include "scores/table.h"
+#include "settings/settings.h"
+
+namespace pendlik::testing {
+
+class FakeTimer;
+
+// Milliseconds since the test began. Advancing it fires every due tick of
+// its timers in time order; ticks due at the same moment fire in the order
+// the timers were made.
+class FakeClock {
+public:
+    std::uint64_t now() const { return now_; }
+    void advance(std::uint64_t ms);
+    // Advances one millisecond at a time until pred holds or limit ms have
+    // passed; returns whether pred held.
+    template <class Pred>
+    bool advanceUntil(Pred pred, std::uint64_t limit) {
+        for (std::uint64_t i = 0; i < limit && !pred(); ++i) advance(1);
+        return pred();
+    }
+
+private:
+    friend class FakeTimer;
+    std::uint64_t now_ = 0;
+    std::vector<FakeTimer*> timers_;
+};
+
+// A periodic timer on a FakeClock with the platform's semantics: start() on a
+// running timer keeps its period going; setInterval() restarts the period.
+class FakeTimer : public Timer {
+public:
+    FakeTimer(FakeClock& clock, std::uint32_t interval) : clock_(clock), interval_(interval) {
+        clock_.timers_.push_back(this);
+    }
+    FakeTimer(const FakeTimer&) = delete;
+    FakeTimer& operator=(const FakeTimer&) = delete;
+    ~FakeTimer() override { std::erase(clock_.timers_, this); }
+
+    std::function<void()> onTick;
+    int ticks = 0;
+
+    void start() override {
+        if (running_) return;
+        running_ = true;
+        due_ = clock_.now_ + period();
+    }
+    void stop() override { running_ = false; }
+    bool running() const override { return running_; }
+    std::uint32_t interval() const override { return interval_; }
+    void setInterval(std::uint32_t ms) override {
+        interval_ = ms;
+        if (running_) due_ = clock_.now_ + period();
+    }
+    std::uint64_t due() const { return due_; }
+
+private:
+    friend class FakeClock;
+    // A zero period ticks as fast as the clock allows, never in a loop.
+    std::uint64_t period() const { return interval_ == 0 ? 1 : interval_; }
+
+    FakeClock& clock_;
+    std::uint32_t interval_;
+    bool running_ = false;
+    std::uint64_t due_ = 0;
+};
+
+inline void FakeClock::advance(std::uint64_t ms) {
+    const std::uint64_t until = now_ + ms;
+    for (;;) {
+        FakeTimer* next = nullptr;
+        for (FakeTimer* t : timers_) {
+            if (t->running_ && t->due_ <= until && (next == nullptr || t->due_ < next->due_)) {
+                next = t;
+            }
+        }
+        if (next == nullptr) break;
+        now_ = next->due_;
+        // Schedule the following tick first, so that a stop, start or new
+        // period from inside the tick has the last word.
+        next->due_ += next->period();
+        ++next->ticks;
+        if (next->onTick) next->onTick();
+    }
+    now_ = until;
+}
+
+// Records what the game asks of its window.
+class FakeHost : public GameHost {
+public:
+    const Game* game = nullptr;  // to see the strip while a message shows
+
+    std::vector<Text> messages;
+    std::vector<StripColour> stripAtMessage;
+    std::vector<std::int32_t> offers;
+    std::vector<std::size_t> messagesBeforeOffer;  // messages shown before each offer
+    int closes = 0;
+    int repaints = 0;
+    int relayouts = 0;
+    // Runs inside showMessage, as events delivered while a message box is open.
+    std::function<void()> whileMessage;
+
+    void showMessage(TextView text) override {
+        messages.emplace_back(text);
+        stripAtMessage.push_back(game != nullptr ? game->strip : StripColour::White);
+        if (whileMessage) whileMessage();
+    }
+    void offerScore(std::int32_t score) override {
+        offers.push_back(score);
+        messagesBeforeOffer.push_back(messages.size());
+    }
+    void close() override { ++closes; }
+    void repaint() override { ++repaints; }
+    void relayout() override { ++relayouts; }
+};
+
+// A game wired to fake timers on a fake clock and a fake host, as the game
+// window has it: Timer2 (runner, 200 ms by design) and Timer3 (countdown).
+struct GameRig {
+    FakeClock clock;
+    FakeTimer runnerTimer{clock, 200};
+    FakeTimer countdownTimer{clock, kCountdownMs};
+    FakeHost host;
+    Game game{runnerTimer, countdownTimer, host};
+
+    GameRig() {
+        host.game = &game;
+        runnerTimer.onTick = [this] { game.Timer2Timer(); };
+        countdownTimer.onTick = [this] { game.Timer3Timer(); };
+    }
+
+    // The program's first show at the given cell size, up to the start of
+    // the first countdown.
+    void show(std::int32_t scale) {
+        game.firstShow(scale);
+        game.Novhra1Click();
+    }
+    // Lets a countdown that has just started run out.
+    void finishCountdown() { clock.advance(4 * kCountdownMs); }
+    // Runner ticks until the runner covers the target; false if it never does.
+    bool runToTarget() {
+        for (int i = 0; i < 40; ++i) {
+            if (game.runner == game.redA) return true;
+            clock.advance(runnerTimer.interval());
+        }
+        return game.runner == game.redA;
+    }
+    std::int64_t cell(std::int64_t pixels) const { return pixels / game.scale; }
+    // A round in progress with the given step and interval, runner on cell 0.
+    void round(std::int32_t step, std::uint32_t interval) {
+        game.step = step;
+        runnerTimer.stop();
+        runnerTimer.setInterval(interval);
+        game.runner = 0;
+        runnerTimer.start();
+    }
+};
+
+// Text values by name; fails at one chosen value name, reading or writing.
+class FakeScoreStore : public ScoreStore {
+public:
+    std::map<Text, Text> values;
+    std::vector<Text> reads;
+    std::vector<Text> writes;
+    std::optional<Text> failAt;
+
+    Text read(TextView name) override {
+        reads.emplace_back(name);
+        if (failAt == name) throw Error(format(u"Invalid data type for '%s'", name));
+        const auto it = values.find(Text(name));
+        return it == values.end() ? Text() : it->second;
+    }
+    void write(TextView name, TextView value) override {
+        if (failAt == name) throw Error(format(u"Failed to set data for '%s'", name));
+        writes.emplace_back(name);
+        values[Text(name)] = Text(value);
+    }
+};
+
+// Entries by section and key.
+class FakeSettingsStore : public SettingsStore {
+public:
+    std::map<std::pair<Text, Text>, Text> entries;
+
+    Text readText(TextView section, TextView key) override {
+        const auto it = entries.find({Text(section), Text(key)});
+        return it == entries.end() ? Text() : it->second;
+    }
+    void writeText(TextView section, TextView key, TextView value) override {
+        entries[{Text(section), Text(key)}] = Text(value);
+    }
+};
+
+}  // namespace pendlik::testing

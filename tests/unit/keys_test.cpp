@@ -1,0 +1,304 @@
+// The keys and commands that drive a game, and the strip's darkening.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "fakes.h"
+
+namespace pendlik::testing {
+namespace {
+
+enum class State { Idle, Countdown, Round, Paused };
+
+const char* name(State s) {
+    switch (s) {
+        case State::Idle:
+            return "idle";
+        case State::Countdown:
+            return "countdown";
+        case State::Round:
+            return "round";
+        case State::Paused:
+            return "paused";
+    }
+    return "?";
+}
+
+// Puts a fresh rig at cell size 10 in the given state, with score 7; in a
+// round the runner covers the target, so Enter is a hit.
+void enter(GameRig& rig, State state) {
+    rig.game.firstShow(10);
+    if (state != State::Idle) {
+        rig.game.Novhra1Click();
+        rig.clock.advance(state == State::Countdown ? 1500 : 4000);
+    }
+    if (state == State::Round || state == State::Paused) rig.game.runner = rig.game.redA;
+    if (state == State::Paused) rig.game.Pause1Click();
+    rig.game.score = 7;
+}
+
+struct KeyCase {
+    State state;
+    char16_t key;
+    bool runnerRuns;
+    bool countdownRuns;
+    bool paused;
+    int closes;
+    std::int32_t score;
+};
+
+void PrintTo(const KeyCase& c, std::ostream* os) {
+    *os << name(c.state) << ", key " << static_cast<int>(c.key);
+}
+
+class KeyPress : public ::testing::TestWithParam<KeyCase> {};
+
+TEST_P(KeyPress, ActsByState) {
+    const KeyCase& c = GetParam();
+    GameRig rig;
+    enter(rig, c.state);
+    const std::int32_t phase = rig.game.phase;
+    rig.game.FormKeyPress(c.key);
+    EXPECT_EQ(rig.runnerTimer.running(), c.runnerRuns);
+    EXPECT_EQ(rig.countdownTimer.running(), c.countdownRuns);
+    EXPECT_EQ(rig.game.paused(), c.paused);
+    EXPECT_EQ(Text(rig.game.pauseCaption()), c.paused ? u"Pokračovat" : u"Pause");
+    EXPECT_EQ(rig.host.closes, c.closes);
+    EXPECT_EQ(rig.game.score, c.score);
+    if (c.state == State::Countdown) {
+        EXPECT_EQ(rig.game.phase, phase);
+    }
+    EXPECT_TRUE(rig.host.messages.empty());
+}
+
+constexpr char16_t kEsc = kEscape;
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Keys, KeyPress, ::testing::Values(
+    //      state             key     runner countdown paused closes score
+    KeyCase{State::Idle,      kEnter, false, true,  false, 0, 0},
+    KeyCase{State::Idle,      u'P',   false, false, false, 0, 7},
+    KeyCase{State::Idle,      u' ',   false, false, false, 0, 7},
+    KeyCase{State::Idle,      u'a',   false, false, false, 0, 7},
+    KeyCase{State::Idle,      kEsc,   false, false, false, 1, 7},
+    KeyCase{State::Countdown, kEnter, false, true,  false, 0, 7},
+    KeyCase{State::Countdown, u'P',   false, true,  false, 0, 7},
+    KeyCase{State::Countdown, u'p',   false, true,  false, 0, 7},
+    KeyCase{State::Countdown, u' ',   false, true,  false, 0, 7},
+    KeyCase{State::Countdown, u'q',   false, true,  false, 0, 7},
+    KeyCase{State::Countdown, kEsc,   false, true,  false, 1, 7},
+    KeyCase{State::Round,     kEnter, false, true,  false, 0, 8},
+    KeyCase{State::Round,     u'P',   false, false, true,  0, 7},
+    KeyCase{State::Round,     u'p',   false, false, true,  0, 7},
+    KeyCase{State::Round,     u' ',   false, false, true,  0, 7},
+    KeyCase{State::Round,     u'o',   true,  false, false, 0, 7},
+    KeyCase{State::Round,     u'\n',  true,  false, false, 0, 7},
+    KeyCase{State::Round,     kEsc,   true,  false, false, 1, 7},
+    KeyCase{State::Paused,    kEnter, true,  false, false, 0, 7},
+    KeyCase{State::Paused,    u'P',   true,  false, false, 0, 7},
+    KeyCase{State::Paused,    u'p',   true,  false, false, 0, 7},
+    KeyCase{State::Paused,    u' ',   true,  false, false, 0, 7},
+    KeyCase{State::Paused,    u'1',   false, false, true,  0, 7},
+    KeyCase{State::Paused,    kEsc,   false, false, true,  1, 7}));
+// clang-format on
+
+TEST(KeyPress, EveryKeyRefreshesTheRunnerColour) {
+    for (char16_t key : {u'a', u'P', kEscape}) {
+        GameRig rig;
+        enter(rig, State::Idle);
+        rig.runnerTimer.setInterval(40);
+        rig.game.FormKeyPress(key);
+        EXPECT_EQ(rig.game.runnerColour, RunnerColour::Green) << static_cast<int>(key);
+        rig.runnerTimer.setInterval(50);
+        rig.game.FormKeyPress(key);
+        EXPECT_EQ(rig.game.runnerColour, RunnerColour::Blue) << static_cast<int>(key);
+    }
+}
+
+TEST(Commands, NewGameInARoundKeepsStepAndInterval) {
+    GameRig rig;
+    enter(rig, State::Round);
+    rig.round(3, 270);
+    rig.clock.advance(270 * 2);
+    ASSERT_NE(rig.game.runner, 0);
+    rig.game.Novhra1Click();
+    EXPECT_EQ(rig.game.score, 0);
+    EXPECT_EQ(rig.game.runner, 0);
+    EXPECT_EQ(rig.game.step, 3);
+    EXPECT_EQ(rig.runnerTimer.interval(), 270u);
+    EXPECT_FALSE(rig.runnerTimer.running());
+    EXPECT_TRUE(rig.countdownTimer.running());
+    EXPECT_EQ(rig.game.phase, 1);
+}
+
+TEST(Commands, NewGameDuringACountdownDoesNotRestartIt) {
+    GameRig rig;
+    enter(rig, State::Countdown);  // 1500 ms in, next tick at 2000
+    rig.game.Novhra1Click();
+    EXPECT_EQ(rig.game.phase, 2);
+    rig.clock.advance(2500);
+    EXPECT_TRUE(rig.runnerTimer.running());
+}
+
+TEST(Commands, PauseNeverTouchesTheCountdown) {
+    GameRig rig;
+    enter(rig, State::Countdown);
+    rig.game.Pause1Click();
+    EXPECT_FALSE(rig.game.paused());
+    EXPECT_TRUE(rig.countdownTimer.running());
+    EXPECT_EQ(rig.game.phase, 2);
+    rig.clock.advance(2500);
+    EXPECT_TRUE(rig.runnerTimer.running());
+    EXPECT_FALSE(rig.countdownTimer.running());
+
+    // Paused, then a new game: pausing and resuming leave the countdown be.
+    rig.game.Pause1Click();
+    ASSERT_TRUE(rig.game.paused());
+    rig.game.Novhra1Click();
+    rig.game.Pause1Click();  // resumes the runner at once
+    EXPECT_TRUE(rig.runnerTimer.running());
+    EXPECT_TRUE(rig.countdownTimer.running());
+    rig.game.Pause1Click();  // pauses again
+    EXPECT_FALSE(rig.runnerTimer.running());
+    EXPECT_TRUE(rig.countdownTimer.running());
+    EXPECT_EQ(rig.game.phase, 1);
+}
+
+TEST(Commands, ExitClosesTheWindow) {
+    GameRig rig;
+    enter(rig, State::Round);
+    rig.game.Konec1Click();
+    EXPECT_EQ(rig.host.closes, 1);
+}
+
+// "Nová hra" while paused starts a countdown that keeps the caption
+// "Pokračovat"; Enter during it starts the runner at once.
+TEST(NewGameWhilePaused, EnterDuringTheCountdownStartsTheRunnerAtOnce) {
+    GameRig rig;
+    enter(rig, State::Paused);
+    rig.game.Novhra1Click();
+    EXPECT_TRUE(rig.countdownTimer.running());
+    EXPECT_EQ(Text(rig.game.pauseCaption()), u"Pokračovat");
+    EXPECT_EQ(rig.game.score, 0);
+    rig.clock.advance(1000);
+    rig.game.FormKeyPress(kEnter);
+    EXPECT_TRUE(rig.runnerTimer.running());
+    EXPECT_EQ(Text(rig.game.pauseCaption()), u"Pause");
+    EXPECT_TRUE(rig.countdownTimer.running());
+    // The countdown runs to its end; the runner keeps running.
+    rig.clock.advance(3000);
+    EXPECT_FALSE(rig.countdownTimer.running());
+    EXPECT_TRUE(rig.runnerTimer.running());
+    EXPECT_EQ(rig.game.redA, 100);
+}
+
+TEST(NewGameWhilePaused, AGameEndedDuringTheCountdownIsRestartedByItsLastTick) {
+    GameRig rig;
+    enter(rig, State::Paused);
+    rig.game.Novhra1Click();
+    rig.game.FormKeyPress(u' ');  // runner at once, from cell 0
+    rig.game.score = 3;
+    rig.clock.advance(200);  // runner on cell 1, the countdown has not moved Panel1 yet
+    rig.game.FormKeyPress(kEnter);
+    ASSERT_EQ(rig.host.messages.size(), 1u);
+    EXPECT_EQ(rig.host.offers, std::vector<std::int32_t>{3});
+    EXPECT_FALSE(rig.runnerTimer.running());
+    EXPECT_TRUE(rig.countdownTimer.running());
+    rig.clock.advance(4000);
+    EXPECT_TRUE(rig.runnerTimer.running());
+    EXPECT_EQ(rig.game.score, 3);
+}
+
+TEST(NewGameWhilePaused, LeftAloneTheRoundRunsWithTheResumeCaption) {
+    GameRig rig;
+    enter(rig, State::Paused);
+    rig.game.Novhra1Click();
+    rig.finishCountdown();
+    EXPECT_TRUE(rig.runnerTimer.running());
+    EXPECT_EQ(Text(rig.game.pauseCaption()), u"Pokračovat");
+    rig.game.FormKeyPress(u'P');  // nothing to resume
+    EXPECT_TRUE(rig.runnerTimer.running());
+    EXPECT_EQ(Text(rig.game.pauseCaption()), u"Pokračovat");
+    // Enter judges; after a miss the next Enter resumes from cell 0 without
+    // a countdown and without zeroing the score.
+    rig.game.score = 4;
+    rig.clock.advance(200);
+    rig.game.FormKeyPress(kEnter);
+    ASSERT_EQ(rig.host.messages.size(), 1u);
+    rig.game.FormKeyPress(kEnter);
+    EXPECT_TRUE(rig.runnerTimer.running());
+    EXPECT_FALSE(rig.countdownTimer.running());
+    EXPECT_EQ(rig.game.runner, 0);
+    EXPECT_EQ(rig.game.score, 4);
+    EXPECT_EQ(Text(rig.game.pauseCaption()), u"Pause");
+}
+
+struct ActivationCase {
+    const char* events;  // A FormActivate, D FormDeactivate, a act, d deact
+    StripColour want;
+};
+
+void PrintTo(const ActivationCase& c, std::ostream* os) {
+    *os << '"' << c.events << '"';
+}
+
+class Activation : public ::testing::TestWithParam<ActivationCase> {};
+
+TEST_P(Activation, DarkensTheStrip) {
+    const ActivationCase& c = GetParam();
+    GameRig rig;
+    rig.game.firstShow(10);
+    for (const char* e = c.events; *e != '\0'; ++e) {
+        switch (*e) {
+            case 'A':
+                rig.game.FormActivate();
+                break;
+            case 'D':
+                rig.game.FormDeactivate();
+                break;
+            case 'a':
+                rig.game.act();
+                break;
+            case 'd':
+                rig.game.deact();
+                break;
+        }
+    }
+    EXPECT_EQ(rig.game.strip, c.want) << c.events;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Events, Activation,
+    ::testing::Values(
+        ActivationCase{"", StripColour::White}, ActivationCase{"D", StripColour::Black},
+        ActivationCase{"DA", StripColour::White}, ActivationCase{"d", StripColour::Black},
+        ActivationCase{"da", StripColour::White}, ActivationCase{"Dd", StripColour::Black},
+        ActivationCase{"Dda", StripColour::Black},
+        // Back through the help window after leaving with a white strip.
+        ActivationCase{"dDa", StripColour::White}, ActivationCase{"dDaA", StripColour::White},
+        ActivationCase{"dDaD", StripColour::Black}, ActivationCase{"DdaA", StripColour::White}));
+
+TEST(Activation, SwitchingAwayDuringAModalWindowKeepsTheStripBlackUntilItCloses) {
+    GameRig rig;
+    rig.game.firstShow(10);
+    rig.game.darkened([&] {
+        rig.game.deact();
+        rig.game.act();
+        EXPECT_EQ(rig.game.strip, StripColour::Black);
+    });
+    EXPECT_EQ(rig.game.strip, StripColour::White);
+}
+
+TEST(Activation, TheStripTurnsWhiteAgainWhenAModalWindowFails) {
+    GameRig rig;
+    rig.game.firstShow(10);
+    EXPECT_THROW(rig.game.darkened([&] {
+        EXPECT_EQ(rig.game.strip, StripColour::Black);
+        throw Error(u"x");
+    }),
+                 Error);
+    EXPECT_EQ(rig.game.strip, StripColour::White);
+}
+
+}  // namespace
+}  // namespace pendlik::testing

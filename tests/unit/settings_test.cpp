@@ -1,0 +1,62 @@
+// Integer entries of the settings store.
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+
+#include "fakes.h"
+
+namespace pendlik::testing {
+namespace {
+
+struct ReadCase {
+    const char16_t* stored;  // nullptr: no such entry
+    std::int32_t want;
+};
+
+void PrintTo(const ReadCase& c, std::ostream* os) {
+    *os << (c.stored == nullptr ? std::string("absent") : '"' + toUtf8(c.stored) + '"');
+}
+
+class ReadInt : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(ReadInt, ReadsANumberOrFallsBack) {
+    const ReadCase& c = GetParam();
+    FakeSettingsStore store;
+    if (c.stored != nullptr) store.entries[{kScaleSection, kScaleKey}] = c.stored;
+    store.entries[{kPlaceSection, kScaleKey}] = u"77";  // same key, other section
+    EXPECT_EQ(store.readInt(kScaleSection, kScaleKey, kDefaultScale), c.want);
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, ReadInt,
+                         ::testing::Values(ReadCase{nullptr, 10}, ReadCase{u"", 10},
+                                           ReadCase{u"12", 12}, ReadCase{u"0x10", 16},
+                                           ReadCase{u"0X1f", 31}, ReadCase{u"$10", 16},
+                                           ReadCase{u"-3", -3}, ReadCase{u" 7", 7},
+                                           ReadCase{u"100", 100}, ReadCase{u"0", 0},
+                                           ReadCase{u"abc", 10}, ReadCase{u"0x", 10},
+                                           ReadCase{u"12 ", 10}, ReadCase{u"3000000000", 10}));
+
+TEST(WriteInt, WritesDecimalText) {
+    FakeSettingsStore store;
+    store.writeInt(kPlaceSection, kLeftKey, -40);
+    store.writeInt(kPlaceSection, kTopKey, 300);
+    store.writeInt(kScaleSection, kScaleKey, INT32_MIN);
+    EXPECT_EQ((store.entries[{kPlaceSection, kLeftKey}]), u"-40");
+    EXPECT_EQ((store.entries[{kPlaceSection, kTopKey}]), u"300");
+    EXPECT_EQ((store.entries[{kScaleSection, kScaleKey}]), u"-2147483648");
+    EXPECT_EQ(store.readInt(kScaleSection, kScaleKey, 10), INT32_MIN);
+    EXPECT_EQ(store.readInt(kPlaceSection, kLeftKey, 0), -40);
+}
+
+TEST(Settings, NamesOfTheFileAndItsEntries) {
+    EXPECT_EQ(Text(kSettingsFile), u"Pendlik.dat");
+    EXPECT_EQ(Text(kScaleSection), u"nastav");
+    EXPECT_EQ(Text(kScaleKey), u"lupa");
+    EXPECT_EQ(Text(kPlaceSection), u"anastav");
+    EXPECT_EQ(Text(kLeftKey), u"left");
+    EXPECT_EQ(Text(kTopKey), u"top");
+}
+
+}  // namespace
+}  // namespace pendlik::testing
