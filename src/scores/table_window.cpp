@@ -35,7 +35,8 @@ void TableWindow::refresh() {
 }
 
 void TableWindow::onCommand(int id, int) {
-    if (id == kClose) setModalResult(ui::kModalCancel);
+    // The button is never the default one, so Enter on it comes as IDOK.
+    if (id == kClose || id == IDOK) setModalResult(ui::kModalCancel);
 }
 
 }  // namespace pendlik

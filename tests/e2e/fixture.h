@@ -11,6 +11,35 @@
 
 namespace e2e {
 
+// A row of the high-score table as the table window's labels show it.
+struct TableRow {
+    std::string name, score;
+    friend bool operator==(const TableRow&, const TableRow&) = default;
+    friend std::ostream& operator<<(std::ostream& out, const TableRow& row) {
+        return out << "{\"" << row.name << "\", \"" << row.score << "\"}";
+    }
+};
+
+// The ten rows of the table window: the labels at (64, 8 + 16k) and (184, 8 + 16k) of its client
+// area, k = 1 to 10.
+inline std::vector<TableRow> tableRows(const WinWindow& table) {
+    std::vector<TableRow> rows(10);
+    for (const auto& child : probe::children(table.hwnd)) {
+        const int x = child.rect.left - table.client.left;
+        const int y = child.rect.top - table.client.top;
+        const int k = (y - 8) / 16;
+        if ((y - 8) % 16 != 0 || k < 1 || k > 10) continue;
+        if (x == 64) rows[static_cast<size_t>(k - 1)].name = child.text;
+        if (x == 184) rows[static_cast<size_t>(k - 1)].score = child.text;
+    }
+    return rows;
+}
+
+// The table of a store without scores.
+inline std::vector<TableRow> defaultRows() {
+    return std::vector<TableRow>(10, {"Někdo", "0"});
+}
+
 class GameFixture : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -23,7 +52,11 @@ protected:
             if (window.className == "TForm1") probe::terminate(window.pid);
         }
         ASSERT_TRUE(waitWindowGone("TForm1", 10s)) << "a game window of an earlier test is open";
-        probe::run({"reg-delete-key", kScoresKey, ";", "reg-delete-key", kUserScoresKey});
+        // Without a window manager, Wine waits two seconds for one on every hide of a managed
+        // window (each closing dialog and message box); the game's windows are left unmanaged.
+        probe::run({"reg-delete-key", kScoresKey, ";", "reg-delete-key", kUserScoresKey, ";",
+                    "reg-set", "HKCU\\Software\\Wine\\AppDefaults\\Pendlik.exe\\X11 Driver",
+                    "Managed", "sz", "N"});
     }
 
     void TearDown() override {
@@ -84,6 +117,53 @@ protected:
 
     // Presses a key in a top-level window other than the game window, such as a message box.
     void pressIn(const WinWindow& window, const char* key) {
+        ASSERT_NO_FATAL_FAILURE(focusOn(window));
+        screen_->key(key);
+    }
+
+    // Types ASCII text into a top-level window other than the game window, such as a dialog.
+    void typeIn(const WinWindow& window, const std::string& text) {
+        ASSERT_NO_FATAL_FAILURE(focusOn(window));
+        screen_->type(text);
+    }
+
+    // Items of the game window's context menu, in their order.
+    enum class MenuItem { Pause, NewGame, Settings, Table, Help, Close };
+
+    // Opens the context menu with the right button on the strip and chooses `item` with the
+    // keyboard, as a player may.
+    void chooseMenuItem(MenuItem item) {
+        auto game = waitForWindow("TForm1", 5s, "Pendlik");
+        ASSERT_TRUE(game) << "no game window";
+        ASSERT_TRUE(screen_->focus(xwindow_));
+        // A white point of the strip at every cell size from 1 up, right of the "?" button.
+        screen_->click(game->rect.left + 15, game->rect.top + 8, 3);
+        auto menu = waitForWindow("#32768", 10s);
+        ASSERT_TRUE(menu) << "the context menu did not open";
+        ASSERT_TRUE(screen_->focus(xwindow_));
+        // The first Down selects the first item; the separator is skipped.
+        for (int i = 0; i <= static_cast<int>(item); ++i) screen_->key("Down");
+        screen_->key("Return");
+        ASSERT_TRUE(waitWindowHidden("#32768", 10s)) << "the context menu stays open";
+    }
+
+    // Opens the table window from the context menu, reads its rows and closes it with Enter.
+    std::vector<TableRow> tableFromMenu() {
+        chooseMenuItem(MenuItem::Table);
+        if (HasFatalFailure()) return {};
+        auto table = waitForWindow("TForm4", 10s, "Tabulka  nejlepších hráčů");
+        if (!table) {
+            ADD_FAILURE() << "the table window did not open";
+            return {};
+        }
+        auto rows = tableRows(*table);
+        pressIn(*table, "Return");
+        EXPECT_TRUE(waitWindowHidden("TForm4", 10s)) << "Enter did not close the table";
+        return rows;
+    }
+
+    // Gives the keyboard focus to the X window of a top-level window of the game.
+    void focusOn(const WinWindow& window) {
         Window x = 0;
         ASSERT_TRUE(waitUntil(
             [&] {
@@ -94,7 +174,6 @@ protected:
             10s, 20ms))
             << "no X window at " << window.rect << " or " << window.client;
         ASSERT_TRUE(screen_->focus(x));
-        screen_->key(key);
     }
 
     std::unique_ptr<Screen> screen_;

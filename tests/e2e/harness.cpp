@@ -1,6 +1,7 @@
 // End-to-end harness: X11 screen access, probe.exe calls and the game process.
 #include "harness.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <fcntl.h>
@@ -42,6 +43,12 @@ bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds time
 fs::path win32BuildDir() {
     if (const char* dir = std::getenv("PENDLIK_WIN32_DIR"); dir && *dir) return dir;
     return PENDLIK_WIN32_BUILD_DIR;
+}
+
+std::string winePath(const fs::path& path) {
+    std::string out = "Z:" + fs::absolute(path).lexically_normal().string();
+    std::replace(out.begin(), out.end(), '/', '\\');
+    return out;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -152,6 +159,24 @@ void Screen::key(const char* keysymName) {
     }
     XTestFakeKeyEvent(display_, code, True, CurrentTime);
     XTestFakeKeyEvent(display_, code, False, CurrentTime);
+    XSync(display_, False);
+}
+
+void Screen::type(const std::string& text) {
+    const KeyCode shift = XKeysymToKeycode(display_, XK_Shift_L);
+    for (char c : text) {
+        // Printable ASCII characters are their own keysyms.
+        const auto keysym = static_cast<KeySym>(static_cast<unsigned char>(c));
+        const KeyCode code = XKeysymToKeycode(display_, keysym);
+        if (c < 0x20 || c > 0x7e || code == 0) {
+            throw std::runtime_error(std::string("no key for the character ") + c);
+        }
+        const bool shifted = XkbKeycodeToKeysym(display_, code, 0, 0) != keysym;
+        if (shifted) XTestFakeKeyEvent(display_, shift, True, CurrentTime);
+        XTestFakeKeyEvent(display_, code, True, CurrentTime);
+        XTestFakeKeyEvent(display_, code, False, CurrentTime);
+        if (shifted) XTestFakeKeyEvent(display_, shift, False, CurrentTime);
+    }
     XSync(display_, False);
 }
 
@@ -313,6 +338,12 @@ void terminate(unsigned pid) {
     run({"terminate", std::to_string(pid)});
 }
 
+void close(unsigned long long hwnd) {
+    char handle[32];
+    std::snprintf(handle, sizeof handle, "0x%llx", hwnd);
+    run({"close", handle});
+}
+
 std::optional<RegValue> regGet(const std::string& key, const std::string& name) {
     auto lines = run({"reg-get", key, name});
     if (lines.size() != 1) throw std::runtime_error("bad reg-get answer");
@@ -336,6 +367,11 @@ bool regKeyExists(const std::string& key) {
 void regSet(const std::string& key, const std::string& name, const std::string& type,
             const std::string& data) {
     run({"reg-set", key, name, type, data});
+}
+
+void regSetRepeated(const std::string& key, const std::string& name, const std::string& text,
+                    unsigned count) {
+    run({"reg-set-repeat", key, name, text, std::to_string(count)});
 }
 
 void regDeleteValue(const std::string& key, const std::string& name) {
@@ -468,6 +504,17 @@ bool waitWindowGone(const std::string& className, std::chrono::milliseconds time
         [&] {
             for (const auto& window : probe::windows()) {
                 if (window.className == className) return false;
+            }
+            return true;
+        },
+        timeout, 50ms);
+}
+
+bool waitWindowHidden(const std::string& className, std::chrono::milliseconds timeout) {
+    return waitUntil(
+        [&] {
+            for (const auto& window : probe::windows()) {
+                if (window.visible && window.className == className) return false;
             }
             return true;
         },

@@ -44,6 +44,8 @@ bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds time
 
 // Where the win32 build put Pendlik.exe and probe.exe (PENDLIK_WIN32_DIR overrides).
 std::filesystem::path win32BuildDir();
+// An absolute Unix path as Windows programs under Wine see it: on drive Z:, with backslashes.
+std::string winePath(const std::filesystem::path& path);
 
 // The X display named by $DISPLAY: pixels of the screen, the keyboard focus, XTest input.
 class Screen {
@@ -64,6 +66,8 @@ public:
     bool focus(Window window);
 
     void key(const char* keysymName);  // press and release, e.g. "Return", "Escape", "p"
+    // Types printable ASCII text key by key, with Shift where the character needs it.
+    void type(const std::string& text);
     void moveMouse(int x, int y);
     void button(int number, bool down);
     void click(int x, int y, int number = 1);
@@ -107,11 +111,16 @@ std::vector<std::string> run(const std::vector<std::string>& args);
 std::vector<WinWindow> windows();
 std::vector<WinChild> children(unsigned long long hwnd);
 void terminate(unsigned pid);
+// The system's close command to a window, as a click on its close box gives it.
+void close(unsigned long long hwnd);
 std::optional<RegValue> regGet(const std::string& key, const std::string& name);
 std::vector<RegValue> regList(const std::string& key);  // empty when the key is missing
 bool regKeyExists(const std::string& key);
 void regSet(const std::string& key, const std::string& name, const std::string& type,
             const std::string& data);
+// A string value of `text` repeated `count` times: longer than a command line may carry.
+void regSetRepeated(const std::string& key, const std::string& name, const std::string& text,
+                    unsigned count);
 void regDeleteValue(const std::string& key, const std::string& name);
 void regDeleteKey(const std::string& key);
 }  // namespace probe
@@ -157,6 +166,9 @@ std::optional<WinWindow> waitForWindow(const std::string& className,
                                        const std::optional<std::string>& title = std::nullopt);
 // Whether no window of this class exists any more, waiting up to `timeout`.
 bool waitWindowGone(const std::string& className, std::chrono::milliseconds timeout);
+// Whether no window of this class is visible any more (the program's own windows are hidden, not
+// destroyed, when they close), waiting up to `timeout`.
+bool waitWindowHidden(const std::string& className, std::chrono::milliseconds timeout);
 
 // The game window's strip on the screen, read cell by cell at a given cell size.
 class Strip {

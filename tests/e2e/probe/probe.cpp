@@ -8,9 +8,12 @@
 //                                          <TAB>focused<TAB>left<TAB>top<TAB>right<TAB>bottom
 //                                          <TAB>class<TAB>text
 //   probe terminate PID                    ends a Windows process left over by an earlier test
+//   probe close HWND                       the system's close command, as the close box gives it
 //   probe reg-list KEY                     value<TAB>name<TAB>type<TAB>data (one per value)
 //   probe reg-get KEY NAME                 value<TAB>name<TAB>type<TAB>data, or "missing"
 //   probe reg-set KEY NAME TYPE DATA       TYPE: sz, expand_sz, dword (decimal), binary (hex)
+//   probe reg-set-repeat KEY NAME TEXT N   a string value of TEXT repeated N times, for values
+//                                          longer than a command line may be
 //   probe reg-delete-value KEY NAME
 //   probe reg-delete-key KEY               the key with all its subkeys; missing is fine
 //
@@ -164,6 +167,11 @@ void terminate(DWORD pid) {
     CloseHandle(process);
 }
 
+void closeWindow(HWND hwnd) {
+    if (!IsWindow(hwnd)) throw std::runtime_error("no such window");
+    PostMessageW(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+}
+
 // Splits "HKLM\path" into its root and path.
 HKEY rootOf(const std::wstring& key, std::wstring& path) {
     size_t cut = key.find(L'\\');
@@ -305,6 +313,13 @@ void regSet(const std::wstring& keyName, const std::wstring& name, const std::ws
     }
 }
 
+void regSetRepeat(const std::wstring& keyName, const std::wstring& name, const std::wstring& text,
+                  const std::wstring& count) {
+    std::wstring data;
+    for (unsigned long n = std::wcstoul(count.c_str(), nullptr, 10); n > 0; --n) data += text;
+    regSet(keyName, name, L"sz", data);
+}
+
 void regDeleteValue(const std::wstring& keyName, const std::wstring& name) {
     std::wstring path;
     HKEY root = rootOf(keyName, path);
@@ -339,6 +354,9 @@ void run(const std::vector<std::wstring>& args) {
     } else if (command == L"terminate") {
         need(2);
         terminate(static_cast<DWORD>(std::wcstoul(args[1].c_str(), nullptr, 0)));
+    } else if (command == L"close") {
+        need(2);
+        closeWindow(parseHwnd(args[1]));
     } else if (command == L"reg-list") {
         need(2);
         regList(args[1]);
@@ -348,6 +366,9 @@ void run(const std::vector<std::wstring>& args) {
     } else if (command == L"reg-set") {
         need(5);
         regSet(args[1], args[2], args[3], args[4]);
+    } else if (command == L"reg-set-repeat") {
+        need(5);
+        regSetRepeat(args[1], args[2], args[3], args[4]);
     } else if (command == L"reg-delete-value") {
         need(3);
         regDeleteValue(args[1], args[2]);

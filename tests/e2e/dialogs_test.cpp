@@ -1,0 +1,198 @@
+// End-to-end tests of the windows a player opens from the game: the settings dialog, the help
+// window with its two links, and dragging the strip with the mouse.
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+
+#include "fixture.h"
+
+namespace e2e {
+namespace {
+
+using DialogsTest = GameFixture;
+
+// The game window as it is now.
+WinWindow gameWindow() {
+    auto game = waitForWindow("TForm1", 5s, "Pendlik");
+    if (!game) throw std::runtime_error("no game window");
+    return *game;
+}
+
+// Waits until the game window has this rectangle on the screen.
+::testing::AssertionResult waitGameRect(const Rect& expected, std::chrono::milliseconds timeout) {
+    Rect last;
+    if (waitUntil([&] { return (last = gameWindow().rect) == expected; }, timeout, 20ms)) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure()
+           << "the game window is at " << last << ", not at " << expected;
+}
+
+TEST_F(DialogsTest, SettingsDialogRescalesTheWindowAndStoresTheScale) {
+    ASSERT_NO_FATAL_FAILURE(start(cornerSettings()));
+    struct Step {
+        const char* shown;  // the scale before
+        const char* typed;
+        int width, height;
+    };
+    for (const Step& step : {Step{"10", "20", 422, 37}, Step{"20", "1", 23, 18}}) {
+        SCOPED_TRACE(std::string("scale ") + step.typed);
+        ASSERT_NO_FATAL_FAILURE(chooseMenuItem(MenuItem::Settings));
+        auto dialog = waitForWindow("TForm3", 10s, "Nastavení");
+        ASSERT_TRUE(dialog) << "the settings dialog did not open";
+        std::string shown;
+        for (const auto& child : probe::children(dialog->hwnd)) {
+            if (child.className == "Edit") shown = child.text;
+        }
+        EXPECT_EQ(shown, step.shown) << "the field does not show the current scale";
+        // Clear the field whatever part of it is selected, then type.
+        ASSERT_NO_FATAL_FAILURE(focusOn(*dialog));
+        for (const char* key : {"End", "BackSpace", "BackSpace", "BackSpace"}) screen_->key(key);
+        ASSERT_NO_FATAL_FAILURE(typeIn(*dialog, step.typed));
+        ASSERT_NO_FATAL_FAILURE(pressIn(*dialog, "Return"));
+        ASSERT_TRUE(waitWindowHidden("TForm3", 10s)) << "Enter did not close the dialog";
+
+        EXPECT_TRUE(waitGameRect({20, 20, 20 + step.width, 20 + step.height}, 5s));
+        auto settings = game_->settings();
+        ASSERT_TRUE(settings);
+        EXPECT_EQ(iniValue(*settings, "nastav", "lupa"), step.typed);
+    }
+    // One-pixel squares: the strip row holding them shows exactly one blue pixel.
+    auto row = screen_->row(21, 20 + 16, 21);
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            row = screen_->row(21, 20 + 16, 21);
+            return std::count(row.begin(), row.end(), kBlue) == 1;
+        },
+        5s));
+}
+
+// Registers shellsink.exe as the shell's handler of a protocol in the test's Wine prefix for as
+// long as it lives; the handler writes what it was given to `record`. Wine's shell looks handlers
+// up under the machine's classes only, so the prefix's own handler is put back afterwards.
+class ProtocolHandler {
+public:
+    ProtocolHandler(const std::string& protocol, const std::filesystem::path& record)
+        : key_("HKLM\\Software\\Classes\\" + protocol),
+          command_(key_ + "\\shell\\open\\command"),
+          existed_(probe::regKeyExists(key_)),
+          previous_(probe::regGet(command_, "")) {
+        const std::string command = "\"" +
+                                    winePath(win32BuildDir() / "tests/e2e/probe/shellsink.exe") +
+                                    "\" \"" + winePath(record) + "\" \"%1\"";
+        probe::run({"reg-set", key_, "URL Protocol", "sz", "", ";",  //
+                    "reg-set", command_, "", "sz", command});
+    }
+    ~ProtocolHandler() {
+        try {
+            if (!existed_) {
+                probe::regDeleteKey(key_);
+            } else if (previous_) {
+                probe::regSet(command_, "", previous_->type, previous_->data);
+            } else {
+                probe::regDeleteValue(command_, "");
+            }
+        } catch (const std::exception& error) {
+            ADD_FAILURE() << "could not restore " << command_ << ": " << error.what();
+        }
+    }
+    ProtocolHandler(const ProtocolHandler&) = delete;
+    ProtocolHandler& operator=(const ProtocolHandler&) = delete;
+
+private:
+    std::string key_, command_;
+    bool existed_;
+    std::optional<RegValue> previous_;
+};
+
+std::optional<std::string> readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST_F(DialogsTest, HelpButtonOpensTheHelpWhoseLinksGoToTheShell) {
+    ASSERT_NO_FATAL_FAILURE(start(cornerSettings()));
+    auto s = strip();
+    ASSERT_EQ(s.background(), kWhite);
+    // The "?" button in the strip's top left corner.
+    screen_->click(window_.rect.left + 5, window_.rect.top + 8);
+    auto help = waitForWindow("TForm2", 10s, "Nápověda Pendlik 1.0");
+    ASSERT_TRUE(help) << "the help window did not open";
+    EXPECT_TRUE(waitUntil([&] { return s.background() == kBlack; }, 5s))
+        << "the strip is not black while the help window is active";
+
+    std::string memo;
+    std::map<std::string, WinChild> links;
+    for (const auto& child : probe::children(help->hwnd)) {
+        if (child.className == "Edit") memo = child.text;
+        if (child.className == "TLinkLabel") links[child.text] = child;
+    }
+    EXPECT_EQ(memo.substr(0, memo.find("\r\n")),
+              "Tato hra je velmi jednoduchá. Po spuštění v okně vidíte dva červené a jeden modrý ");
+    EXPECT_NE(memo.find("Když okno s hrou není aktivní, tak zčerná, čímž poznáte, že nemá smysl "
+                        "mačkat Enter."),
+              std::string::npos);
+
+    struct Link {
+        const char* caption;
+        const char* protocol;
+        const char* target;
+    };
+    for (const Link& link :
+         {Link{"hra@example.org", "mailto", "mailto:hra@example.org?Subject=Program Pendlik&Body="},
+          Link{"http://pendlik.example.org", "http", "http://pendlik.example.org"}}) {
+        SCOPED_TRACE(link.caption);
+        ASSERT_TRUE(links.count(link.caption)) << "no link labelled " << link.caption;
+        const auto record = game_->folder() / (std::string(link.protocol) + ".txt");
+        ProtocolHandler handler(link.protocol, record);
+        const Rect& r = links[link.caption].rect;
+        screen_->click(r.left + 10, (r.top + r.bottom) / 2);
+        std::optional<std::string> opened;
+        EXPECT_TRUE(waitUntil([&] { return (opened = readFile(record)).has_value(); }, 15s, 50ms))
+            << "the shell did not start the handler";
+        EXPECT_EQ(opened.value_or(""), link.target);
+    }
+
+    // Back in the game window the strip is white again.
+    screen_->click(window_.rect.left + 100, window_.rect.top + 8);
+    EXPECT_TRUE(waitUntil([&] { return s.background() == kWhite; }, 5s));
+}
+
+TEST_F(DialogsTest, DraggingTheStripKeepsTheGrabbedPointUnderThePointer) {
+    ASSERT_NO_FATAL_FAILURE(start(cornerSettings()));
+    ASSERT_EQ(window_.rect, (Rect{20, 20, 232, 47}));
+    // A white point near the strip's right end, above the squares.
+    const int grabX = 200, grabY = 8;
+    ASSERT_EQ(screen_->pixel(20 + grabX, 20 + grabY), kWhite);
+    screen_->moveMouse(20 + grabX, 20 + grabY);
+    screen_->button(1, true);
+    for (int i = 1; i <= 10; ++i) screen_->moveMouse(20 + grabX + 30 * i, 20 + grabY + 25 * i);
+    EXPECT_TRUE(waitGameRect({320, 270, 532, 297}, 5s));
+    // The grabbed point itself is under the pointer.
+    EXPECT_EQ(screen_->pixel(320 + grabX, 270 + grabY), kWhite);
+    screen_->button(1, false);
+
+    // Released, the window no longer follows the pointer.
+    screen_->moveMouse(600, 500);
+    EXPECT_FALSE(waitUntil(
+        [&] {
+            return gameWindow().rect != Rect{320, 270, 532, 297};
+        },
+        1s, 50ms))
+        << "the window follows the pointer after the release: " << gameWindow().rect;
+
+    press("Escape");
+    ASSERT_TRUE(game_->waitExit(10s));
+    auto settings = game_->settings();
+    ASSERT_TRUE(settings);
+    EXPECT_EQ(iniValue(*settings, "anastav", "left"), "320");
+    EXPECT_EQ(iniValue(*settings, "anastav", "top"), "270");
+}
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,118 @@
+// End-to-end tests of the high-score table: the table window from the context menu, a game that
+// enters the table through the name dialog, and the coded rows in the registry across restarts.
+#include <map>
+
+#include "fixture.h"
+
+namespace e2e {
+namespace {
+
+class ScoresTest : public GameFixture {
+protected:
+    // Plays a game worth one point from a fresh start: a hit on the first round, then a miss.
+    // Closes the summary and leaves the name dialog open.
+    void scoreOnePoint() {
+        auto s = strip();
+        auto redsMerged = [&] { return cellsOf(s.cells(), kRed) == std::vector<int>{10}; };
+        ASSERT_TRUE(waitUntil(redsMerged, 10s)) << "the first countdown did not end";
+        // Press the moment the runner arrives on the target.
+        ASSERT_TRUE(waitUntil([&] { return s.cell(10) != kBlue; }, 10s));
+        ASSERT_TRUE(waitRunnerOn(10));
+        press("Return");
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                return cellsOf(s.cells(), kRed) == std::vector<int>{7, 13};
+            },
+            5s))
+            << "no countdown after the hit";
+        ASSERT_TRUE(waitUntil(redsMerged, 10s)) << "the second countdown did not end";
+        ASSERT_TRUE(waitRunnerOn(3));
+        press("Return");
+        auto box = waitMessageBox();
+        ASSERT_TRUE(box) << "no summary after the miss";
+        ASSERT_NE(messageText(*box).find("Body: 1\r"), std::string::npos) << messageText(*box);
+        ASSERT_NO_FATAL_FAILURE(pressIn(*box, "Return"));
+    }
+
+    // Enters `name` in the name dialog and returns the table window that follows.
+    std::optional<WinWindow> enterName(const std::string& name) {
+        auto dialog = waitForWindow("TForm5", 10s, "Zadejte jméno");
+        if (!dialog) {
+            ADD_FAILURE() << "the name dialog did not open";
+            return std::nullopt;
+        }
+        typeIn(*dialog, name);
+        pressIn(*dialog, "Return");
+        EXPECT_TRUE(waitWindowHidden("TForm5", 10s)) << "Enter did not close the name dialog";
+        return waitForWindow("TForm4", 10s, "Tabulka  nejlepších hráčů");
+    }
+
+    // Ends the running game with Esc and starts it again from a fresh folder.
+    void restart() {
+        press("Escape");
+        ASSERT_TRUE(game_->waitExit(10s)) << "the game still runs after Esc";
+        game_.reset();
+        ASSERT_NO_FATAL_FAILURE(start(cornerSettings()));
+    }
+};
+
+// The registry's values, by name.
+std::map<std::string, RegValue> storedValues() {
+    std::map<std::string, RegValue> out;
+    for (auto& value : probe::regList(kScoresKey)) out[value.name] = value;
+    return out;
+}
+
+TEST_F(ScoresTest, FirstStartWithoutStoredScoresShowsTenDefaultRows) {
+    ASSERT_FALSE(probe::regKeyExists(kScoresKey));
+    ASSERT_NO_FATAL_FAILURE(start(cornerSettings()));
+    EXPECT_EQ(tableFromMenu(), defaultRows());
+}
+
+// Two rows stored by an earlier run with names outside ASCII are shown, pushed down by a new best
+// game, saved again unchanged with all the other rows, and shown again after a restart.
+TEST_F(ScoresTest, ScoringGameAsksForTheNameSavesTheCodedTableAndARestartShowsIt) {
+    const std::string czech = "Žluťoučký kůň", greek = "Αλφα";
+    const std::string codedCzech = "xŽxlxuxťxoxuxčxkxýx xkxůxň", codedGreek = "xΑxλxφxα";
+    probe::run({"reg-set", kScoresKey, "n1", "sz", codedCzech, ";",  //
+                "reg-set", kScoresKey, "b1", "sz", "473",      ";",  //
+                "reg-set", kScoresKey, "n2", "sz", codedGreek, ";",  //
+                "reg-set", kScoresKey, "b2", "sz", "473"});
+    ASSERT_NO_FATAL_FAILURE(start(cornerSettings()));
+    auto expected = defaultRows();
+    expected[0] = {czech, "0"};
+    expected[1] = {greek, "0"};
+    EXPECT_EQ(tableFromMenu(), expected);
+
+    ASSERT_NO_FATAL_FAILURE(scoreOnePoint());
+    auto table = enterName("Eva");
+    ASSERT_TRUE(table) << "no table after the name";
+    expected.insert(expected.begin(), {"Eva", "1"});
+    expected.pop_back();
+    EXPECT_EQ(tableRows(*table), expected);
+    ASSERT_NO_FATAL_FAILURE(pressIn(*table, "Return"));
+    ASSERT_TRUE(waitWindowHidden("TForm4", 10s));
+
+    // All twenty values, coded, the untouched rows included.
+    auto values = storedValues();
+    EXPECT_EQ(values.size(), 20u);
+    for (int k = 0; k <= 9; ++k) {
+        SCOPED_TRACE("row value " + std::to_string(k));
+        const std::string n = "n" + std::to_string(k), b = "b" + std::to_string(k);
+        ASSERT_TRUE(values.count(n) && values.count(b)) << "missing";
+        EXPECT_EQ(values[n].type, "sz");
+        EXPECT_EQ(values[b].type, "sz");
+        const char* name = k == 1   ? "xExvxa"
+                           : k == 2 ? codedCzech.c_str()
+                           : k == 3 ? codedGreek.c_str()
+                                    : "xNxěxkxdxo";
+        EXPECT_EQ(values[n].data, name);
+        EXPECT_EQ(values[b].data, k == 1 ? "474" : "473");
+    }
+
+    ASSERT_NO_FATAL_FAILURE(restart());
+    EXPECT_EQ(tableFromMenu(), expected);
+}
+
+}  // namespace
+}  // namespace e2e
