@@ -330,6 +330,32 @@ TEST_F(GameWindowTest, FirstShowCentresTheWindowWithoutAStoredPlace) {
     EXPECT_EQ(windowPlace().y, (GetSystemMetrics(SM_CYSCREEN) - size.cy) / 2);
 }
 
+TEST_F(GameWindowTest, APlacePartlyOnTheScreenIsKeptOneWhollyOffItIsCentred) {
+    const int screenW = GetSystemMetrics(SM_CXSCREEN);
+    const int screenH = GetSystemMetrics(SM_CYSCREEN);
+    const POINT centred{(screenW - 212) / 2, (screenH - 27) / 2};
+    const struct {
+        int left, top;
+        POINT expected;
+    } cases[] = {
+        {-200, 10, {-200, 10}},                                  // 12 pixels still on the screen
+        {screenW - 5, screenH - 5, {screenW - 5, screenH - 5}},  // one corner on it
+        {-212, 10, centred},                                     // just past the left edge
+        {screenW + 100, 10, centred},                            // a monitor since removed
+        {10, -5000, centred},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.left << ", " << c.top);
+        SetUp();
+        settings_->entries[{u"anastav", u"left"}] = formatInt(c.left);
+        settings_->entries[{u"anastav", u"top"}] = formatInt(c.top);
+        window_->firstShow();
+        EXPECT_EQ(windowPlace().x, c.expected.x);
+        EXPECT_EQ(windowPlace().y, c.expected.y);
+        TearDown();
+    }
+}
+
 TEST_F(GameWindowTest, AFailedLoadIsReportedAndNoCountdownStarts) {
     scores_->values[u"n1"] = coden(u"Eva");
     scores_->values[u"b1"] = codeb(u"15");
