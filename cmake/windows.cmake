@@ -16,7 +16,7 @@ add_library(pendlik_win STATIC
 )
 target_compile_definitions(pendlik_win PUBLIC UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX
                                               _WIN32_WINNT=0x0A00)
-target_link_libraries(pendlik_win PUBLIC pendlik_core comctl32 shell32 gdi32 user32 advapi32 winmm)
+target_link_libraries(pendlik_win PUBLIC pendlik_core comctl32 gdi32 user32 advapi32)
 
 add_executable(Pendlik WIN32 src/window/main.cpp src/window/pendlik.rc)
 target_link_libraries(Pendlik PRIVATE pendlik_win)

@@ -1,8 +1,6 @@
 // The link label: painted text, the hand cursor, the shell's "open" on a press.
 #include "help/link_label.h"
 
-#include <shellapi.h>
-
 #include "ui/app.h"
 
 namespace pendlik {
@@ -47,8 +45,7 @@ void LinkLabel::setCaption(TextView text) {
 
 void LinkLabel::open() const {
     // The shell's answer is not looked at.
-    ShellExecuteW(GetParent(hwnd_), L"open", ui::wide(linkTarget(props_.link)).c_str(), nullptr,
-                  nullptr, SW_SHOWNORMAL);
+    ui::App::shellOpen(GetParent(hwnd_), ui::wide(linkTarget(props_.link)));
 }
 
 LRESULT CALLBACK LinkLabel::wndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {

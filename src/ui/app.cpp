@@ -20,6 +20,7 @@ struct State {
     HWND mainForm = nullptr;
     ActivationListener* listener = nullptr;
     HWND active = nullptr;  // the program's active window, as last seen
+    App::ShellExecuteFn shellExecute = nullptr;
 };
 
 State& state() {
@@ -135,6 +136,26 @@ void App::reportCurrentException() noexcept {
     } catch (...) {
         error(L"Unknown error");
     }
+}
+
+FARPROC systemProc(const wchar_t* library, const char* name) {
+    const HMODULE module = LoadLibraryExW(library, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    return module ? GetProcAddress(module, name) : nullptr;
+}
+
+void App::shellOpen(HWND owner, const std::wstring& target) {
+    State& s = state();
+    if (!s.shellExecute) {
+        s.shellExecute = systemFunction<ShellExecuteFn>(L"shell32.dll", "ShellExecuteW");
+    }
+    if (s.shellExecute)
+        s.shellExecute(owner, L"open", target.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+App::ShellExecuteFn App::replaceShellExecute(ShellExecuteFn fn) {
+    const ShellExecuteFn previous = state().shellExecute;
+    state().shellExecute = fn;
+    return previous;
 }
 
 void App::setMainForm(HWND hwnd, ActivationListener* listener) {

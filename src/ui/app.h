@@ -13,6 +13,14 @@ namespace pendlik::ui {
 
 class Form;
 
+// A function of a system library, which is loaded on first use; null if absent.
+FARPROC systemProc(const wchar_t* library, const char* name);
+template <class Fn>
+Fn systemFunction(const wchar_t* library, const char* name) {
+    // Through the generic function pointer type, as the compiler expects.
+    return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(systemProc(library, name)));
+}
+
 // Posted to the main window on WM_ACTIVATEAPP so that the application's
 // activation is handled after the window-level events of the same switch.
 constexpr UINT kApplicationActivation = WM_APP + 1;
@@ -72,6 +80,14 @@ public:
     static void windowActivated(HWND hwnd);
     // WM_ACTIVATEAPP, seen by the main window.
     static void applicationActivation(bool active);
+
+    // The shell's "open" on a target, owned by owner; the answer is not looked
+    // at. The shell's library is loaded on first use: most runs never open a
+    // link, and loading it at start costs a good part of the start-up.
+    static void shellOpen(HWND owner, const std::wstring& target);
+    using ShellExecuteFn = HINSTANCE(WINAPI*)(HWND, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, INT);
+    // Puts fn in place of the shell's function (for tests); returns the one before.
+    static ShellExecuteFn replaceShellExecute(ShellExecuteFn fn);
 
     // Runs the message loop until WM_QUIT; returns its exit code.
     static int run();

@@ -1,8 +1,6 @@
 // Top-level windows shown normally or modally, their controls, and timers.
 #include "ui/form.h"
 
-#include <timeapi.h>
-
 #include <set>
 #include <vector>
 
@@ -252,13 +250,24 @@ HWND Form::addButton(const std::wstring& text, int x, int y, int w, int h, int i
     return addControl(L"BUTTON", text, BS_PUSHBUTTON | WS_TABSTOP, x, y, w, h, id);
 }
 
+namespace {
+
+// The system's timer resolution, from winmm, which is loaded only when a
+// precise timer first starts.
+void timerResolution(const char* function) {
+    using Fn = UINT(WINAPI*)(UINT);
+    if (const auto fn = systemFunction<Fn>(L"winmm.dll", function)) fn(1);
+}
+
+}  // namespace
+
 void WinTimer::arm() {
     SetCoalescableTimer(hwnd_, id_, interval_, nullptr, TIMERV_NO_COALESCING);
 }
 
 void WinTimer::start() {
     if (running_) return;  // a running timer keeps its period
-    if (precise_) timeBeginPeriod(1);
+    if (precise_) timerResolution("timeBeginPeriod");
     arm();
     running_ = true;
 }
@@ -266,7 +275,7 @@ void WinTimer::start() {
 void WinTimer::stop() {
     if (!running_) return;
     KillTimer(hwnd_, id_);
-    if (precise_) timeEndPeriod(1);
+    if (precise_) timerResolution("timeEndPeriod");
     running_ = false;
 }
 

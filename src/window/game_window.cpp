@@ -267,9 +267,7 @@ void GameWindow::paint(HDC dc) {
     FillRect(b, &client, black_);
     const RECT strip{1, 1, client.right - 1, client.bottom - 1};
     FillRect(b, &strip, game_.strip == StripColour::White ? white_ : black_);
-    // The squares, clipped to the strip; the runner over the red ones.
-    const HRGN clip = CreateRectRgnIndirect(&strip);
-    SelectClipRgn(b, clip);
+    // The squares, which the game keeps within the strip; the runner over the red ones.
     const int s = game_.scale;
     auto square = [&](std::int64_t left, HBRUSH brush) {
         const int l = clampToInt(kStripLeft + left);
@@ -288,8 +286,6 @@ void GameWindow::paint(HDC dc) {
     RECT text = kHelpButton;
     DrawTextW(b, L"?", 1, &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     SelectObject(b, oldFont);
-    SelectClipRgn(b, nullptr);
-    DeleteObject(clip);
     BitBlt(dc, 0, 0, size.cx, size.cy, b, 0, 0, SRCCOPY);
 }
 

@@ -202,8 +202,7 @@ TEST_F(HelpWindowTest, TheLinksShowTheirAddressesAndComposeTheirTargets) {
 
 // ----------------------------------------------------------------- link labels
 
-// Puts a recorder in place of ShellExecuteW in this program's import table
-// for its lifetime.
+// Puts a recorder in place of the shell's ShellExecuteW for its lifetime.
 class ShellRecorder {
 public:
     struct Call {
@@ -217,17 +216,15 @@ public:
 
     ShellRecorder() {
         current_ = this;
-        slot_ = importSlot();
-        if (slot_) original_ = swap(reinterpret_cast<void*>(&ShellRecorder::record));
+        original_ = ui::App::replaceShellExecute(&ShellRecorder::record);
     }
     ~ShellRecorder() {
-        if (slot_) swap(original_);
+        ui::App::replaceShellExecute(original_);
         current_ = nullptr;
     }
     ShellRecorder(const ShellRecorder&) = delete;
     ShellRecorder& operator=(const ShellRecorder&) = delete;
 
-    bool installed() const { return slot_ != nullptr; }
     const std::vector<Call>& calls() const { return calls_; }
 
 private:
@@ -240,48 +237,13 @@ private:
         return reinterpret_cast<HINSTANCE>(static_cast<INT_PTR>(42));  // success
     }
 
-    // The import table entry through which this program calls ShellExecuteW.
-    static void** importSlot() {
-        const HMODULE shell = GetModuleHandleW(L"shell32.dll");
-        const auto real =
-            shell ? reinterpret_cast<void*>(GetProcAddress(shell, "ShellExecuteW")) : nullptr;
-        if (!real) return nullptr;
-        auto* base = reinterpret_cast<BYTE*>(GetModuleHandleW(nullptr));
-        const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
-        const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
-        const IMAGE_DATA_DIRECTORY& imports =
-            nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-        if (!imports.VirtualAddress) return nullptr;
-        for (auto* d = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress);
-             d->Name; ++d) {
-            for (auto* t = reinterpret_cast<IMAGE_THUNK_DATA*>(base + d->FirstThunk);
-                 t->u1.Function; ++t) {
-                if (reinterpret_cast<void*>(t->u1.Function) == real) {
-                    return reinterpret_cast<void**>(&t->u1.Function);
-                }
-            }
-        }
-        return nullptr;
-    }
-
-    void* swap(void* replacement) {
-        DWORD old = 0;
-        VirtualProtect(slot_, sizeof(void*), PAGE_READWRITE, &old);
-        void* previous = *slot_;
-        *slot_ = replacement;
-        VirtualProtect(slot_, sizeof(void*), old, &old);
-        return previous;
-    }
-
     static inline ShellRecorder* current_ = nullptr;
-    void** slot_ = nullptr;
-    void* original_ = nullptr;
+    ui::App::ShellExecuteFn original_ = nullptr;
     std::vector<Call> calls_;
 };
 
 class LinkLabelTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(shell_.installed()) << "ShellExecuteW is not imported"; }
     HelpWindow help_{nullptr};
     ShellRecorder shell_;
 };
