@@ -2,6 +2,7 @@
 #include "help/link_label.h"
 
 #include "ui/app.h"
+#include "ui/form.h"
 
 namespace pendlik {
 
@@ -68,9 +69,9 @@ LRESULT CALLBACK LinkLabel::wndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
             const HGDIOBJ old = SelectObject(dc, ui::App::linkFont());
             SetBkMode(dc, TRANSPARENT);
             SetTextColor(dc, RGB(0, 0, 255));
-            wchar_t text[512] = {};
-            GetWindowTextW(hwnd, text, 512);
-            DrawTextW(dc, text, -1, &r, DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
+            const std::wstring text = ui::Form::textOf(hwnd);
+            DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r,
+                      DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
             SelectObject(dc, old);
             EndPaint(hwnd, &ps);
             return 0;

@@ -20,6 +20,7 @@ NameDialog::NameDialog(HWND owner)
         addControl(L"EDIT", L"", ES_AUTOHSCROLL | WS_TABSTOP, 8, 56, 153, 21, 0, WS_EX_CLIENTEDGE);
     SendMessageW(edit_, EM_LIMITTEXT, kNameLength, 0);
     addButton(L"OK", 88, 80, 75, 25, kOk);
+    setEnterButton(kOk);  // Enter in the field confirms
     setFirstFocus(edit_);
 }
 
@@ -29,8 +30,7 @@ Text NameDialog::ask() {
 }
 
 void NameDialog::onCommand(int id, int) {
-    // IDOK is Enter in the field.
-    if (id == kOk || id == IDOK) Button1Click();
+    if (id == kOk) Button1Click();
 }
 
 }  // namespace pendlik

@@ -35,8 +35,7 @@ void TableWindow::refresh() {
 }
 
 void TableWindow::onCommand(int id, int) {
-    // The button is never the default one, so Enter on it comes as IDOK.
-    if (id == kClose || id == IDOK) setModalResult(ui::kModalCancel);
+    if (id == kClose) setModalResult(ui::kModalCancel);
 }
 
 }  // namespace pendlik

@@ -55,6 +55,7 @@ SettingsDialog::SettingsDialog(HWND owner, Game& game, SettingsStore& settings)
     SetWindowSubclass(edit_, filterKeys, kFilterId, 0);
     addLabel(L":1", 67, 27);
     addButton(L"OK", 80, 24, 75, 25, kOk);
+    setEnterButton(kOk);  // Enter in the field confirms
     setFirstFocus(edit_);
 }
 
@@ -68,8 +69,7 @@ void SettingsDialog::onShow() {
 }
 
 void SettingsDialog::onCommand(int id, int) {
-    // IDOK is Enter in the field.
-    if (id == kOk || id == IDOK) Button1Click();
+    if (id == kOk) Button1Click();
 }
 
 void SettingsDialog::Button1Click() {

@@ -25,10 +25,14 @@ void registerClass(const FormOptions& o, WNDPROC proc) {
     RegisterClassExW(&wc);
 }
 
-bool isSingleLineEdit(HWND control) {
+bool hasClass(HWND control, const wchar_t* name) {
     wchar_t cls[16] = {};
     GetClassNameW(control, cls, 16);
-    return lstrcmpiW(cls, L"Edit") == 0 && !(GetWindowLongW(control, GWL_STYLE) & ES_MULTILINE);
+    return lstrcmpiW(cls, name) == 0;
+}
+
+bool isSingleLineEdit(HWND control) {
+    return hasClass(control, L"Edit") && !(GetWindowLongW(control, GWL_STYLE) & ES_MULTILINE);
 }
 
 }  // namespace
@@ -104,9 +108,18 @@ LRESULT Form::onMessage(UINT msg, WPARAM wp, LPARAM lp) {
         case WM_CLOSE:
             onClose();
             return 0;
-        case WM_COMMAND:
-            onCommand(LOWORD(wp), HIWORD(wp));
+        case WM_COMMAND: {
+            int id = LOWORD(wp);
+            // The dialog keys send Enter as IDOK, since no button is a default one.
+            if (id == IDOK) {
+                const HWND focus = GetFocus();
+                id = focus && IsChild(hwnd_, focus) && hasClass(focus, L"Button")
+                         ? GetDlgCtrlID(focus)
+                         : enterButton_;
+            }
+            if (id != 0) onCommand(id, HIWORD(wp));
             return 0;
+        }
         case WM_CTLCOLORSTATIC:
             SetBkMode(reinterpret_cast<HDC>(wp), TRANSPARENT);
             return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));

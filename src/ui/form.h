@@ -63,7 +63,8 @@ protected:
     // Window messages; the default handles activation, close and colours.
     virtual LRESULT onMessage(UINT msg, WPARAM wp, LPARAM lp);
     virtual void onShow() {}
-    // A command from a control, or IDOK from Enter outside a button.
+    // A command from a control. Enter arrives as the command of the focused
+    // button, or else of the form's Enter button, if it has one.
     virtual void onCommand(int /*id*/, int /*code*/) {}
     // The close box: cancels a modal window, hides any other.
     virtual void onClose();
@@ -77,6 +78,8 @@ protected:
     void setLabel(HWND label, const std::wstring& text);
     // The control that gets the focus the first time the form is shown.
     void setFirstFocus(HWND control) { firstFocus_ = control; }
+    // The button that Enter presses when the focus is on no button.
+    void setEnterButton(int id) { enterButton_ = id; }
 
 private:
     static LRESULT CALLBACK wndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
@@ -91,6 +94,7 @@ private:
     int modalResult_ = 0;
     HWND firstFocus_ = nullptr;
     HWND lastFocus_ = nullptr;
+    int enterButton_ = 0;
 };
 
 // A timer on SetTimer, posting WM_TIMER with its id to its window. Its ticks

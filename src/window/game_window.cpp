@@ -20,15 +20,6 @@ constexpr UINT_PTR kDragTimer = 1;       // Timer1
 constexpr UINT_PTR kRunnerTimer = 2;     // Timer2
 constexpr UINT_PTR kCountdownTimer = 3;  // Timer3
 
-enum MenuId : UINT {
-    IDM_PAUSE = 101,
-    IDM_NOVHRA,
-    IDM_NASTAVENI,
-    IDM_TABULKA,
-    IDM_NAPOVEDA,
-    IDM_KONEC,
-};
-
 // The strip sits inside a 1-pixel frame; squares keep their top 15 pixels
 // down the strip, leaving room for the "?" button.
 constexpr int kStripLeft = 1;
@@ -99,32 +90,25 @@ void GameWindow::firstShow() {
         const Geometry g = geometryFor(game_.scale);
         const int w = clampToInt(g.width);
         const int h = clampToInt(g.height);
-        const int screenW = GetSystemMetrics(SM_CXSCREEN);
-        const int screenH = GetSystemMetrics(SM_CYSCREEN);
-        int left = settings_->readInt(kPlaceSection, kLeftKey, (screenW - w) / 2);
-        int top = settings_->readInt(kPlaceSection, kTopKey, (screenH - h) / 2);
+        const POINT centred{(GetSystemMetrics(SM_CXSCREEN) - w) / 2,
+                            (GetSystemMetrics(SM_CYSCREEN) - h) / 2};
+        int left = settings_->readInt(kPlaceSection, kLeftKey, centred.x);
+        int top = settings_->readInt(kPlaceSection, kTopKey, centred.y);
         // A place left on a monitor since removed would leave the borderless
         // strip out of reach: centre it instead.
         const RECT where{left, top, clampToInt(std::int64_t{left} + w),
                          clampToInt(std::int64_t{top} + h)};
         if (!MonitorFromRect(&where, MONITOR_DEFAULTTONULL)) {
-            left = (screenW - w) / 2;
-            top = (screenH - h) / 2;
+            left = centred.x;
+            top = centred.y;
         }
         SetWindowPos(hwnd(), nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-        if (others_.table) {
-            // Rows read before a failed value stay loaded: show them either way.
-            try {
-                if (scores_) loadtable(others_.table->table(), *scores_);
-            } catch (...) {
-                others_.table->refresh();
-                throw;
-            }
-            others_.table->refresh();
-        }
+        if (others_.table && scores_) loadtable(others_.table->table(), *scores_);
     } catch (...) {
         failure = std::current_exception();
     }
+    // Rows read before a failed value stay loaded: show them either way.
+    if (others_.table) others_.table->refresh();
     ShowWindow(hwnd(), SW_SHOW);
     SetForegroundWindow(hwnd());
     UpdateWindow(hwnd());
@@ -230,17 +214,20 @@ LRESULT GameWindow::onMessage(UINT msg, WPARAM wp, LPARAM lp) {
     return ui::Form::onMessage(msg, wp, lp);
 }
 
+RECT GameWindow::squareAt(std::int64_t left) const {
+    const std::int64_t l = kStripLeft + left;
+    const std::int64_t s = game_.scale;
+    return {clampToInt(l), kSquareTop, clampToInt(l + s), clampToInt(kSquareTop + s)};
+}
+
 GameWindow::Spot GameWindow::spotAt(int x, int y) const {
     RECT client;
     GetClientRect(hwnd(), &client);
     if (x <= 0 || y <= 0 || x >= client.right - 1 || y >= client.bottom - 1) return Spot::Frame;
     const POINT p{x, y};
     if (PtInRect(&kHelpButton, p)) return Spot::HelpButton;
-    const int s = game_.scale;
     for (std::int64_t left : {game_.redA, game_.runner, game_.redB}) {
-        const int l = clampToInt(kStripLeft + left);
-        const RECT square{l, kSquareTop, clampToInt(std::int64_t{l} + s),
-                          clampToInt(std::int64_t{kSquareTop} + s)};
+        const RECT square = squareAt(left);
         if (PtInRect(&square, p)) return Spot::Square;
     }
     return Spot::Strip;
@@ -268,11 +255,8 @@ void GameWindow::paint(HDC dc) {
     const RECT strip{1, 1, client.right - 1, client.bottom - 1};
     FillRect(b, &strip, game_.strip == StripColour::White ? white_ : black_);
     // The squares, which the game keeps within the strip; the runner over the red ones.
-    const int s = game_.scale;
     auto square = [&](std::int64_t left, HBRUSH brush) {
-        const int l = clampToInt(kStripLeft + left);
-        const RECT r{l, kSquareTop, clampToInt(std::int64_t{l} + s),
-                     clampToInt(std::int64_t{kSquareTop} + s)};
+        const RECT r = squareAt(left);
         FillRect(b, &r, brush);
     };
     square(game_.redB, red_);

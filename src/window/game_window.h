@@ -27,6 +27,16 @@ struct OtherWindows {
     NameDialog* name = nullptr;
 };
 
+// The context menu's commands.
+enum MenuId : UINT {
+    IDM_PAUSE = 101,
+    IDM_NOVHRA,
+    IDM_NASTAVENI,
+    IDM_TABULKA,
+    IDM_NAPOVEDA,
+    IDM_KONEC,
+};
+
 class GameWindow : public ui::Form, private GameHost, private ui::ActivationListener {
 public:
     // FormCreate: opens both stores.
@@ -71,6 +81,8 @@ private:
     // What a point of the client area is.
     enum class Spot { Frame, Strip, Square, HelpButton };
     Spot spotAt(int x, int y) const;
+    // The client rectangle of a square whose left edge is at left in the strip.
+    RECT squareAt(std::int64_t left) const;
 
     std::unique_ptr<SettingsStore> settings_;
     std::unique_ptr<ScoreStore> scores_;

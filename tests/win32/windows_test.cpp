@@ -356,6 +356,19 @@ TEST_F(GameWindowTest, APlacePartlyOnTheScreenIsKeptOneWhollyOffItIsCentred) {
     }
 }
 
+TEST_F(GameWindowTest, TheStripIsBlackWhileTheTableOpenedFromTheMenuShows) {
+    window_->firstShow();
+    StripColour during = StripColour::White;
+    Script script({[&] {
+        during = window_->game().strip;
+        click(childWithText(table_->hwnd(), L"Button", L"Zavřít"));
+    }});
+    SendMessageW(window_->hwnd(), WM_COMMAND, IDM_TABULKA, 0);
+    EXPECT_TRUE(script.finished());
+    EXPECT_EQ(during, StripColour::Black);
+    EXPECT_EQ(window_->game().strip, StripColour::White);
+}
+
 TEST_F(GameWindowTest, AFailedLoadIsReportedAndNoCountdownStarts) {
     scores_->values[u"n1"] = coden(u"Eva");
     scores_->values[u"b1"] = codeb(u"15");
