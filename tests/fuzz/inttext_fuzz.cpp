@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "common/text.h"
+#include "core/text.h"
 
 namespace {
 

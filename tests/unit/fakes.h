@@ -9,11 +9,11 @@
 #include <utility>
 #include <vector>
 
-#include "common/error.h"
-#include "common/text.h"
-#include "game/game.h"
-#include "scores/table.h"
-#include "settings/settings.h"
+#include "core/error.h"
+#include "core/text.h"
+#include "core/game.h"
+#include "core/table.h"
+#include "core/settings.h"
 
 namespace pendlik::testing {
 

@@ -1,5 +1,5 @@
 // The addresses a link label hands to the shell.
-#include "help/link.h"
+#include "core/link.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Integer text: what reads as a number, and how numbers are written.
-#include "common/text.h"
+#include "core/text.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <optional>
 #include <ostream>
 
-#include "common/error.h"
+#include "core/error.h"
 
 namespace pendlik {
 namespace {

@@ -1,9 +1,9 @@
 // The application's title and the error box's full stop.
-#include "ui/app.h"
+#include "win32/app.h"
 
 #include <gtest/gtest.h>
 
-#include "settings/settings_file.h"
+#include "win32/settings_file.h"
 
 namespace pendlik::ui {
 namespace {

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "support.h"
-#include "ui/app.h"
+#include "win32/app.h"
 
 namespace pendlik::test {
 

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "scores/name_dialog.h"
-#include "scores/table_window.h"
+#include "win32/name_dialog.h"
+#include "win32/table_window.h"
 #include "support.h"
-#include "ui/app.h"
-#include "window/game_window.h"
+#include "win32/app.h"
+#include "win32/game_window.h"
 
 namespace pendlik {
 namespace {

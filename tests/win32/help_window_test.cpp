@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "help/help_text.h"
-#include "help/help_window.h"
+#include "core/help_text.h"
+#include "win32/help_window.h"
 #include "support.h"
-#include "ui/app.h"
+#include "win32/app.h"
 
 namespace pendlik {
 namespace {

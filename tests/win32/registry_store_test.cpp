@@ -1,6 +1,6 @@
 // The high-score store on the real registry, on a key of the tests' own
 // under HKEY_CURRENT_USER.
-#include "scores/registry_store.h"
+#include "win32/registry_store.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "common/error.h"
-#include "ui/app.h"
+#include "core/error.h"
+#include "win32/app.h"
 
 namespace pendlik {
 namespace {

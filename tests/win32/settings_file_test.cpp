@@ -1,5 +1,5 @@
 // The settings file on the system's profile functions, against real files.
-#include "settings/settings_file.h"
+#include "win32/settings_file.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -7,8 +7,8 @@
 #include <fstream>
 #include <string>
 
-#include "common/error.h"
-#include "ui/app.h"
+#include "core/error.h"
+#include "win32/app.h"
 
 namespace pendlik {
 namespace {

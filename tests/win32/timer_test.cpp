@@ -6,8 +6,8 @@
 #include <map>
 
 #include "support.h"
-#include "ui/app.h"
-#include "ui/form.h"
+#include "win32/app.h"
+#include "win32/form.h"
 
 namespace pendlik {
 namespace {

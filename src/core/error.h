@@ -1,0 +1,27 @@
+// The program's failures: an exception carrying the exact text to show.
+#pragma once
+
+#include <exception>
+
+#include "core/text.h"
+
+namespace pendlik {
+
+class Error : public std::exception {
+public:
+    explicit Error(Text text) : text_(std::move(text)) {}
+    const Text& text() const noexcept { return text_; }
+    const char* what() const noexcept override { return "pendlik::Error"; }
+
+private:
+    Text text_;
+};
+
+// An error's text as the error box shows it: a full stop is added when the
+// last character's code is above the full stop's.
+Text withFullStop(Text text);
+
+// Replaces the first "%s" in pattern with arg.
+Text format(TextView pattern, TextView arg);
+
+}  // namespace pendlik

@@ -1,0 +1,237 @@
+// The game's rules: countdown, runner, judging a press, keys and commands.
+#include "core/game.h"
+
+#include <cstdint>
+
+namespace pendlik {
+
+namespace {
+
+constexpr char16_t kPauseCaption[] = u"Pause";
+constexpr char16_t kResumeCaption[] = u"Pokračovat";
+
+// The countdown's red squares for the tick of a phase: Panel1, Panel3 cells.
+struct RedCells {
+    int a;
+    int b;
+};
+constexpr RedCells kCountdown[] = {{7, 13}, {8, 12}, {9, 11}, {10, 10}};
+
+}  // namespace
+
+bool scaleFits(std::int32_t scale) {
+    return scale >= 0 && 21 * std::int64_t{scale} + 2 <= INT32_MAX;
+}
+
+Game::Game(Timer& runnerTimer, Timer& countdownTimer, GameHost& host)
+    : runner_(runnerTimer), countdown_(countdownTimer), host_(host) {}
+
+const char16_t* Game::pauseCaption() const {
+    return s_.paused ? kResumeCaption : kPauseCaption;
+}
+
+Game::Darkened::Darkened(Game& g) : game(g) {
+    game.setStrip(StripColour::Black);
+}
+Game::Darkened::~Darkened() {
+    game.setStrip(StripColour::White);
+}
+
+void Game::setStrip(StripColour colour) {
+    s_.strip = colour;
+    host_.repaint();
+}
+
+void Game::layOut() {
+    if (s_.oldscale != 0) {
+        // Each square keeps its cell; division truncates toward zero.
+        s_.runner = s_.runner / s_.oldscale * s_.scale;
+        s_.redA = s_.redA / s_.oldscale * s_.scale;
+        s_.redB = s_.redB / s_.oldscale * s_.scale;
+    } else {
+        // At cell size 0 every position is 0 and no cell can be recovered:
+        // the runner goes back to cell 0 and the red squares to where the
+        // countdown has put them (its next tick is phase), else the target.
+        s_.runner = 0;
+        RedCells red{kTargetCell, kTargetCell};
+        if (countdown_.running() && s_.phase >= 2 && s_.phase <= 4) red = kCountdown[s_.phase - 2];
+        s_.redA = std::int64_t{red.a} * s_.scale;
+        s_.redB = std::int64_t{red.b} * s_.scale;
+    }
+    host_.relayout();
+    host_.repaint();
+}
+
+void Game::rescale(std::int32_t newScale) {
+    s_.oldscale = s_.scale;
+    s_.scale = newScale;
+    layOut();
+}
+
+void Game::firstShow(std::int32_t storedScale) {
+    s_.oldscale = kDesignScale;
+    s_.scale = scaleFits(storedScale) ? storedScale : kDefaultScale;
+    layOut();
+    s_.step = 1;
+    s_.phase = 1;
+}
+
+void Game::countdownTick() {
+    if (s_.phase < 1 || s_.phase > 4) return;
+    const RedCells red = kCountdown[s_.phase - 1];
+    s_.redA = std::int64_t{red.a} * s_.scale;
+    s_.redB = std::int64_t{red.b} * s_.scale;
+    if (s_.phase == 4) {
+        runner_.start();
+        countdown_.stop();
+        s_.phase = 1;
+    } else {
+        ++s_.phase;
+    }
+    host_.repaint();
+}
+
+void Game::runnerTick() {
+    const std::int64_t end = std::int64_t{20} * s_.scale;
+    if (end < 0) return;  // a negative cell size leaves no strip to move on
+    const std::int64_t move = std::int64_t{s_.scale} * s_.step;
+    s_.runner += s_.goright ? move : -move;
+    // Reflect off both ends as often as it takes: once is enough while step
+    // stays within 20, but a game that went past step 20 at cell size 0 may
+    // go on at a larger cell size.
+    while (end > 0 && (s_.runner > end || s_.runner < 0)) {
+        if (s_.runner > end) {
+            s_.runner = 2 * end - s_.runner;
+            s_.goright = false;
+        } else {
+            s_.runner = -s_.runner;
+            s_.goright = true;
+        }
+    }
+    host_.repaint();
+}
+
+void Game::refreshRunnerColour() {
+    const bool bonus = std::int64_t{runner_.interval()} < std::int64_t{50} * s_.step;
+    s_.runnerColour = bonus ? RunnerColour::Green : RunnerColour::Blue;
+}
+
+void Game::keyPress(char16_t key) {
+    if (key == kEnter) {
+        if (runner_.running()) {
+            judgePress();
+        } else if (s_.paused || countdown_.running()) {
+            togglePause();
+        } else {
+            newGame();
+        }
+    }
+    refreshRunnerColour();
+    host_.repaint();
+    if (key == kEscape) {
+        host_.close();
+        return;
+    }
+    if (key == u'P' || key == u'p' || key == u' ') togglePause();
+}
+
+void Game::togglePause() {
+    if (!s_.paused) {
+        if (runner_.running()) {
+            runner_.stop();
+            s_.paused = true;
+        }
+    } else if (!runner_.running()) {
+        runner_.start();
+        s_.paused = false;
+    }
+    host_.repaint();
+}
+
+void Game::newGame() {
+    s_.score = 0;
+    runner_.stop();
+    s_.runner = 0;
+    countdown_.start();
+    host_.repaint();
+}
+
+void Game::quit() {
+    host_.close();
+}
+
+void Game::restartRound() {
+    countdown_.start();
+    s_.runner = 0;
+    host_.repaint();
+}
+
+void Game::judgePress() {
+    runner_.stop();
+    const std::int64_t interval = runner_.interval();
+    const std::int64_t s = s_.step;
+    const bool bonus = interval < 50 * s;
+    const bool hit = s_.runner == s_.redA;
+    if (!hit && !bonus) {
+        endGame();
+        return;
+    }
+    if (hit) s_.score += bonus ? 2 : 1;
+    if (interval > 10 * s) {
+        runner_.setInterval(static_cast<std::uint32_t>(interval - 10 * s));
+    } else {
+        advanceSeries();
+    }
+    restartRound();
+}
+
+void Game::advanceSeries() {
+    ++s_.step;
+    if (s_.step == 4) s_.step = 5;
+    if (s_.step == 8) s_.step = 9;
+    if (s_.step == 12) s_.step = 13;
+    if (s_.step == 16) s_.step = 17;
+    if (s_.step == 20) {
+        darkened([&] { host_.showMessage(endOfSeriesMessage(s_.score)); });
+    }
+    runner_.setInterval(static_cast<std::uint32_t>(std::int64_t{s_.step} * kFirstIntervalPerStep));
+}
+
+void Game::endGame() {
+    const std::int64_t achieved = std::int64_t{runner_.interval()} + std::int64_t{10} * s_.step;
+    darkened([&] { host_.showMessage(endOfGameMessage(achieved, s_.score)); });
+    s_.runner = 0;
+    runner_.setInterval(kFirstIntervalPerStep);
+    s_.step = 1;
+    host_.repaint();
+    host_.offerScore(s_.score);
+}
+
+void Game::gameWindowActivated() {
+    setStrip(StripColour::White);
+}
+
+void Game::gameWindowDeactivated() {
+    setStrip(StripColour::Black);
+}
+
+void Game::applicationDeactivated() {
+    s_.waswhite = s_.strip == StripColour::White;
+    setStrip(StripColour::Black);
+}
+
+void Game::applicationActivated() {
+    if (s_.waswhite) setStrip(StripColour::White);
+}
+
+Text endOfSeriesMessage(std::int32_t score) {
+    return u"Byly vyčerpány všechny možné kombinace.\rBody: " + formatInt(score);
+}
+
+Text endOfGameMessage(std::int64_t achievedInterval, std::int32_t score) {
+    const Text x = formatInt(achievedInterval);
+    return u"Konec.\rTvůj dosažený interval: " + x + u" ms" + u"\r" + u"Body: " + formatInt(score) +
+           u"\r" + u"To znamená, že dokážeš zareagovat na " + x + u" ms přesně.";
+}
+
+}  // namespace pendlik

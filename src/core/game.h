@@ -1,0 +1,153 @@
+// The game's rules: state, countdown and runner ticks, judging a press, keys
+// and commands. Knows nothing of windows; reaches its timers and its window
+// through the Timer and GameHost ports.
+#pragma once
+
+#include <cstdint>
+
+#include "core/text.h"
+
+namespace pendlik {
+
+// A periodic timer with the platform's semantics: starting a running timer
+// changes nothing; changing the period restarts it.
+class Timer {
+public:
+    virtual ~Timer() = default;
+    virtual void start() = 0;
+    virtual void stop() = 0;
+    virtual bool running() const = 0;
+    virtual std::uint32_t interval() const = 0;
+    virtual void setInterval(std::uint32_t ms) = 0;
+};
+
+// What the game needs from its window.
+class GameHost {
+public:
+    virtual ~GameHost() = default;
+    // The plain message box; modal, so timer ticks may arrive before it returns.
+    virtual void showMessage(TextView text) = 0;
+    // A finished game's score, handed to the high-score table.
+    virtual void offerScore(std::int32_t score) = 0;
+    // Close the game window (and so the program).
+    virtual void close() = 0;
+    // Draw the current state now, before returning.
+    virtual void repaint() = 0;
+    // The window's size follows the scale: lay it out again.
+    virtual void relayout() = 0;
+};
+
+enum class StripColour { White, Black };
+enum class RunnerColour { Blue, Green };
+
+constexpr int kCells = 21;        // cells 0 … 20
+constexpr int kTargetCell = 10;   // the middle cell
+constexpr int kDesignScale = 16;  // the scale of the design layout
+constexpr std::uint32_t kCountdownMs = 1000;
+constexpr std::uint32_t kFirstIntervalPerStep = 200;  // ms per cell of step
+constexpr std::int32_t kMaxScale = 48;                // the settings dialog's bound
+constexpr std::int32_t kDefaultScale = 10;
+
+constexpr char16_t kEnter = 13;
+constexpr char16_t kEscape = 27;
+
+// Whether a stored cell size gives a window whose size and positions fit the
+// platform's 32-bit coordinates: 0 up to (2^31 - 3) / 21. Any other value is
+// read as the default.
+bool scaleFits(std::int32_t scale);
+
+// Everything the game keeps between events. Positions are the squares' left
+// edges in pixels from the strip's left edge.
+struct GameState {
+    std::int32_t scale = kDesignScale;     // cell size in pixels
+    std::int32_t oldscale = kDesignScale;  // the cell size the positions were laid out with
+    std::int32_t step = 1;                 // cells per runner tick: the series
+    std::int32_t score = 0;
+    std::int32_t phase = 1;  // the countdown's next tick, 1 … 4
+    bool goright = false;    // the runner's direction
+    std::int64_t runner = 0;
+    std::int64_t redA = 13 * kDesignScale;  // the red square a press is judged against
+    std::int64_t redB = 7 * kDesignScale;
+    bool paused = false;
+    StripColour strip = StripColour::White;
+    RunnerColour runnerColour = RunnerColour::Blue;
+    bool waswhite = false;  // the strip was white when the program last lost activation
+};
+
+class Game {
+public:
+    // runnerTimer moves the runner (200 ms by design); countdownTimer runs the
+    // countdown at a fixed 1000 ms.
+    Game(Timer& runnerTimer, Timer& countdownTimer, GameHost& host);
+
+    // --- state, read by painters and tests ----------------------------------
+    const GameState& state() const { return s_; }
+    std::int32_t scale() const { return s_.scale; }
+    std::int32_t step() const { return s_.step; }
+    std::int32_t score() const { return s_.score; }
+    std::int64_t runner() const { return s_.runner; }
+    std::int64_t redA() const { return s_.redA; }
+    std::int64_t redB() const { return s_.redB; }
+    StripColour strip() const { return s_.strip; }
+    RunnerColour runnerColour() const { return s_.runnerColour; }
+    bool paused() const { return s_.paused; }
+    const char16_t* pauseCaption() const;  // "Pause" or "Pokračovat"
+    const Timer& runnerTimer() const { return runner_; }
+    const Timer& countdownTimer() const { return countdown_; }
+
+    // Puts the game in a given position without playing to it (tests and
+    // fuzzing). The timers are left as they are.
+    void restore(const GameState& state) { s_ = state; }
+
+    // --- events -------------------------------------------------------------
+    // First show: the cell size from the settings (the default when it does
+    // not fit), the layout from the design's, and a fresh series.
+    void firstShow(std::int32_t storedScale);
+    // A new cell size: every square keeps its cell.
+    void rescale(std::int32_t newScale);
+    void countdownTick();
+    void runnerTick();
+    void keyPress(char16_t key);
+    void togglePause();
+    void newGame();
+    void quit();
+    void judgePress();  // Enter while the runner runs
+
+    // Window activation: the game window itself, and the whole program.
+    void gameWindowActivated();
+    void gameWindowDeactivated();
+    void applicationActivated();
+    void applicationDeactivated();
+
+    // Runs body with the strip black, as around every modal window or message
+    // box opened from the game window; white again afterwards, even on error.
+    template <class F>
+    void darkened(F&& body) {
+        Darkened guard(*this);
+        body();
+    }
+
+private:
+    struct Darkened {
+        explicit Darkened(Game& g);
+        ~Darkened();
+        Game& game;
+    };
+    void layOut();  // the squares for scale, from oldscale
+    void setStrip(StripColour colour);
+    void advanceSeries();
+    void endGame();
+    void restartRound();
+    void refreshRunnerColour();
+
+    Timer& runner_;
+    Timer& countdown_;
+    GameHost& host_;
+    GameState s_;
+};
+
+// Texts the game shows.
+Text endOfSeriesMessage(std::int32_t score);
+Text endOfGameMessage(std::int64_t achievedInterval, std::int32_t score);
+
+}  // namespace pendlik

@@ -1,0 +1,174 @@
+// The flows of one run: start-up, the score offer, the settings, the close,
+// activation and dragging.
+#include "core/session.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "core/error.h"
+
+namespace pendlik {
+
+namespace {
+
+std::int32_t clampToInt(std::int64_t v) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+}  // namespace
+
+std::array<MenuItem, 7> menuItems(const Game& game) {
+    return {{
+        {false, Command::Pause, game.pauseCaption()},
+        {false, Command::NewGame, u"Nová hra"},
+        {false, Command::Settings, u"Nastavení..."},
+        {false, Command::Table, u"Tabulka..."},
+        {false, Command::Help, u"Nápověda..."},
+        {true, Command::Quit, u"-"},
+        {false, Command::Quit, u"Konec"},
+    }};
+}
+
+Session::Session(Timer& runnerTimer, Timer& countdownTimer, SessionHost& host,
+                 std::unique_ptr<SettingsStore> settings, std::unique_ptr<ScoreStore> scores)
+    : host_(host),
+      settings_(std::move(settings)),
+      scores_(std::move(scores)),
+      game_(runnerTimer, countdownTimer, *this) {}
+
+void Session::start() {
+    std::optional<Text> failure;
+    try {
+        game_.firstShow(settings_->readInt(kScaleSection, kScaleKey, kDefaultScale));
+        const Layout l = layout();
+        const Point centred = l.centredOn(host_.screenWidth(), host_.screenHeight());
+        Point at{settings_->readInt(kPlaceSection, kLeftKey, clampToInt(centred.x)),
+                 settings_->readInt(kPlaceSection, kTopKey, clampToInt(centred.y))};
+        // A place left on a monitor since removed, or with only the frame on
+        // one, would leave the borderless strip out of reach: centre it.
+        if (!host_.onAnyMonitor(l.reachableAt(at))) at = centred;
+        host_.moveTo(at);
+        if (scores_) failure = loadtable(table_, *scores_);
+    } catch (const Error& e) {
+        failure = e.text();
+    }
+    host_.showGameWindow();
+    if (failure) {
+        // The window is shown; the game waits idle for Enter.
+        host_.showError(*failure);
+        return;
+    }
+    game_.newGame();
+}
+
+void Session::command(Command command) {
+    switch (command) {
+        case Command::Pause:
+            game_.togglePause();
+            break;
+        case Command::NewGame:
+            game_.newGame();
+            break;
+        case Command::Settings:
+            openSettings();
+            break;
+        case Command::Table:
+            openTable();
+            break;
+        case Command::Help:
+            host_.showHelp();
+            break;
+        case Command::Quit:
+            game_.quit();
+            break;
+    }
+}
+
+bool Session::beginDrag(std::int64_t x, std::int64_t y) {
+    // Only the white strip itself moves the window, not the squares, the "?"
+    // button or the frame.
+    if (layout().spotAt(x, y, state()) != Spot::Strip) return false;
+    grab_ = {x - Layout::kFrame, y - Layout::kFrame};
+    dragging_ = true;
+    return true;
+}
+
+Point Session::dragTo(Point pointer) const {
+    return {pointer.x - grab_.x - Layout::kFrame, pointer.y - grab_.y - Layout::kFrame};
+}
+
+std::int32_t Session::settingsField() const {
+    return std::clamp(game_.scale(), 0, kMaxScale);
+}
+
+void Session::openSettings() {
+    bool confirmed = false;
+    game_.darkened([&] { confirmed = host_.askScale(); });
+    if (confirmed && !closing_) game_.rescale(confirmedScale_);
+}
+
+void Session::confirmScale(std::int32_t value) {
+    // Written first: a refused write leaves the game as it was.
+    settings_->writeInt(kScaleSection, kScaleKey, value);
+    confirmedScale_ = value;
+}
+
+void Session::openTable() {
+    game_.darkened([&] { host_.showTable(); });
+}
+
+void Session::reloadTable() {
+    if (scores_) loadtable(table_, *scores_);
+}
+
+void Session::offerScore(std::int32_t score) {
+    if (closing_ || !scores_) return;
+    reloadTable();
+    if (!table_.qualifies(score)) return;
+    Text name;
+    game_.darkened([&] { name = host_.askName(); });
+    // A close that came meanwhile has released the store: nothing more to do.
+    if (closing_ || !scores_) return;
+    // Rows another copy of the program saved while the name was typed stay.
+    reloadTable();
+    if (table_.qualifies(score)) {
+        table_.insert(limitName(name), score);
+        savetable(table_, *scores_);
+    }
+    game_.darkened([&] { host_.showTable(); });
+}
+
+void Session::windowActivated(const void* window, bool gameWindow) {
+    if (window == activeWindow_) return;
+    const bool wasGameWindow = gameWindowActive_;
+    activeWindow_ = window;
+    gameWindowActive_ = gameWindow;
+    if (wasGameWindow && !gameWindow) game_.gameWindowDeactivated();
+    if (gameWindow && !wasGameWindow) game_.gameWindowActivated();
+}
+
+void Session::applicationActivation(bool active) {
+    if (active) {
+        game_.applicationActivated();
+    } else {
+        game_.applicationDeactivated();
+    }
+}
+
+void Session::close() {
+    if (closing_) return;
+    closing_ = true;
+    dragging_ = false;
+    const Point at = host_.place();
+    try {
+        settings_->writeInt(kPlaceSection, kLeftKey, clampToInt(at.x));
+        settings_->writeInt(kPlaceSection, kTopKey, clampToInt(at.y));
+    } catch (const Error& e) {
+        // Reported, and the program ends all the same.
+        host_.showError(e.text());
+    }
+    scores_.reset();
+    host_.endProgram();
+}
+
+}  // namespace pendlik

@@ -1,0 +1,154 @@
+// One run of the program: the game, the table and both stores, and the flows
+// that tie them to the windows: start-up and placement, the score offer, a new
+// cell size from the settings dialog, the close, activation and dragging. A
+// front end paints, turns input into these calls and implements SessionHost.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "core/game.h"
+#include "core/layout.h"
+#include "core/settings.h"
+#include "core/table.h"
+
+namespace pendlik {
+
+// What the session needs from the front end. The calls that open a modal
+// window return when it closes; timer ticks may reach the game meanwhile.
+class SessionHost {
+public:
+    virtual ~SessionHost() = default;
+
+    // --- the game window ------------------------------------------------------
+    // Draw the state now, before returning.
+    virtual void repaint() = 0;
+    // Take the size of the layout for the game's current cell size.
+    virtual void resize(const Layout& layout) = 0;
+    virtual void moveTo(Point place) = 0;
+    // Its place on the screen now (the left and top of the window).
+    virtual Point place() = 0;
+    // The first show: visible, in front, and active.
+    virtual void showGameWindow() = 0;
+    // The window goes and the program ends after the current event.
+    virtual void endProgram() = 0;
+
+    // --- the screen -------------------------------------------------------------
+    virtual std::int64_t screenWidth() = 0;
+    virtual std::int64_t screenHeight() = 0;
+    // Whether any part of the rectangle (screen pixels) is on a monitor.
+    virtual bool onAnyMonitor(const Rect& rect) = 0;
+
+    // --- the other windows --------------------------------------------------------
+    // The plain message box (modal).
+    virtual void showMessage(TextView text) = 0;
+    // The error box (modal), given the error's text as raised.
+    virtual void showError(TextView text) = 0;
+    // The name dialog (modal): the field's text however it was closed.
+    virtual Text askName() = 0;
+    // The table window (modal), showing Session::table().
+    virtual void showTable() = 0;
+    // The settings dialog (modal), opened on Session::settingsField(); its OK
+    // calls Session::confirmScale. True when it closed through OK.
+    virtual bool askScale() = 0;
+    // The help window, not modal.
+    virtual void showHelp() = 0;
+};
+
+// The context menu's commands.
+enum class Command { Pause, NewGame, Settings, Table, Help, Quit };
+
+// A context menu line: a command and its caption, or a separator.
+struct MenuItem {
+    bool separator = false;
+    Command command = Command::Pause;
+    const char16_t* caption = u"-";
+};
+// The context menu as it stands for the game: seven lines, the first one
+// "Pause" or "Pokračovat".
+std::array<MenuItem, 7> menuItems(const Game& game);
+
+class Session : private GameHost {
+public:
+    // runnerTimer and countdownTimer are the game's; the stores are the
+    // session's from here on (the score store until the close releases it).
+    Session(Timer& runnerTimer, Timer& countdownTimer, SessionHost& host,
+            std::unique_ptr<SettingsStore> settings, std::unique_ptr<ScoreStore> scores);
+
+    const Game& game() const { return game_; }
+    const GameState& state() const { return game_.state(); }
+    const Table& table() const { return table_; }
+    Layout layout() const { return Layout(game_.scale()); }
+    bool closing() const { return closing_; }
+
+    // First show: the stored cell size and place (centred when missing or out
+    // of reach), the table, the window shown, then the first countdown. A
+    // table that cannot be read is reported and leaves the game idle.
+    void start();
+
+    // --- input ------------------------------------------------------------------
+    void runnerTick() { game_.runnerTick(); }
+    void countdownTick() { game_.countdownTick(); }
+    void keyPress(char16_t key) { game_.keyPress(key); }
+    void command(Command command);
+    // A press of the "?" button.
+    void helpButton() { host_.showHelp(); }
+
+    // Dragging: a press at (x, y) of the window moves it only on the strip
+    // itself. While a drag lasts, the pointer at a screen point puts the
+    // window where dragTo says, so that the grabbed point stays under it.
+    bool beginDrag(std::int64_t x, std::int64_t y);
+    bool dragging() const { return dragging_; }
+    Point dragTo(Point pointer) const;
+    void endDrag() { dragging_ = false; }
+
+    // --- the settings dialog ------------------------------------------------------
+    // The value the dialog opens with: the cell size, within 0 … 48.
+    std::int32_t settingsField() const;
+    // The dialog's OK with its value: the new cell size is written and, once
+    // the dialog has closed, laid out. A refused write throws Error, the
+    // dialog stays open and the game keeps the cell size it has.
+    void confirmScale(std::int32_t value);
+
+    // --- activation ---------------------------------------------------------------
+    // A window of the program became the active one; gameWindow tells whether
+    // it is the game window. A front end reports the program's own switch
+    // (applicationActivation) after the window-level events of the same switch.
+    void windowActivated(const void* window, bool gameWindow);
+    void applicationActivation(bool active);
+
+    // --- the end --------------------------------------------------------------------
+    // Any close of the game window (Esc, "Konec", the system, the end of the
+    // desktop session): the place is written, the score store released, the
+    // program ends. A place that cannot be written is reported, and the
+    // program still ends. A second close does nothing.
+    void close() override;
+
+private:
+    // GameHost, for the game
+    void showMessage(TextView text) override { host_.showMessage(text); }
+    void offerScore(std::int32_t score) override;
+    void repaint() override { host_.repaint(); }
+    void relayout() override { host_.resize(layout()); }
+    void openSettings();
+    void openTable();
+    // Reads the table again, so that rows another running copy of the program
+    // saved meanwhile are kept; a value that cannot be read leaves its row as
+    // it was.
+    void reloadTable();
+
+    SessionHost& host_;
+    std::unique_ptr<SettingsStore> settings_;
+    std::unique_ptr<ScoreStore> scores_;
+    Game game_;
+    Table table_;
+    bool closing_ = false;
+    std::int32_t confirmedScale_ = 0;
+    const void* activeWindow_ = nullptr;
+    bool gameWindowActive_ = false;
+    bool dragging_ = false;
+    Point grab_;  // the grabbed point within the strip
+};
+
+}  // namespace pendlik

@@ -1,0 +1,28 @@
+// Integer entries of the settings store.
+#include "core/settings.h"
+
+#include <algorithm>
+
+namespace pendlik {
+
+std::int32_t SettingsStore::readInt(TextView section, TextView key, std::int32_t fallback) {
+    return parseInt(readText(section, key)).value_or(fallback);
+}
+
+void SettingsStore::writeInt(TextView section, TextView key, std::int32_t value) {
+    writeText(section, key, formatInt(value));
+}
+
+bool scaleFieldAccepts(char16_t c, char16_t decimalSeparator) {
+    return (c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == decimalSeparator || c < 32;
+}
+
+std::int32_t scaleFieldValue(TextView text) {
+    return std::clamp(parseInt(text).value_or(0), 0, kMaxScale);
+}
+
+std::int32_t stepScaleField(TextView text, int delta) {
+    return std::clamp(scaleFieldValue(text) + delta, 0, kMaxScale);
+}
+
+}  // namespace pendlik

@@ -1,0 +1,41 @@
+// The remembered settings: cell size and window position, by section and key.
+#pragma once
+
+#include <cstdint>
+
+#include "core/text.h"
+#include "core/game.h"  // the cell size kept here is the game's scale
+
+namespace pendlik {
+
+// Where settings are kept. readText gives the empty text for an absent entry;
+// write throws Error when the store refuses it.
+class SettingsStore {
+public:
+    virtual ~SettingsStore() = default;
+    virtual Text readText(TextView section, TextView key) = 0;
+    virtual void writeText(TextView section, TextView key, TextView value) = 0;
+
+    // An entry as integer text ("0x10" is hexadecimal), or fallback when it is
+    // absent or not a number.
+    std::int32_t readInt(TextView section, TextView key, std::int32_t fallback);
+    // The decimal text of value, written at once.
+    void writeInt(TextView section, TextView key, std::int32_t value);
+};
+
+// The settings dialog's cell-size field. It takes digits, signs, the decimal
+// separator and control characters; anything else is refused with a beep.
+bool scaleFieldAccepts(char16_t c, char16_t decimalSeparator);
+// Its value: a text that is not an integer counts as 0; kept within 0 … 48.
+std::int32_t scaleFieldValue(TextView text);
+// Its arrows and Up/Down: one step from the value shown, within 0 … 48.
+std::int32_t stepScaleField(TextView text, int delta);
+
+constexpr char16_t kSettingsFile[] = u"Pendlik.dat";
+constexpr char16_t kScaleSection[] = u"nastav";
+constexpr char16_t kScaleKey[] = u"lupa";
+constexpr char16_t kPlaceSection[] = u"anastav";
+constexpr char16_t kLeftKey[] = u"left";
+constexpr char16_t kTopKey[] = u"top";
+
+}  // namespace pendlik

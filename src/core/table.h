@@ -1,0 +1,69 @@
+// The ten best games, the rule that lets a score in, and their coded store.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+#include "core/text.h"
+
+namespace pendlik {
+
+constexpr int kRows = 10;
+// The longest name, in characters: a surrogate pair is one character.
+constexpr int kNameLength = 13;
+
+// A name cut to kNameLength characters, never inside a surrogate pair.
+Text limitName(TextView name);
+
+struct Row {
+    Text name;
+    Text score;  // decimal integer text
+};
+
+// Rows 1 to 10, best first; a fresh table holds "Někdo" with 0 points.
+class Table {
+public:
+    Table();
+    const Row& row(int k) const { return rows_.at(static_cast<std::size_t>(k - 1)); }
+    Row& row(int k) { return rows_.at(static_cast<std::size_t>(k - 1)); }
+
+    // A score enters only when it beats the tenth row.
+    bool qualifies(std::int32_t score) const;
+    // Puts (name, score) in row 10 and lets it rise past every strictly lower
+    // score. Returns the row it ends in.
+    int insert(TextView name, std::int32_t score);
+
+private:
+    std::array<Row, kRows> rows_;
+};
+
+// Where the table is kept: text values by name. read gives the empty text for
+// an absent value; both throw Error when the store fails.
+class ScoreStore {
+public:
+    virtual ~ScoreStore() = default;
+    virtual Text read(TextView name) = 0;
+    virtual void write(TextView name, TextView value) = 0;
+};
+
+// Value names of row k: "n1" … "n9", "n0" and "b1" … "b9", "b0".
+Text nameValue(int k);
+Text scoreValue(int k);
+
+constexpr char16_t kFiller = u'x';
+constexpr std::int32_t kScoreOffset = 473;
+
+Text coden(TextView name);
+Text decoden(TextView stored);
+Text codeb(TextView score);
+Text decodeb(TextView stored);
+
+// Reads every row from the store. A row with a value that cannot be read
+// keeps what it had, so one bad value costs one row; the first failure's text
+// is returned.
+std::optional<Text> loadtable(Table& table, ScoreStore& store);
+// Write every row; a failure ends at that value.
+void savetable(const Table& table, ScoreStore& store);
+
+}  // namespace pendlik

@@ -1,0 +1,125 @@
+// A top-level window of the program, shown normally or modally, with the
+// few controls the program uses and a timer on SetTimer.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+
+#include "core/game.h"
+
+namespace pendlik::ui {
+
+constexpr int kModalOk = 1;
+constexpr int kModalCancel = 2;
+
+struct FormOptions {
+    const wchar_t* className;
+    std::wstring caption;
+    int clientWidth;
+    int clientHeight;
+    DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU;  // a dialog border
+    DWORD exStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
+    HWND owner = nullptr;
+    bool dialogKeys = true;  // Tab moves the focus, Enter presses the focused button
+    HBRUSH background = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    HCURSOR cursor = nullptr;  // the arrow when null
+};
+
+// A window with a dialog border, owned by owner.
+inline FormOptions dialogOptions(const wchar_t* className, std::wstring caption, int clientWidth,
+                                 int clientHeight, HWND owner) {
+    FormOptions o{className, std::move(caption), clientWidth, clientHeight};
+    o.owner = owner;
+    return o;
+}
+
+class Form {
+public:
+    explicit Form(const FormOptions& options);
+    virtual ~Form();
+    Form(const Form&) = delete;
+    Form& operator=(const Form&) = delete;
+
+    HWND hwnd() const { return hwnd_; }
+    bool visible() const { return hwnd_ && IsWindowVisible(hwnd_); }
+
+    // Shows without waiting; a visible window is only brought forward.
+    void show();
+    // Shows and waits until a modal result is set; the other windows of the
+    // program are disabled meanwhile. Timer messages go on being dispatched.
+    int showModal();
+    void setModalResult(int result) { modalResult_ = result; }
+    bool modal() const { return modal_; }
+    void hide();
+
+    // The program's form that handles dialog keys for a window, if any.
+    static Form* dialogFor(HWND hwnd);
+    // A window's text.
+    static std::wstring textOf(HWND hwnd);
+
+protected:
+    // Window messages; the default handles activation, close and colours.
+    virtual LRESULT onMessage(UINT msg, WPARAM wp, LPARAM lp);
+    virtual void onShow() {}
+    // A command from a control. Enter arrives as the command of the focused
+    // button, or else of the form's Enter button, if it has one.
+    virtual void onCommand(int /*id*/, int /*code*/) {}
+    // The close box: cancels a modal window, hides any other.
+    virtual void onClose();
+
+    // Child controls, in the program's dialog font.
+    HWND addControl(const wchar_t* cls, const std::wstring& text, DWORD style, int x, int y, int w,
+                    int h, int id = 0, DWORD exStyle = 0, HFONT font = nullptr);
+    HWND addLabel(const std::wstring& text, int x, int y, HFONT font = nullptr);
+    HWND addButton(const std::wstring& text, int x, int y, int w, int h, int id);
+    // A label's new text; the label sizes itself to it.
+    void setLabel(HWND label, const std::wstring& text);
+    // The control that gets the focus the first time the form is shown.
+    void setFirstFocus(HWND control) { firstFocus_ = control; }
+    // The button that Enter presses when the focus is on no button.
+    void setEnterButton(int id) { enterButton_ = id; }
+
+private:
+    static LRESULT CALLBACK wndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+    void placeFirstTime();
+    void restoreFocus();
+    SIZE measure(const std::wstring& text, HFONT font) const;
+
+    HWND hwnd_ = nullptr;
+    bool dialogKeys_;
+    bool shownBefore_ = false;
+    bool modal_ = false;
+    int modalResult_ = 0;
+    HWND firstFocus_ = nullptr;
+    HWND lastFocus_ = nullptr;
+    int enterButton_ = 0;
+};
+
+// A timer on SetTimer, posting WM_TIMER with its id to its window. Its ticks
+// are never coalesced with other timers'. A precise timer also raises the
+// system's timer resolution to 1 ms while it runs, since Windows otherwise
+// rounds periods up to its clock tick of about 15.6 ms.
+class WinTimer : public Timer {
+public:
+    WinTimer(HWND hwnd, UINT_PTR id, std::uint32_t interval, bool precise = false)
+        : hwnd_(hwnd), id_(id), interval_(interval), precise_(precise) {}
+    ~WinTimer() override { stop(); }
+    void start() override;
+    void stop() override;
+    bool running() const override { return running_; }
+    std::uint32_t interval() const override { return interval_; }
+    void setInterval(std::uint32_t ms) override;
+    UINT_PTR id() const { return id_; }
+
+private:
+    void arm();
+    HWND hwnd_;
+    UINT_PTR id_;
+    std::uint32_t interval_;
+    bool precise_;
+    bool running_ = false;
+};
+
+}  // namespace pendlik::ui

@@ -1,0 +1,38 @@
+// The program's entry: the five windows, made once, then the message loop.
+#include <windows.h>
+// after windows.h, which it needs
+#include <commctrl.h>
+
+#include <memory>
+
+#include "win32/help_window.h"
+#include "win32/name_dialog.h"
+#include "win32/registry_store.h"
+#include "win32/table_window.h"
+#include "win32/settings_dialog.h"
+#include "win32/settings_file.h"
+#include "win32/app.h"
+#include "win32/game_window.h"
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+    using namespace pendlik;
+    ui::App::init(instance);
+    const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX),
+                                        ICC_UPDOWN_CLASS | ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&controls);
+    int code = 0;
+    {
+        // The game window first: it opens both stores and is the main window.
+        GameWindow game(std::make_unique<SettingsFile>(SettingsFile::besideExecutable()),
+                        std::make_unique<RegistryStore>());
+        HelpWindow help(game.hwnd());
+        SettingsDialog settings(game.hwnd(), game.game(), game.settings());
+        TableWindow table(game.hwnd());
+        NameDialog name(game.hwnd());
+        game.setOtherWindows({&help, &settings, &table, &name});
+        game.firstShow();
+        code = ui::App::run();
+    }
+    ui::App::shutdown();
+    return code;
+}
