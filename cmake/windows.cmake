@@ -5,6 +5,7 @@ enable_language(RC)
 add_library(pendlik_win STATIC
     src/win32/app.cpp
     src/win32/form.cpp
+    src/win32/timer.cpp
     src/win32/game_window.cpp
     src/win32/settings_file.cpp
     src/win32/settings_dialog.cpp
@@ -18,9 +19,14 @@ target_compile_definitions(pendlik_win PUBLIC UNICODE _UNICODE WIN32_LEAN_AND_ME
                                               _WIN32_WINNT=0x0A00)
 target_link_libraries(pendlik_win PUBLIC pendlik_core comctl32 gdi32 user32 advapi32)
 
-add_executable(Pendlik WIN32 src/win32/main.cpp src/win32/pendlik.rc)
+# The version comes from the project, into the resource file and the manifest.
+set(PENDLIK_VERSION "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}")
+configure_file(src/win32/pendlik.rc.in ${CMAKE_CURRENT_BINARY_DIR}/pendlik.rc @ONLY)
+configure_file(src/win32/pendlik.manifest.in ${CMAKE_CURRENT_BINARY_DIR}/pendlik.manifest @ONLY)
+
+add_executable(Pendlik WIN32 src/win32/main.cpp ${CMAKE_CURRENT_BINARY_DIR}/pendlik.rc)
 target_link_libraries(Pendlik PRIVATE pendlik_win)
 target_link_options(Pendlik PRIVATE -municode -static -s)
-set_source_files_properties(src/win32/pendlik.rc PROPERTIES
-    OBJECT_DEPENDS "${CMAKE_SOURCE_DIR}/assets/pendlik.ico;${CMAKE_SOURCE_DIR}/assets/help.bmp;${CMAKE_SOURCE_DIR}/src/win32/pendlik.manifest")
-target_include_directories(Pendlik PRIVATE assets src/win32)
+set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/pendlik.rc PROPERTIES
+    OBJECT_DEPENDS "${CMAKE_SOURCE_DIR}/assets/pendlik.ico;${CMAKE_SOURCE_DIR}/assets/help.bmp;${CMAKE_CURRENT_BINARY_DIR}/pendlik.manifest")
+target_include_directories(Pendlik PRIVATE assets ${CMAKE_CURRENT_BINARY_DIR})

@@ -18,8 +18,7 @@ struct State {
     HFONT bold = nullptr;
     HFONT link = nullptr;
     HWND mainForm = nullptr;
-    ActivationListener* listener = nullptr;
-    HWND active = nullptr;  // the program's active window, as last seen
+    ActivationSink* sink = nullptr;
     App::ShellExecuteFn shellExecute = nullptr;
 };
 
@@ -70,11 +69,6 @@ std::wstring applicationTitle(std::wstring_view exePath) {
     return name;
 }
 
-std::wstring withFullStop(std::wstring text) {
-    if (!text.empty() && text.back() > L'.') text += L'.';
-    return text;
-}
-
 void App::init(HINSTANCE instance) {
     State& s = state();
     s.instance = instance;
@@ -122,7 +116,7 @@ void App::message(HWND owner, const std::wstring& text) {
 void App::error(const std::wstring& text) {
     HWND owner = GetActiveWindow();
     if (!isOurs(owner)) owner = state().mainForm;
-    MessageBoxW(owner, withFullStop(text).c_str(), title().c_str(), MB_OK | MB_ICONSTOP);
+    MessageBoxW(owner, wide(withFullStop(narrow(text))).c_str(), title().c_str(), MB_OK | MB_ICONSTOP);
 }
 
 void App::reportCurrentException() noexcept {
@@ -158,9 +152,9 @@ App::ShellExecuteFn App::replaceShellExecute(ShellExecuteFn fn) {
     return previous;
 }
 
-void App::setMainForm(HWND hwnd, ActivationListener* listener) {
+void App::setMainForm(HWND hwnd, ActivationSink* sink) {
     state().mainForm = hwnd;
-    state().listener = listener;
+    state().sink = sink;
 }
 
 HWND App::mainForm() {
@@ -168,23 +162,7 @@ HWND App::mainForm() {
 }
 
 void App::windowActivated(HWND hwnd) {
-    State& s = state();
-    if (!isOurs(hwnd) || hwnd == s.active) return;
-    const HWND previous = s.active;
-    s.active = hwnd;
-    if (!s.listener) return;
-    if (previous && previous == s.mainForm) s.listener->mainFormDeactivated();
-    if (hwnd == s.mainForm) s.listener->mainFormActivated();
-}
-
-void App::applicationActivation(bool active) {
-    State& s = state();
-    if (!s.listener) return;
-    if (active) {
-        s.listener->applicationActivated();
-    } else {
-        s.listener->applicationDeactivated();
-    }
+    if (isOurs(hwnd) && state().sink) state().sink->windowActivated(hwnd);
 }
 
 void App::dispatch(MSG& msg) {

@@ -31,18 +31,12 @@ Text narrow(std::wstring_view text);
 // The title for an executable: its file name without folder, cut at the
 // first ".", every character after the first in lower case.
 std::wstring applicationTitle(std::wstring_view exePath);
-// An error's text as the error box shows it: a full stop is added when the
-// last character's code is above the full stop's.
-std::wstring withFullStop(std::wstring text);
 
-// Something that reacts to the activation of the program's windows.
-class ActivationListener {
+// What is told which window of the program became the active one.
+class ActivationSink {
 public:
-    virtual ~ActivationListener() = default;
-    virtual void mainFormActivated() = 0;    // the main window became the program's active one
-    virtual void mainFormDeactivated() = 0;  // another window of the program did
-    virtual void applicationActivated() = 0;
-    virtual void applicationDeactivated() = 0;
+    virtual ~ActivationSink() = default;
+    virtual void windowActivated(HWND hwnd) = 0;
 };
 
 class App {
@@ -73,13 +67,12 @@ public:
     }
     static void reportCurrentException() noexcept;
 
-    // The main window and what listens to activation.
-    static void setMainForm(HWND hwnd, ActivationListener* listener);
+    // The main window and what is told of activation.
+    static void setMainForm(HWND hwnd, ActivationSink* sink);
     static HWND mainForm();
-    // A window of the program became active (from WM_ACTIVATE).
+    // A window became active (from WM_ACTIVATE); windows of other programs
+    // are passed over.
     static void windowActivated(HWND hwnd);
-    // WM_ACTIVATEAPP, seen by the main window.
-    static void applicationActivation(bool active);
 
     // The shell's "open" on a target, owned by owner; the answer is not looked
     // at. The shell's library is loaded on first use: most runs never open a

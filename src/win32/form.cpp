@@ -4,26 +4,12 @@
 #include <set>
 #include <vector>
 
+#include "core/error.h"
 #include "win32/app.h"
 
 namespace pendlik::ui {
 
 namespace {
-
-void registerClass(const FormOptions& o, WNDPROC proc) {
-    static std::set<std::wstring> registered;
-    if (!registered.insert(o.className).second) return;
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.style = CS_DBLCLKS;
-    wc.lpfnWndProc = proc;
-    wc.hInstance = App::instance();
-    wc.hIcon = LoadIconW(App::instance(), L"MAINICON");
-    wc.hCursor = o.cursor ? o.cursor : LoadCursorW(nullptr, IDC_ARROW);
-    wc.hbrBackground = o.background;
-    wc.lpszClassName = o.className;
-    RegisterClassExW(&wc);
-}
 
 bool hasClass(HWND control, const wchar_t* name) {
     wchar_t cls[16] = {};
@@ -37,50 +23,86 @@ bool isSingleLineEdit(HWND control) {
 
 }  // namespace
 
-Form::Form(const FormOptions& o) : dialogKeys_(o.dialogKeys) {
-    registerClass(o, &Form::wndProc);
-    RECT r{0, 0, o.clientWidth, o.clientHeight};
-    AdjustWindowRectEx(&r, o.style, FALSE, o.exStyle);
-    CreateWindowExW(o.exStyle, o.className, o.caption.c_str(), o.style, CW_USEDEFAULT,
-                    CW_USEDEFAULT, r.right - r.left, r.bottom - r.top, o.owner, nullptr,
-                    App::instance(), this);
+Window::~Window() {
+    if (!hwnd_) return;
+    // The object is going: the messages of the destruction go to the default.
+    SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
+    DestroyWindow(hwnd_);
 }
 
-Form::~Form() {
-    if (hwnd_) DestroyWindow(hwnd_);
-}
-
-LRESULT CALLBACK Form::wndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-    Form* form;
-    if (msg == WM_NCCREATE) {
-        form = static_cast<Form*>(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams);
-        form->hwnd_ = hwnd;
-        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
-    } else {
-        form = reinterpret_cast<Form*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+void Window::create(WNDCLASSEXW cls, DWORD exStyle, const std::wstring& caption, DWORD style,
+                    int x, int y, int w, int h, HWND parent) {
+    static std::set<std::wstring> registered;
+    if (!registered.count(cls.lpszClassName)) {
+        cls.cbSize = sizeof cls;
+        cls.lpfnWndProc = &Window::wndProc;
+        cls.hInstance = App::instance();
+        if (!RegisterClassExW(&cls)) {
+            throw Error(format(u"Cannot register the window class %s", narrow(cls.lpszClassName)));
+        }
+        registered.insert(cls.lpszClassName);
     }
-    if (!form) return DefWindowProcW(hwnd, msg, wp, lp);
+    const HMENU id = (style & WS_CHILD) ? reinterpret_cast<HMENU>(INT_PTR{0}) : nullptr;
+    if (!CreateWindowExW(exStyle, cls.lpszClassName, caption.c_str(), style, x, y, w, h, parent,
+                         id, App::instance(), this)) {
+        throw Error(format(u"Cannot create the window %s", narrow(cls.lpszClassName)));
+    }
+}
+
+LRESULT Window::onMessage(UINT msg, WPARAM wp, LPARAM lp) {
+    return DefWindowProcW(hwnd_, msg, wp, lp);
+}
+
+Window* Window::of(HWND hwnd) {
+    if (!isOwnWindow(hwnd)) return nullptr;
+    return reinterpret_cast<Window*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+}
+
+bool Window::isOwnWindow(HWND hwnd) {
+    return hwnd &&
+           GetWindowLongPtrW(hwnd, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(&Window::wndProc);
+}
+
+LRESULT CALLBACK Window::wndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    Window* window;
+    if (msg == WM_NCCREATE) {
+        window = static_cast<Window*>(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams);
+        window->hwnd_ = hwnd;
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(window));
+    } else {
+        window = reinterpret_cast<Window*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    }
+    if (!window) return DefWindowProcW(hwnd, msg, wp, lp);
     LRESULT result = 0;
     try {
-        result = form->onMessage(msg, wp, lp);
+        result = window->onMessage(msg, wp, lp);
     } catch (...) {
         // One place where every handler's failure is shown; the program goes on.
         App::reportCurrentException();
     }
     if (msg == WM_NCDESTROY) {
         SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
-        form->hwnd_ = nullptr;
+        window->hwnd_ = nullptr;
     }
     return result;
 }
 
+Form::Form(const FormOptions& o) : dialogKeys_(o.dialogKeys) {
+    WNDCLASSEXW cls{};
+    cls.style = CS_DBLCLKS;
+    cls.hIcon = LoadIconW(App::instance(), L"MAINICON");
+    cls.hCursor = o.cursor ? o.cursor : LoadCursorW(nullptr, IDC_ARROW);
+    cls.hbrBackground = o.background;
+    cls.lpszClassName = o.className;
+    RECT r{0, 0, o.clientWidth, o.clientHeight};
+    AdjustWindowRectEx(&r, o.style, FALSE, o.exStyle);
+    create(cls, o.exStyle, o.caption, o.style, CW_USEDEFAULT, CW_USEDEFAULT, r.right - r.left,
+           r.bottom - r.top, o.owner);
+}
+
 Form* Form::dialogFor(HWND hwnd) {
     const HWND root = hwnd ? GetAncestor(hwnd, GA_ROOT) : nullptr;
-    if (!root) return nullptr;
-    if (GetWindowLongPtrW(root, GWLP_WNDPROC) != reinterpret_cast<LONG_PTR>(&Form::wndProc)) {
-        return nullptr;
-    }
-    Form* form = reinterpret_cast<Form*>(GetWindowLongPtrW(root, GWLP_USERDATA));
+    Form* form = dynamic_cast<Form*>(Window::of(root));
     return form && form->dialogKeys_ ? form : nullptr;
 }
 
@@ -99,12 +121,6 @@ LRESULT Form::onMessage(UINT msg, WPARAM wp, LPARAM lp) {
                 return 0;
             }
             break;
-        case WM_ACTIVATEAPP:
-            if (hwnd_ == App::mainForm()) PostMessageW(hwnd_, kApplicationActivation, wp, 0);
-            return 0;
-        case kApplicationActivation:
-            App::applicationActivation(wp != 0);
-            return 0;
         case WM_CLOSE:
             onClose();
             return 0;
@@ -261,40 +277,6 @@ std::wstring Form::textOf(HWND hwnd) {
 
 HWND Form::addButton(const std::wstring& text, int x, int y, int w, int h, int id) {
     return addControl(L"BUTTON", text, BS_PUSHBUTTON | WS_TABSTOP, x, y, w, h, id);
-}
-
-namespace {
-
-// The system's timer resolution, from winmm, which is loaded only when a
-// precise timer first starts.
-void timerResolution(const char* function) {
-    using Fn = UINT(WINAPI*)(UINT);
-    if (const auto fn = systemFunction<Fn>(L"winmm.dll", function)) fn(1);
-}
-
-}  // namespace
-
-void WinTimer::arm() {
-    SetCoalescableTimer(hwnd_, id_, interval_, nullptr, TIMERV_NO_COALESCING);
-}
-
-void WinTimer::start() {
-    if (running_) return;  // a running timer keeps its period
-    if (precise_) timerResolution("timeBeginPeriod");
-    arm();
-    running_ = true;
-}
-
-void WinTimer::stop() {
-    if (!running_) return;
-    KillTimer(hwnd_, id_);
-    if (precise_) timerResolution("timeEndPeriod");
-    running_ = false;
-}
-
-void WinTimer::setInterval(std::uint32_t ms) {
-    interval_ = ms;
-    if (running_) arm();  // restarts the period
 }
 
 }  // namespace pendlik::ui

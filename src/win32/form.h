@@ -1,13 +1,11 @@
-// A top-level window of the program, shown normally or modally, with the
-// few controls the program uses and a timer on SetTimer.
+// The program's windows: a base that ties a window to its object, and the
+// top-level form shown normally or modally with the few controls it uses.
 #pragma once
 
 #include <windows.h>
 
 #include <cstdint>
 #include <string>
-
-#include "core/game.h"
 
 namespace pendlik::ui {
 
@@ -35,14 +33,36 @@ inline FormOptions dialogOptions(const wchar_t* className, std::wstring caption,
     return o;
 }
 
-class Form {
+// A window of a class of the program's own, tied to its object from
+// WM_NCCREATE until it is destroyed. Every message reaches onMessage through
+// one window procedure that shows any failure in the error box.
+class Window {
+public:
+    virtual ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+    HWND hwnd() const { return hwnd_; }
+
+protected:
+    Window() = default;
+    // Registers the class the first time (its procedure is this base's) and
+    // makes the window; a failure of either raises the program's error.
+    void create(WNDCLASSEXW cls, DWORD exStyle, const std::wstring& caption, DWORD style, int x,
+                int y, int w, int h, HWND parent);
+    virtual LRESULT onMessage(UINT msg, WPARAM wp, LPARAM lp);
+    static bool isOwnWindow(HWND hwnd);
+    static Window* of(HWND hwnd);
+
+    HWND hwnd_ = nullptr;
+
+private:
+    static LRESULT CALLBACK wndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+};
+
+class Form : public Window {
 public:
     explicit Form(const FormOptions& options);
-    virtual ~Form();
-    Form(const Form&) = delete;
-    Form& operator=(const Form&) = delete;
 
-    HWND hwnd() const { return hwnd_; }
     bool visible() const { return hwnd_ && IsWindowVisible(hwnd_); }
 
     // Shows without waiting; a visible window is only brought forward.
@@ -61,7 +81,7 @@ public:
 
 protected:
     // Window messages; the default handles activation, close and colours.
-    virtual LRESULT onMessage(UINT msg, WPARAM wp, LPARAM lp);
+    LRESULT onMessage(UINT msg, WPARAM wp, LPARAM lp) override;
     virtual void onShow() {}
     // A command from a control. Enter arrives as the command of the focused
     // button, or else of the form's Enter button, if it has one.
@@ -82,12 +102,10 @@ protected:
     void setEnterButton(int id) { enterButton_ = id; }
 
 private:
-    static LRESULT CALLBACK wndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
     void placeFirstTime();
     void restoreFocus();
     SIZE measure(const std::wstring& text, HFONT font) const;
 
-    HWND hwnd_ = nullptr;
     bool dialogKeys_;
     bool shownBefore_ = false;
     bool modal_ = false;
@@ -95,31 +113,6 @@ private:
     HWND firstFocus_ = nullptr;
     HWND lastFocus_ = nullptr;
     int enterButton_ = 0;
-};
-
-// A timer on SetTimer, posting WM_TIMER with its id to its window. Its ticks
-// are never coalesced with other timers'. A precise timer also raises the
-// system's timer resolution to 1 ms while it runs, since Windows otherwise
-// rounds periods up to its clock tick of about 15.6 ms.
-class WinTimer : public Timer {
-public:
-    WinTimer(HWND hwnd, UINT_PTR id, std::uint32_t interval, bool precise = false)
-        : hwnd_(hwnd), id_(id), interval_(interval), precise_(precise) {}
-    ~WinTimer() override { stop(); }
-    void start() override;
-    void stop() override;
-    bool running() const override { return running_; }
-    std::uint32_t interval() const override { return interval_; }
-    void setInterval(std::uint32_t ms) override;
-    UINT_PTR id() const { return id_; }
-
-private:
-    void arm();
-    HWND hwnd_;
-    UINT_PTR id_;
-    std::uint32_t interval_;
-    bool precise_;
-    bool running_ = false;
 };
 
 }  // namespace pendlik::ui

@@ -1,38 +1,41 @@
-// The game window: painting, dragging, darkening, context menu and keys.
+// The game window: painting, dragging, context menu and keys, and the
+// session's windows, boxes and screen on Win32.
 #include "win32/game_window.h"
 
 #include <windowsx.h>
 
 #include <algorithm>
 #include <climits>
-#include <exception>
 
+#include "core/forms.h"
+#include "win32/app.h"
 #include "win32/help_window.h"
+#include "win32/ids.h"
 #include "win32/name_dialog.h"
-#include "win32/table_window.h"
 #include "win32/settings_dialog.h"
+#include "win32/table_window.h"
 
 namespace pendlik {
 
 namespace {
-
-constexpr UINT_PTR kDragTimer = 1;       // Timer1
-constexpr UINT_PTR kRunnerTimer = 2;     // Timer2
-constexpr UINT_PTR kCountdownTimer = 3;  // Timer3
-
-// The strip sits inside a 1-pixel frame; squares keep their top 15 pixels
-// down the strip, leaving room for the "?" button.
-constexpr int kStripLeft = 1;
-constexpr int kSquareTop = 1 + 15;
-constexpr RECT kHelpButton{1, 1, 1 + 9, 1 + 15};
 
 // Keeps pixel arithmetic in range whatever cell size was stored.
 int clampToInt(std::int64_t v) {
     return static_cast<int>(std::clamp<std::int64_t>(v, INT_MIN / 4, INT_MAX / 4));
 }
 
+RECT toRect(const Rect& r) {
+    return {clampToInt(r.left), clampToInt(r.top), clampToInt(r.right), clampToInt(r.bottom)};
+}
+
+Rect fromRect(const RECT& r) {
+    return {r.left, r.top, r.right, r.bottom};
+}
+
 ui::FormOptions gameOptions() {
-    ui::FormOptions o{L"TForm1", L"Pendlik", 338, 33};
+    const Layout design(kDesignScale);
+    ui::FormOptions o{ids::kGameClass, ui::wide(forms::kGameCaption), static_cast<int>(design.width()),
+                      static_cast<int>(design.height())};
     o.style = WS_POPUP | WS_CLIPCHILDREN;
     o.exStyle = 0;
     o.dialogKeys = false;
@@ -41,83 +44,49 @@ ui::FormOptions gameOptions() {
     return o;
 }
 
-HMENU buildMenu() {
-    HMENU menu = CreatePopupMenu();
-    AppendMenuW(menu, MF_STRING, IDM_PAUSE, L"Pause");
-    AppendMenuW(menu, MF_STRING, IDM_NOVHRA, L"Nová hra");
-    AppendMenuW(menu, MF_STRING, IDM_NASTAVENI, L"Nastavení...");
-    AppendMenuW(menu, MF_STRING, IDM_TABULKA, L"Tabulka...");
-    AppendMenuW(menu, MF_STRING, IDM_NAPOVEDA, L"Nápověda...");
-    AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-    AppendMenuW(menu, MF_STRING, IDM_KONEC, L"Konec");
-    return menu;
+UINT menuId(Command command) {
+    switch (command) {
+        case Command::Pause:
+            return ids::kMenuPause;
+        case Command::NewGame:
+            return ids::kMenuNewGame;
+        case Command::Settings:
+            return ids::kMenuSettings;
+        case Command::Table:
+            return ids::kMenuTable;
+        case Command::Help:
+            return ids::kMenuHelp;
+        case Command::Quit:
+            return ids::kMenuQuit;
+    }
+    return 0;
 }
 
 }  // namespace
 
 GameWindow::GameWindow(std::unique_ptr<SettingsStore> settings, std::unique_ptr<ScoreStore> scores)
     : ui::Form(gameOptions()),
-      settings_(std::move(settings)),
-      scores_(std::move(scores)),
-      timer1_(hwnd(), kDragTimer, 1),
-      timer2_(hwnd(), kRunnerTimer, 200, /*precise=*/true),
-      timer3_(hwnd(), kCountdownTimer, kCountdownMs),
-      game_(timer2_, timer3_, *this),
-      menu_(buildMenu()),
-      white_(CreateSolidBrush(RGB(255, 255, 255))),
-      black_(CreateSolidBrush(RGB(0, 0, 0))),
-      red_(CreateSolidBrush(RGB(255, 0, 0))),
-      blue_(CreateSolidBrush(RGB(0, 0, 255))),
-      green_(CreateSolidBrush(RGB(0, 255, 0))) {
+      runnerTimer_(hwnd(), ids::kRunnerTimer, 200, /*precise=*/true),
+      countdownTimer_(hwnd(), ids::kCountdownTimer, kCountdownMs),
+      session_(runnerTimer_, countdownTimer_, *this, std::move(settings), std::move(scores)),
+      white_(RGB(255, 255, 255)),
+      black_(RGB(0, 0, 0)),
+      red_(RGB(255, 0, 0)),
+      blue_(RGB(0, 0, 255)),
+      green_(RGB(0, 255, 0)) {
+    for (const MenuItem& item : menuItems(session_.game())) {
+        if (item.separator) {
+            AppendMenuW(menu_, MF_SEPARATOR, 0, nullptr);
+        } else {
+            AppendMenuW(menu_, MF_STRING, menuId(item.command),
+                        reinterpret_cast<const wchar_t*>(item.caption));
+        }
+    }
     ui::App::setMainForm(hwnd(), this);
 }
 
 GameWindow::~GameWindow() {
     ui::App::setMainForm(nullptr, nullptr);
-    if (backDc_) {
-        SelectObject(backDc_, oldBitmap_);
-        DeleteObject(backBitmap_);
-        DeleteDC(backDc_);
-    }
-    for (HBRUSH b : {white_, black_, red_, blue_, green_}) DeleteObject(b);
-    DestroyMenu(menu_);
-}
-
-void GameWindow::firstShow() {
-    std::exception_ptr failure;
-    try {
-        game_.firstShow(settings_->readInt(kScaleSection, kScaleKey, kDefaultScale));
-        const Geometry g = geometryFor(game_.scale);
-        const int w = clampToInt(g.width);
-        const int h = clampToInt(g.height);
-        const POINT centred{(GetSystemMetrics(SM_CXSCREEN) - w) / 2,
-                            (GetSystemMetrics(SM_CYSCREEN) - h) / 2};
-        int left = settings_->readInt(kPlaceSection, kLeftKey, centred.x);
-        int top = settings_->readInt(kPlaceSection, kTopKey, centred.y);
-        // A place left on a monitor since removed would leave the borderless
-        // strip out of reach: centre it instead.
-        const RECT where{left, top, clampToInt(std::int64_t{left} + w),
-                         clampToInt(std::int64_t{top} + h)};
-        if (!MonitorFromRect(&where, MONITOR_DEFAULTTONULL)) {
-            left = centred.x;
-            top = centred.y;
-        }
-        SetWindowPos(hwnd(), nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-        if (others_.table && scores_) loadtable(others_.table->table(), *scores_);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    // Rows read before a failed value stay loaded: show them either way.
-    if (others_.table) others_.table->refresh();
-    ShowWindow(hwnd(), SW_SHOW);
-    SetForegroundWindow(hwnd());
-    UpdateWindow(hwnd());
-    if (failure) {
-        // The window is shown; the game waits idle for Enter.
-        ui::App::guarded([&] { std::rethrow_exception(failure); });
-        return;
-    }
-    game_.Novhra1Click();
 }
 
 LRESULT GameWindow::onMessage(UINT msg, WPARAM wp, LPARAM lp) {
@@ -125,7 +94,7 @@ LRESULT GameWindow::onMessage(UINT msg, WPARAM wp, LPARAM lp) {
         case WM_PAINT: {
             PAINTSTRUCT ps;
             HDC dc = BeginPaint(hwnd(), &ps);
-            paint(dc);
+            paint(dc, ps.rcPaint);
             EndPaint(hwnd(), &ps);
             return 0;
         }
@@ -133,52 +102,41 @@ LRESULT GameWindow::onMessage(UINT msg, WPARAM wp, LPARAM lp) {
             return 1;
         case WM_TIMER:
             switch (wp) {
-                case kDragTimer:
-                    Timer1Timer();
+                case ids::kRunnerTimer:
+                    session_.runnerTick();
                     break;
-                case kRunnerTimer:
-                    game_.Timer2Timer();
-                    break;
-                case kCountdownTimer:
-                    game_.Timer3Timer();
+                case ids::kCountdownTimer:
+                    session_.countdownTick();
                     break;
             }
             return 0;
         case WM_CHAR:
-            game_.FormKeyPress(static_cast<char16_t>(wp));
+            session_.keyPress(static_cast<char16_t>(wp));
             return 0;
         case WM_LBUTTONDOWN:
         case WM_LBUTTONDBLCLK:
-            if (spotAt(GET_X_LPARAM(lp), GET_Y_LPARAM(lp)) == Spot::HelpButton) {
-                helpPressed_ = true;
-                SetCapture(hwnd());
-                return 0;
-            }
-            onMouseDown(GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
+            onButtonDown(GET_X_LPARAM(lp), GET_Y_LPARAM(lp), true);
             return 0;
         case WM_RBUTTONDOWN:
         case WM_RBUTTONDBLCLK:
         case WM_MBUTTONDOWN:
         case WM_MBUTTONDBLCLK:
-            onMouseDown(GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
+            onButtonDown(GET_X_LPARAM(lp), GET_Y_LPARAM(lp), false);
+            return 0;
+        case WM_MOUSEMOVE:
+            onMouseMove();
             return 0;
         case WM_LBUTTONUP:
-            if (helpPressed_) {
-                helpPressed_ = false;
-                ReleaseCapture();
-                if (spotAt(GET_X_LPARAM(lp), GET_Y_LPARAM(lp)) == Spot::HelpButton) Panel4Click();
-                return 0;
-            }
-            onMouseUp();
+            onButtonUp(true, GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
             return 0;
         case WM_RBUTTONUP:
-            onMouseUp();
+            onButtonUp(false, 0, 0);
             break;  // DefWindowProc sends WM_CONTEXTMENU
         case WM_MBUTTONUP:
-            onMouseUp();
+            onButtonUp(false, 0, 0);
             return 0;
         case WM_CAPTURECHANGED:
-            timer1_.stop();
+            session_.endDrag();
             helpPressed_ = false;
             return 0;
         case WM_CONTEXTMENU: {
@@ -198,200 +156,220 @@ LRESULT GameWindow::onMessage(UINT msg, WPARAM wp, LPARAM lp) {
                 POINT p;
                 GetCursorPos(&p);
                 ScreenToClient(hwnd(), &p);
-                const Spot spot = spotAt(p.x, p.y);
+                const Spot spot = session_.layout().spotAt(p.x, p.y, session_.state());
                 const bool move = spot == Spot::Strip || spot == Spot::Frame;
                 SetCursor(LoadCursorW(nullptr, move ? IDC_SIZEALL : IDC_ARROW));
                 return TRUE;
             }
             break;
+        case WM_ACTIVATEAPP:
+            // The program's own switch is handled after the window-level
+            // events of the same switch.
+            PostMessageW(hwnd(), ui::kApplicationActivation, wp, 0);
+            return 0;
+        case ui::kApplicationActivation:
+            session_.applicationActivation(wp != 0);
+            return 0;
+        case WM_ENDSESSION:
+            // Logging off or shutting down closes the game as any close does.
+            if (wp) session_.close();
+            return 0;
         case WM_DESTROY:
-            timer1_.stop();
-            timer2_.stop();
-            timer3_.stop();
+            runnerTimer_.stop();
+            countdownTimer_.stop();
             PostQuitMessage(0);
             return 0;
     }
     return ui::Form::onMessage(msg, wp, lp);
 }
 
-RECT GameWindow::squareAt(std::int64_t left) const {
-    const std::int64_t l = kStripLeft + left;
-    const std::int64_t s = game_.scale;
-    return {clampToInt(l), kSquareTop, clampToInt(l + s), clampToInt(kSquareTop + s)};
-}
-
-GameWindow::Spot GameWindow::spotAt(int x, int y) const {
+void GameWindow::paint(HDC dc, const RECT& area) {
     RECT client;
     GetClientRect(hwnd(), &client);
-    if (x <= 0 || y <= 0 || x >= client.right - 1 || y >= client.bottom - 1) return Spot::Frame;
-    const POINT p{x, y};
-    if (PtInRect(&kHelpButton, p)) return Spot::HelpButton;
-    for (std::int64_t left : {game_.redA, game_.runner, game_.redB}) {
-        const RECT square = squareAt(left);
-        if (PtInRect(&square, p)) return Spot::Square;
-    }
-    return Spot::Strip;
-}
-
-void GameWindow::paint(HDC dc) {
-    RECT client;
-    GetClientRect(hwnd(), &client);
-    const SIZE size{client.right, client.bottom};
-    if (!backDc_ || size.cx != backSize_.cx || size.cy != backSize_.cy) {
-        if (backDc_) {
-            SelectObject(backDc_, oldBitmap_);
-            DeleteObject(backBitmap_);
-            DeleteDC(backDc_);
-        }
-        backDc_ = CreateCompatibleDC(dc);
-        backBitmap_ =
-            CreateCompatibleBitmap(dc, std::max<LONG>(size.cx, 1), std::max<LONG>(size.cy, 1));
-        oldBitmap_ = SelectObject(backDc_, backBitmap_);
-        backSize_ = size;
-    }
-    HDC b = backDc_;
-    // Frame, then the strip inside it.
-    FillRect(b, &client, black_);
-    const RECT strip{1, 1, client.right - 1, client.bottom - 1};
-    FillRect(b, &strip, game_.strip == StripColour::White ? white_ : black_);
-    // The squares, which the game keeps within the strip; the runner over the red ones.
-    auto square = [&](std::int64_t left, HBRUSH brush) {
-        const RECT r = squareAt(left);
-        FillRect(b, &r, brush);
+    // Only what is to be painted and can be seen: at a very large cell size
+    // the window is far larger than the screen, and its back buffer would be.
+    RECT todo;
+    if (!IntersectRect(&todo, &area, &client)) return;
+    const int w = todo.right - todo.left;
+    const int h = todo.bottom - todo.top;
+    HDC b = back_.get(dc, w, h);
+    HDC target = b ? b : dc;  // straight to the screen if no buffer can be had
+    const POINT origin{b ? todo.left : 0, b ? todo.top : 0};
+    const Rect visible = fromRect(todo);
+    auto fill = [&](const Rect& r, HBRUSH brush) {
+        const Rect part = r.intersect(visible);
+        if (part.empty()) return;
+        const RECT rc = toRect(part.offset(-origin.x, -origin.y));
+        FillRect(target, &rc, brush);
     };
-    square(game_.redB, red_);
-    square(game_.redA, red_);
-    square(game_.runner, game_.runnerColour == RunnerColour::Green ? green_ : blue_);
-    // The "?" button, the same size at every scale.
-    FillRect(b, &kHelpButton, GetSysColorBrush(COLOR_BTNFACE));
-    SetBkMode(b, TRANSPARENT);
-    SetTextColor(b, GetSysColor(COLOR_BTNTEXT));
-    const HGDIOBJ oldFont = SelectObject(b, ui::App::font());
-    RECT text = kHelpButton;
-    DrawTextW(b, L"?", 1, &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-    SelectObject(b, oldFont);
-    BitBlt(dc, 0, 0, size.cx, size.cy, b, 0, 0, SRCCOPY);
+    const Layout layout = session_.layout();
+    const GameState& s = session_.state();
+    // The frame, then the strip inside it.
+    fill(fromRect(client), black_);
+    fill(layout.strip(), s.strip == StripColour::White ? white_ : black_);
+    // The squares; the runner over the red ones.
+    fill(layout.square(s.redB).intersect(layout.strip()), red_);
+    fill(layout.square(s.redA).intersect(layout.strip()), red_);
+    fill(layout.square(s.runner).intersect(layout.strip()),
+         s.runnerColour == RunnerColour::Green ? green_ : blue_);
+    // The "?" button, the same size at every scale, inside the strip: a
+    // strip with no width (cell size 0) has no button.
+    const Rect help = layout.helpButton();
+    if (!help.empty() && !help.intersect(visible).empty()) {
+        fill(help, GetSysColorBrush(COLOR_BTNFACE));
+        SetBkMode(target, TRANSPARENT);
+        SetTextColor(target, GetSysColor(COLOR_BTNTEXT));
+        const HGDIOBJ oldFont = SelectObject(target, ui::App::font());
+        RECT text = toRect(help.offset(-origin.x, -origin.y));
+        DrawTextW(target, reinterpret_cast<const wchar_t*>(forms::kHelpButtonCaption), 1, &text,
+                  DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+        SelectObject(target, oldFont);
+    }
+    if (b) BitBlt(dc, todo.left, todo.top, w, h, b, 0, 0, SRCCOPY);
+    painted_ = s;
+    paintedValid_ = true;
 }
 
-void GameWindow::onMouseDown(int x, int y) {
-    // Only the white strip itself moves the window.
-    if (spotAt(x, y) != Spot::Strip) return;
-    dragx_ = x - kStripLeft;
-    dragy_ = y - 1;
-    SetCapture(hwnd());
-    timer1_.start();
+void GameWindow::repaint() {
+    if (!hwnd()) return;
+    const GameState& s = session_.state();
+    const Layout layout = session_.layout();
+    if (!paintedValid_ || painted_.scale != s.scale || painted_.strip != s.strip) {
+        InvalidateRect(hwnd(), nullptr, FALSE);
+    } else {
+        // Only the squares that moved or changed colour: their old and new cells.
+        auto dirty = [&](std::int64_t was, std::int64_t is, bool recoloured) {
+            if (was == is && !recoloured) return;
+            for (std::int64_t left : {was, is}) {
+                const RECT r = toRect(layout.square(left).intersect(layout.strip()));
+                InvalidateRect(hwnd(), &r, FALSE);
+            }
+        };
+        dirty(painted_.runner, s.runner, painted_.runnerColour != s.runnerColour);
+        // A red square that moves may uncover, or be covered by, the runner.
+        const bool redMoved = painted_.redA != s.redA || painted_.redB != s.redB;
+        dirty(painted_.redA, s.redA, false);
+        dirty(painted_.redB, s.redB, false);
+        if (redMoved) dirty(painted_.runner, s.runner, true);
+    }
+    UpdateWindow(hwnd());
 }
 
-void GameWindow::onMouseUp() {
-    if (!timer1_.running()) return;
-    timer1_.stop();
-    ReleaseCapture();
+void GameWindow::resize(const Layout& layout) {
+    if (!hwnd()) return;
+    SetWindowPos(hwnd(), nullptr, 0, 0, clampToInt(layout.width()), clampToInt(layout.height()),
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    paintedValid_ = false;
 }
 
-void GameWindow::Timer1Timer() {
-    POINT p;
-    if (!GetCursorPos(&p)) return;
-    SetWindowPos(hwnd(), nullptr, p.x - dragx_ - 1, p.y - dragy_ - 1, 0, 0,
+void GameWindow::moveTo(Point place) {
+    SetWindowPos(hwnd(), nullptr, clampToInt(place.x), clampToInt(place.y), 0, 0,
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+Point GameWindow::place() {
+    RECT r;
+    GetWindowRect(hwnd(), &r);
+    return {r.left, r.top};
+}
+
+void GameWindow::showGameWindow() {
+    ShowWindow(hwnd(), SW_SHOW);
+    SetForegroundWindow(hwnd());
+    UpdateWindow(hwnd());
+}
+
+void GameWindow::endProgram() {
+    DestroyWindow(hwnd());
+}
+
+std::int64_t GameWindow::screenWidth() {
+    return GetSystemMetrics(SM_CXSCREEN);
+}
+
+std::int64_t GameWindow::screenHeight() {
+    return GetSystemMetrics(SM_CYSCREEN);
+}
+
+bool GameWindow::onAnyMonitor(const Rect& rect) {
+    const RECT r = toRect(rect);
+    return MonitorFromRect(&r, MONITOR_DEFAULTTONULL) != nullptr;
+}
+
+void GameWindow::onButtonDown(int x, int y, bool left) {
+    if (left && session_.layout().spotAt(x, y, session_.state()) == Spot::HelpButton) {
+        helpPressed_ = true;
+        SetCapture(hwnd());
+        return;
+    }
+    // Only the white strip itself moves the window; the capture keeps the
+    // moves coming while the pointer is outside it.
+    if (session_.beginDrag(x, y)) SetCapture(hwnd());
+}
+
+void GameWindow::onMouseMove() {
+    if (!session_.dragging()) return;
+    POINT p;
+    if (!GetCursorPos(&p)) return;
+    moveTo(session_.dragTo({p.x, p.y}));
+}
+
+void GameWindow::onButtonUp(bool left, int x, int y) {
+    if (left && helpPressed_) {
+        helpPressed_ = false;
+        ReleaseCapture();
+        if (session_.layout().spotAt(x, y, session_.state()) == Spot::HelpButton) {
+            session_.helpButton();
+        }
+        return;
+    }
+    if (!session_.dragging()) return;
+    session_.endDrag();
+    ReleaseCapture();
+}
+
 void GameWindow::showContextMenu(int x, int y) {
-    ModifyMenuW(menu_, IDM_PAUSE, MF_BYCOMMAND | MF_STRING, IDM_PAUSE,
-                reinterpret_cast<const wchar_t*>(game_.pauseCaption()));
+    ModifyMenuW(menu_, ids::kMenuPause, MF_BYCOMMAND | MF_STRING, ids::kMenuPause,
+                reinterpret_cast<const wchar_t*>(session_.game().pauseCaption()));
     SetForegroundWindow(hwnd());
     TrackPopupMenu(menu_, TPM_RIGHTBUTTON, x, y, 0, hwnd(), nullptr);
 }
 
 void GameWindow::onCommand(int id, int) {
-    switch (id) {
-        case IDM_PAUSE:
-            game_.Pause1Click();
-            break;
-        case IDM_NOVHRA:
-            game_.Novhra1Click();
-            break;
-        case IDM_NASTAVENI:
-            Nastaven1Click();
-            break;
-        case IDM_TABULKA:
-            Tabulka1Click();
-            break;
-        case IDM_NAPOVEDA:
-            Npovda1Click();
-            break;
-        case IDM_KONEC:
-            game_.Konec1Click();
-            break;
+    for (const MenuItem& item : menuItems(session_.game())) {
+        if (!item.separator && menuId(item.command) == static_cast<UINT>(id)) {
+            session_.command(item.command);
+            return;
+        }
     }
 }
 
-void GameWindow::Panel4Click() {
-    Npovda1Click();
-}
-
-void GameWindow::Npovda1Click() {
-    if (others_.help) others_.help->show();
-}
-
-void GameWindow::Nastaven1Click() {
-    if (!others_.settings) return;
-    game_.darkened([&] {
-        if (others_.settings->showModal() == ui::kModalOk && !closing_) game_.lupa();
-    });
-}
-
-void GameWindow::Tabulka1Click() {
-    if (!others_.table) return;
-    game_.darkened([&] { others_.table->showModal(); });
-}
-
-void GameWindow::onClose() {
-    // FormClose: remember the place, release the score store, end.
-    if (closing_) return;
-    closing_ = true;
-    RECT r;
-    GetWindowRect(hwnd(), &r);
-    ui::App::guarded([&] {
-        settings_->writeInt(kPlaceSection, kLeftKey, r.left);
-        settings_->writeInt(kPlaceSection, kTopKey, r.top);
-    });
-    scores_.reset();
-    DestroyWindow(hwnd());
+void GameWindow::windowActivated(HWND window) {
+    session_.windowActivated(window, window == hwnd());
 }
 
 void GameWindow::showMessage(TextView text) {
     ui::App::message(hwnd(), ui::wide(text));
 }
 
-void GameWindow::offerScore(std::int32_t score) {
-    if (!others_.table || !others_.name || closing_) return;
-    Table& table = others_.table->table();
-    if (!table.qualifies(score)) return;
-    Text name;
-    game_.darkened([&] { name = others_.name->ask(); });
-    // A close that came meanwhile has released the store: nothing more to do.
-    if (closing_ || !scores_) return;
-    table.insert(name, score);
-    others_.table->refresh();
-    savetable(table, *scores_);
-    game_.darkened([&] { others_.table->showModal(); });
+void GameWindow::showError(TextView text) {
+    ui::App::error(ui::wide(text));
 }
 
-void GameWindow::close() {
-    onClose();
+Text GameWindow::askName() {
+    return others_.name ? others_.name->ask() : Text();
 }
 
-void GameWindow::repaint() {
-    if (!hwnd()) return;
-    InvalidateRect(hwnd(), nullptr, FALSE);
-    UpdateWindow(hwnd());
+void GameWindow::showTable() {
+    if (others_.table) others_.table->showModal();
 }
 
-void GameWindow::relayout() {
-    if (!hwnd()) return;
-    const Geometry g = geometryFor(game_.scale);
-    SetWindowPos(hwnd(), nullptr, 0, 0, clampToInt(g.width), clampToInt(g.height),
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+bool GameWindow::askScale() {
+    return others_.settings && others_.settings->showModal() == ui::kModalOk;
+}
+
+void GameWindow::showHelp() {
+    if (others_.help) others_.help->show();
 }
 
 }  // namespace pendlik

@@ -3,14 +3,17 @@
 
 #include <commctrl.h>
 
+#include "core/forms.h"
 #include "core/help_text.h"
 #include "win32/app.h"
+#include "win32/ids.h"
 
 namespace pendlik {
 
 namespace {
 
-constexpr int kClose = 100;
+namespace design = forms::help;
+
 constexpr UINT_PTR kEscapeFilterId = 1;
 
 // A multi-line edit in a dialog closes its window on Esc; the help text's
@@ -24,31 +27,38 @@ LRESULT CALLBACK swallowEscape(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_P
 }  // namespace
 
 HelpWindow::HelpWindow(HWND owner)
-    : ui::Form(ui::dialogOptions(L"TForm2", L"Nápověda Pendlik 1.0", 457, 383, owner)) {
+    : ui::Form(ui::dialogOptions(ids::kHelpClass, ui::wide(design::caption()),
+                                 design::kClient.width, design::kClient.height, owner)) {
     // The text can be edited; what the player types lasts until the end. The
     // text is taller than the field, which without ES_AUTOVSCROLL would refuse
     // every typed character.
     memo_ = addControl(L"EDIT", ui::wide(kHelpText),
-                       ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_TABSTOP, 8, 8, 441, 305);
+                       ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_TABSTOP, design::kText.x,
+                       design::kText.y, design::kText.width, design::kText.height);
     SetWindowSubclass(memo_, swallowEscape, kEscapeFilterId, 0);
     picture_ = static_cast<HBITMAP>(
         LoadImageW(ui::App::instance(), L"HELPIMAGE", IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR));
-    HWND image = addControl(L"STATIC", L"", SS_BITMAP, 0, 313, 35, 64);
+    HWND image = addControl(L"STATIC", L"", SS_BITMAP, design::kPicture.x, design::kPicture.y,
+                            design::kPicture.width, design::kPicture.height);
     SendMessageW(image, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(picture_));
-    addControl(L"STATIC", L"Pendlik 1.0, autoři: tým Pendlik", SS_LEFT | SS_NOPREFIX, 40, 328, 281,
-               13);
+    addControl(L"STATIC", ui::wide(design::credit()), SS_LEFT | SS_NOPREFIX, design::kCredit.x,
+               design::kCredit.y, design::kCredit.width, design::kCredit.height);
 
-    mail_ = std::make_unique<LinkLabel>(hwnd(), 40, 344, 101, 13);
+    const forms::Box& mail = design::kMailLink;
+    mail_ = std::make_unique<LinkLabel>(hwnd(), mail.x, mail.y, mail.width, mail.height);
     mail_->properties().link.type = LinkType::ltmailto;
-    mail_->setHyperLink(kAuthorMail);
-    mail_->properties().link.mailSubject = u"Program Pendlik";
+    mail_->setHyperLink(design::kAuthorMail);
+    mail_->properties().link.mailSubject = design::kMailSubject;
 
-    web_ = std::make_unique<LinkLabel>(hwnd(), 40, 360, 156, 13);
-    web_->setCaption(Text(u"http://") + kAuthorWeb);
+    const forms::Box& web = design::kWebLink;
+    web_ = std::make_unique<LinkLabel>(hwnd(), web.x, web.y, web.width, web.height);
+    web_->setCaption(Text(u"http://") + design::kAuthorWeb);
     web_->properties().link.type = LinkType::lthttp;
-    web_->setHyperLink(kAuthorWeb);
+    web_->setHyperLink(design::kAuthorWeb);
 
-    addButton(L"Zavřít", 376, 352, 75, 25, kClose);
+    const forms::Box& close = design::kCloseButton;
+    addButton(ui::wide(forms::kClose), close.x, close.y, close.width, close.height,
+              ids::kCloseButton);
     setFirstFocus(memo_);
 }
 
@@ -67,7 +77,7 @@ LRESULT HelpWindow::onMessage(UINT msg, WPARAM wp, LPARAM lp) {
 
 void HelpWindow::onCommand(int id, int) {
     // Neither Enter nor Esc closes the window; only its button and close box.
-    if (id == kClose) hide();
+    if (id == ids::kCloseButton) hide();
 }
 
 }  // namespace pendlik

@@ -8,9 +8,6 @@
 
 namespace pendlik {
 
-constexpr char16_t kAuthorMail[] = u"hra@example.org";
-constexpr char16_t kAuthorWeb[] = u"pendlik.example.org";
-
 class HelpWindow : public ui::Form {
 public:
     explicit HelpWindow(HWND owner);

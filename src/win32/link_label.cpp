@@ -3,35 +3,18 @@
 
 #include "win32/app.h"
 #include "win32/form.h"
+#include "win32/ids.h"
 
 namespace pendlik {
 
-namespace {
-
-constexpr wchar_t kClass[] = L"TLinkLabel";
-
-void registerClass(WNDPROC proc) {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    // Double clicks arrive as such, so the second press of one opens nothing.
-    wc.style = CS_DBLCLKS;
-    wc.lpfnWndProc = proc;
-    wc.hInstance = ui::App::instance();
-    wc.hCursor = LoadCursorW(nullptr, IDC_HAND);
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    wc.lpszClassName = kClass;
-    RegisterClassExW(&wc);
-}
-
-}  // namespace
-
 LinkLabel::LinkLabel(HWND parent, int x, int y, int w, int h) {
-    registerClass(&LinkLabel::wndProc);
-    hwnd_ = CreateWindowExW(0, kClass, L"", WS_CHILD | WS_VISIBLE, x, y, w, h, parent, nullptr,
-                            ui::App::instance(), this);
+    WNDCLASSEXW cls{};
+    // Double clicks arrive as such, so the second press of one opens nothing.
+    cls.style = CS_DBLCLKS;
+    cls.hCursor = LoadCursorW(nullptr, IDC_HAND);
+    cls.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    cls.lpszClassName = ids::kLinkLabelClass;
+    create(cls, 0, L"", WS_CHILD | WS_VISIBLE, x, y, w, h, parent);
 }
 
 void LinkLabel::setHyperLink(TextView text) {
@@ -49,43 +32,34 @@ void LinkLabel::open() const {
     ui::App::shellOpen(GetParent(hwnd_), ui::wide(linkTarget(props_.link)));
 }
 
-LRESULT CALLBACK LinkLabel::wndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-    if (msg == WM_NCCREATE) {
-        SetWindowLongPtrW(
-            hwnd, GWLP_USERDATA,
-            reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams));
-    }
-    auto* self = reinterpret_cast<LinkLabel*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+LRESULT LinkLabel::onMessage(UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
         case WM_LBUTTONDOWN:
-            if (self) ui::App::guarded([&] { self->open(); });
+            open();
             return 0;
         case WM_PAINT: {
             PAINTSTRUCT ps;
-            HDC dc = BeginPaint(hwnd, &ps);
+            HDC dc = BeginPaint(hwnd_, &ps);
             RECT r;
-            GetClientRect(hwnd, &r);
+            GetClientRect(hwnd_, &r);
             FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
             const HGDIOBJ old = SelectObject(dc, ui::App::linkFont());
             SetBkMode(dc, TRANSPARENT);
             SetTextColor(dc, RGB(0, 0, 255));
-            const std::wstring text = ui::Form::textOf(hwnd);
+            const std::wstring text = ui::Form::textOf(hwnd_);
             DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r,
                       DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
             SelectObject(dc, old);
-            EndPaint(hwnd, &ps);
+            EndPaint(hwnd_, &ps);
             return 0;
         }
         case WM_SETTEXT: {
-            const LRESULT result = DefWindowProcW(hwnd, msg, wp, lp);
-            InvalidateRect(hwnd, nullptr, TRUE);
+            const LRESULT result = DefWindowProcW(hwnd_, msg, wp, lp);
+            InvalidateRect(hwnd_, nullptr, TRUE);
             return result;
         }
-        case WM_NCDESTROY:
-            SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
-            break;
     }
-    return DefWindowProcW(hwnd, msg, wp, lp);
+    return ui::Window::onMessage(msg, wp, lp);
 }
 
 }  // namespace pendlik

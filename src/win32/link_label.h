@@ -4,15 +4,15 @@
 #include <windows.h>
 
 #include "core/link.h"
+#include "win32/form.h"
 
 namespace pendlik {
 
-class LinkLabel {
+class LinkLabel : public ui::Window {
 public:
     // A label on parent at (x, y), w × h, in the blue underlined link font
     // with the hand cursor.
     LinkLabel(HWND parent, int x, int y, int w, int h);
-    HWND hwnd() const { return hwnd_; }
 
     LinkLabelProperties& properties() { return props_; }
     void setHyperLink(TextView text);
@@ -21,8 +21,7 @@ public:
     void open() const;
 
 private:
-    static LRESULT CALLBACK wndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
-    HWND hwnd_ = nullptr;
+    LRESULT onMessage(UINT msg, WPARAM wp, LPARAM lp) override;
     LinkLabelProperties props_;
 };
 

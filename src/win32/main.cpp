@@ -21,17 +21,21 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
                                         ICC_UPDOWN_CLASS | ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
     int code = 0;
-    {
+    try {
         // The game window first: it opens both stores and is the main window.
         GameWindow game(std::make_unique<SettingsFile>(SettingsFile::besideExecutable()),
                         std::make_unique<RegistryStore>());
         HelpWindow help(game.hwnd());
-        SettingsDialog settings(game.hwnd(), game.game(), game.settings());
-        TableWindow table(game.hwnd());
+        SettingsDialog settings(game.hwnd(), game.session());
+        TableWindow table(game.hwnd(), game.session().table());
         NameDialog name(game.hwnd());
         game.setOtherWindows({&help, &settings, &table, &name});
-        game.firstShow();
+        game.session().start();
         code = ui::App::run();
+    } catch (...) {
+        // A window that could not be made: nothing to play on.
+        ui::App::reportCurrentException();
+        code = 1;
     }
     ui::App::shutdown();
     return code;

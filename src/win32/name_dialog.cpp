@@ -1,26 +1,36 @@
 // The name dialog: three lines of text, the name field and OK.
 #include "win32/name_dialog.h"
 
+#include <algorithm>
+
+#include "core/forms.h"
+#include "core/table.h"
 #include "win32/app.h"
+#include "win32/ids.h"
 
 namespace pendlik {
 
 namespace {
 
-constexpr int kOk = 100;
+namespace design = forms::name;
+
+constexpr int kField = 101;
 
 }  // namespace
 
 NameDialog::NameDialog(HWND owner)
-    : ui::Form(ui::dialogOptions(L"TForm5", L"Zadejte jméno", 169, 111, owner)) {
-    addLabel(L"Dosáhl jste umístění v tabulce", 8, 8);
-    addLabel(L"nejlepších hráčů. Prosím zadejte", 8, 24);
-    addLabel(L"své jméno:", 8, 40);
-    edit_ =
-        addControl(L"EDIT", L"", ES_AUTOHSCROLL | WS_TABSTOP, 8, 56, 153, 21, 0, WS_EX_CLIENTEDGE);
-    SendMessageW(edit_, EM_LIMITTEXT, kNameLength, 0);
-    addButton(L"OK", 88, 80, 75, 25, kOk);
-    setEnterButton(kOk);  // Enter in the field confirms
+    : ui::Form(ui::dialogOptions(ids::kNameClass, ui::wide(design::kCaption),
+                                 design::kClient.width, design::kClient.height, owner)) {
+    for (const forms::LabelAt& line : design::kPrompt) addLabel(ui::wide(line.text), line.x, line.y);
+    edit_ = addControl(L"EDIT", L"", ES_AUTOHSCROLL | WS_TABSTOP, design::kField.x,
+                       design::kField.y, design::kField.width, design::kField.height, kField,
+                       WS_EX_CLIENTEDGE);
+    // The field counts UTF-16 units; a character may take two of them, so it
+    // holds up to twice the limit and is cut back by characters on a change.
+    SendMessageW(edit_, EM_LIMITTEXT, 2 * kNameLength, 0);
+    addButton(ui::wide(forms::kOk), design::kOkButton.x, design::kOkButton.y,
+              design::kOkButton.width, design::kOkButton.height, ids::kOkButton);
+    setEnterButton(ids::kOkButton);  // Enter in the field confirms
     setFirstFocus(edit_);
 }
 
@@ -29,8 +39,21 @@ Text NameDialog::ask() {
     return ui::narrow(textOf(edit_));
 }
 
-void NameDialog::onCommand(int id, int) {
-    if (id == kOk) Button1Click();
+void NameDialog::onCommand(int id, int code) {
+    if (id == ids::kOkButton) setModalResult(ui::kModalOk);
+    if (id == kField && code == EN_CHANGE) keepToLimit();
+}
+
+void NameDialog::keepToLimit() {
+    const Text text = ui::narrow(textOf(edit_));
+    const Text kept = limitName(text);
+    if (kept.size() == text.size()) return;
+    DWORD caret = 0;
+    SendMessageW(edit_, EM_GETSEL, reinterpret_cast<WPARAM>(&caret), 0);
+    SetWindowTextW(edit_, ui::wide(kept).c_str());
+    const DWORD at = std::min<DWORD>(caret, static_cast<DWORD>(kept.size()));
+    SendMessageW(edit_, EM_SETSEL, at, at);
+    MessageBeep(0);
 }
 
 }  // namespace pendlik

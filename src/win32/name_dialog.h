@@ -6,8 +6,6 @@
 
 namespace pendlik {
 
-constexpr int kNameLength = 13;
-
 class NameDialog : public ui::Form {
 public:
     explicit NameDialog(HWND owner);
@@ -18,7 +16,8 @@ public:
 
 private:
     void onCommand(int id, int code) override;
-    void Button1Click() { setModalResult(ui::kModalOk); }
+    // Cuts the field back to the longest name, never inside a surrogate pair.
+    void keepToLimit();
 
     HWND edit_;
 };

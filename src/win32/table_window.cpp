@@ -1,29 +1,31 @@
 // The table of the ten best games: three labels a row and a close button.
 #include "win32/table_window.h"
 
+#include "core/forms.h"
 #include "win32/app.h"
+#include "win32/ids.h"
 
 namespace pendlik {
 
-namespace {
+namespace design = forms::table;
 
-constexpr int kClose = 100;
-
-}  // namespace
-
-TableWindow::TableWindow(HWND owner)
-    : ui::Form(ui::dialogOptions(L"TForm4", L"Tabulka  nejlepších hráčů", 224, 214, owner)) {
-    addLabel(L"Pozice", 8, 8, ui::App::boldFont());
-    addLabel(L"Jméno", 64, 8, ui::App::boldFont());
-    addLabel(L"Body", 184, 8, ui::App::boldFont());
+TableWindow::TableWindow(HWND owner, const Table& table)
+    : ui::Form(ui::dialogOptions(ids::kTableClass, ui::wide(design::kCaption),
+                                 design::kClient.width, design::kClient.height, owner)),
+      table_(table) {
+    for (const forms::LabelAt& heading : design::kHeadings) {
+        addLabel(ui::wide(heading.text), heading.x, heading.y, ui::App::boldFont());
+    }
     for (int k = 1; k <= kRows; ++k) {
-        const int y = 8 + 16 * k;
-        addLabel(std::to_wstring(k) + L".", 8, y);
-        names_[k - 1] = addLabel(L"", 64, y);
-        scores_[k - 1] = addLabel(L"", 184, y);
+        const int y = design::rowY(k);
+        addLabel(std::to_wstring(k) + L".", design::kPlaceX, y);
+        names_[k - 1] = addLabel(L"", design::kNameX, y);
+        scores_[k - 1] = addLabel(L"", design::kScoreX, y);
     }
     // The only control that takes the focus: Enter or space close the table.
-    setFirstFocus(addButton(L"Zavřít", 144, 184, 75, 25, kClose));
+    const forms::Box& close = design::kCloseButton;
+    setFirstFocus(addButton(ui::wide(forms::kClose), close.x, close.y, close.width, close.height,
+                            ids::kCloseButton));
     refresh();
 }
 
@@ -35,7 +37,7 @@ void TableWindow::refresh() {
 }
 
 void TableWindow::onCommand(int id, int) {
-    if (id == kClose) setModalResult(ui::kModalCancel);
+    if (id == ids::kCloseButton) setModalResult(ui::kModalCancel);
 }
 
 }  // namespace pendlik

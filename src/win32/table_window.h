@@ -10,15 +10,16 @@ namespace pendlik {
 
 class TableWindow : public ui::Form {
 public:
-    explicit TableWindow(HWND owner);
-    Table& table() { return table_; }
+    // Shows the rows of table, as they stand each time it is shown.
+    TableWindow(HWND owner, const Table& table);
     // Shows the rows as they now stand.
     void refresh();
 
 private:
+    void onShow() override { refresh(); }
     void onCommand(int id, int code) override;
 
-    Table table_;
+    const Table& table_;
     std::array<HWND, kRows> names_{};
     std::array<HWND, kRows> scores_{};
 };

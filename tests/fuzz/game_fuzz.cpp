@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "../unit/fakes.h"
+#include "support/fakes.h"
 
 namespace {
 
@@ -18,15 +18,15 @@ bool allowedStep(std::int32_t step) {
 }
 
 void check(const Game& g, const Timer& runner) {
-    if (g.scale > 0) {
-        if (g.runner < 0 || g.runner > 20 * std::int64_t{g.scale}) std::abort();
-        if (g.runner % g.scale != 0) std::abort();
-        if (!allowedStep(g.step)) std::abort();
+    if (g.state().scale > 0) {
+        if (g.state().runner < 0 || g.state().runner > 20 * std::int64_t{g.state().scale}) std::abort();
+        if (g.state().runner % g.state().scale != 0) std::abort();
+        if (!allowedStep(g.state().step)) std::abort();
     }
     const std::int64_t i = runner.interval();
-    const std::int64_t unit = 10 * std::int64_t{g.step};
+    const std::int64_t unit = 10 * std::int64_t{g.state().step};
     if (i % unit != 0 || i < unit || i > 20 * unit) std::abort();
-    if (g.phase < 1 || g.phase > 4) std::abort();
+    if (g.state().phase < 1 || g.state().phase > 4) std::abort();
 }
 
 }  // namespace
@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     testing::GameRig rig;
     Game& g = rig.game;
     rig.show(size > 0 ? data[0] % 49 : 10);
-    if (g.scale == 0) return 0;  // at cell size 0 every press hits: no steps to check
+    if (g.state().scale == 0) return 0;  // at cell size 0 every press hits: no steps to check
     // Message boxes may see ticks arrive while they are open.
     bool ticksInMessages = size > 1 && data[1] & 1;
     rig.host.whileMessage = [&] {
@@ -45,22 +45,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::uint8_t op = data[i];
         switch (op % 12) {
             case 0:
-                g.FormKeyPress(kEnter);
+                g.keyPress(kEnter);
                 break;
             case 1:
-                g.FormKeyPress(u'p');
+                g.keyPress(u'p');
                 break;
             case 2:
-                g.FormKeyPress(u' ');
+                g.keyPress(u' ');
                 break;
             case 3:
-                g.FormKeyPress(u'a');
+                g.keyPress(u'a');
                 break;
             case 4:
-                g.Novhra1Click();
+                g.newGame();
                 break;
             case 5:
-                g.Pause1Click();
+                g.togglePause();
                 break;
             case 6:
                 rig.clock.advance(op / 12 * 10 + 1);
@@ -70,20 +70,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 break;
             case 8:
                 // Enter right when the runner covers the target, if it does.
-                if (rig.runnerTimer.running() && rig.runToTarget()) g.FormKeyPress(kEnter);
+                if (rig.runnerTimer.running() && rig.runToTarget()) g.keyPress(kEnter);
                 break;
             case 9: {
                 // The settings dialog confirmed with another cell size.
-                g.oldscale = g.scale;
-                g.scale = 1 + op / 12 % 48;
-                g.lupa();
+                g.rescale(1 + op / 12 % 48);
                 break;
             }
             case 10:
-                g.FormKeyPress(kEscape);
+                g.keyPress(kEscape);
                 break;
             case 11:
-                g.act(), g.deact(), g.FormActivate(), g.FormDeactivate();
+                g.applicationActivated(), g.applicationDeactivated(), g.gameWindowActivated(), g.gameWindowDeactivated();
                 break;
         }
         check(g, rig.runnerTimer);

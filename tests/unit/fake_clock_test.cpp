@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "fakes.h"
+#include "support/fakes.h"
 
 namespace pendlik::testing {
 namespace {

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "fakes.h"
+#include "support/fakes.h"
 
 namespace pendlik::testing {
 namespace {
@@ -14,14 +14,11 @@ namespace {
 // Cells the runner visits on its first ticks from cell 0.
 std::vector<std::int64_t> path(std::int32_t scale, std::int32_t step, bool goright, int ticks) {
     GameRig rig;
-    rig.game.scale = scale;
-    rig.game.step = step;
-    rig.game.goright = goright;
-    rig.game.runner = 0;
+    rig.edit([&](GameState& s) { s.scale = scale; s.step = step; s.goright = goright; s.runner = 0; });
     std::vector<std::int64_t> pixels;
     for (int i = 0; i < ticks; ++i) {
-        rig.game.Timer2Timer();
-        pixels.push_back(rig.game.runner);
+        rig.game.runnerTick();
+        pixels.push_back(rig.game.state().runner);
     }
     return pixels;
 }
@@ -94,18 +91,15 @@ class CountdownTick : public ::testing::TestWithParam<PhaseCase> {};
 TEST_P(CountdownTick, MovesTheRedSquaresByPhase) {
     const PhaseCase& c = GetParam();
     GameRig rig;
-    rig.game.scale = 10;
-    rig.game.redA = 50;
-    rig.game.redB = 150;
-    rig.game.phase = c.phase;
+    rig.edit([&](GameState& s) { s.scale = 10; s.redA = 50; s.redB = 150; s.phase = c.phase; });
     rig.countdownTimer.start();
-    rig.game.Timer3Timer();
-    EXPECT_EQ(rig.game.redA, c.cellA * 10);
-    EXPECT_EQ(rig.game.redB, c.cellB * 10);
-    EXPECT_EQ(rig.game.phase, c.nextPhase);
+    rig.game.countdownTick();
+    EXPECT_EQ(rig.game.state().redA, c.cellA * 10);
+    EXPECT_EQ(rig.game.state().redB, c.cellB * 10);
+    EXPECT_EQ(rig.game.state().phase, c.nextPhase);
     EXPECT_EQ(rig.runnerTimer.running(), c.runnerStarts);
     EXPECT_EQ(rig.countdownTimer.running(), !c.runnerStarts);
-    EXPECT_EQ(rig.game.runner, 0);
+    EXPECT_EQ(rig.game.state().runner, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -120,11 +114,11 @@ TEST(Countdown, StartsTheRunnerFourSecondsAfterANewGame) {
     GameRig rig;
     rig.show(10);
     rig.clock.advance(500);
-    EXPECT_EQ(rig.game.phase, 1);
+    EXPECT_EQ(rig.game.state().phase, 1);
     std::vector<std::pair<std::int64_t, std::int64_t>> seen;
     for (int second = 1; second <= 3; ++second) {
         rig.clock.advance(1000);
-        seen.emplace_back(rig.cell(rig.game.redA), rig.cell(rig.game.redB));
+        seen.emplace_back(rig.cell(rig.game.state().redA), rig.cell(rig.game.state().redB));
     }
     EXPECT_EQ(seen,
               (std::vector<std::pair<std::int64_t, std::int64_t>>{{7, 13}, {8, 12}, {9, 11}}));
@@ -133,12 +127,12 @@ TEST(Countdown, StartsTheRunnerFourSecondsAfterANewGame) {
     rig.clock.advance(1);
     EXPECT_TRUE(rig.runnerTimer.running());
     EXPECT_FALSE(rig.countdownTimer.running());
-    EXPECT_EQ(rig.game.phase, 1);
-    EXPECT_EQ(rig.game.redA, 100);
-    EXPECT_EQ(rig.game.redB, 100);
-    EXPECT_EQ(rig.game.runner, 0);
+    EXPECT_EQ(rig.game.state().phase, 1);
+    EXPECT_EQ(rig.game.state().redA, 100);
+    EXPECT_EQ(rig.game.state().redB, 100);
+    EXPECT_EQ(rig.game.state().runner, 0);
     rig.clock.advance(200);
-    EXPECT_EQ(rig.game.runner, 10);
+    EXPECT_EQ(rig.game.state().runner, 10);
     rig.clock.advance(10000);  // nothing stops a round but a key
     EXPECT_FALSE(rig.countdownTimer.running());
     EXPECT_EQ(rig.runnerTimer.ticks, 51);
@@ -147,12 +141,12 @@ TEST(Countdown, StartsTheRunnerFourSecondsAfterANewGame) {
 TEST(Lupa, FirstShowConvertsTheDesignLayout) {
     GameRig rig;
     rig.game.firstShow(10);
-    EXPECT_EQ(rig.game.redA, 130);  // cell 13
-    EXPECT_EQ(rig.game.runner, 0);
-    EXPECT_EQ(rig.game.redB, 70);  // cell 7
-    EXPECT_EQ(rig.game.scale, 10);
-    EXPECT_EQ(rig.game.step, 1);
-    EXPECT_EQ(rig.game.phase, 1);
+    EXPECT_EQ(rig.game.state().redA, 130);  // cell 13
+    EXPECT_EQ(rig.game.state().runner, 0);
+    EXPECT_EQ(rig.game.state().redB, 70);  // cell 7
+    EXPECT_EQ(rig.game.state().scale, 10);
+    EXPECT_EQ(rig.game.state().step, 1);
+    EXPECT_EQ(rig.game.state().phase, 1);
     EXPECT_EQ(rig.host.relayouts, 1);
 }
 
@@ -163,31 +157,27 @@ TEST(Lupa, FirstShowTakesTheStoredCellSizeOnlyWhereTheWindowFits) {
     auto shown = [](std::int32_t stored) {
         GameRig rig;
         rig.game.firstShow(stored);
-        EXPECT_EQ(rig.game.redA, std::int64_t{13} * rig.game.scale) << stored;
-        return rig.game.scale;
+        EXPECT_EQ(rig.game.state().redA, std::int64_t{13} * rig.game.state().scale) << stored;
+        return rig.game.state().scale;
     };
     for (std::int32_t fits : {0, 1, 48, 100, kLargest}) EXPECT_EQ(shown(fits), fits);
     for (std::int32_t refused : {kLargest + 1, INT32_MAX, -1, INT32_MIN}) {
         EXPECT_EQ(shown(refused), kDefaultScale) << refused;
     }
-    EXPECT_EQ(geometryFor(kLargest).width, 2147483627);
+    EXPECT_EQ(Layout(kLargest).width(), 2147483627);
 }
 
 TEST(Lupa, RescalingKeepsEverySquareOnItsCell) {
     GameRig rig;
     rig.game.firstShow(10);
-    rig.game.runner = 40;
-    rig.game.oldscale = 10;
-    rig.game.scale = 20;
-    rig.game.lupa();
-    EXPECT_EQ(rig.game.runner, 80);
-    EXPECT_EQ(rig.game.redA, 260);
-    EXPECT_EQ(rig.game.redB, 140);
-    rig.game.oldscale = 20;
-    rig.game.scale = 0;
-    rig.game.lupa();
-    EXPECT_EQ(rig.game.runner, 0);
-    EXPECT_EQ(rig.game.redA, 0);
+    rig.edit([&](GameState& s) { s.runner = 40; });
+    rig.game.rescale(20);
+    EXPECT_EQ(rig.game.state().runner, 80);
+    EXPECT_EQ(rig.game.state().redA, 260);
+    EXPECT_EQ(rig.game.state().redB, 140);
+    rig.game.rescale(0);
+    EXPECT_EQ(rig.game.state().runner, 0);
+    EXPECT_EQ(rig.game.state().redA, 0);
     EXPECT_EQ(rig.host.relayouts, 3);
 }
 
@@ -209,16 +199,14 @@ TEST_P(LupaFromZero, PlacesTheSquaresByTheCountdown) {
     GameRig rig;
     rig.show(0);
     rig.clock.advance(c.elapsed);
-    rig.game.oldscale = rig.game.scale;
-    rig.game.scale = 10;
-    rig.game.lupa();
-    EXPECT_EQ(rig.game.redA, c.cellA * 10);
-    EXPECT_EQ(rig.game.redB, c.cellB * 10);
-    EXPECT_EQ(rig.game.runner, 0);
+    rig.game.rescale(10);
+    EXPECT_EQ(rig.game.state().redA, c.cellA * 10);
+    EXPECT_EQ(rig.game.state().redB, c.cellB * 10);
+    EXPECT_EQ(rig.game.state().runner, 0);
     // The countdown goes on from there and ends on the target.
     rig.clock.advance(4000);
-    EXPECT_EQ(rig.game.redA, 100);
-    EXPECT_EQ(rig.game.redB, 100);
+    EXPECT_EQ(rig.game.state().redA, 100);
+    EXPECT_EQ(rig.game.state().redB, 100);
 }
 
 INSTANTIATE_TEST_SUITE_P(Countdown, LupaFromZero,
@@ -227,13 +215,13 @@ INSTANTIATE_TEST_SUITE_P(Countdown, LupaFromZero,
                                            FromZeroCase{4000, 10, 10}, FromZeroCase{9000, 10, 10}));
 
 TEST(Geometry, FollowsTheCellSize) {
-    EXPECT_EQ(geometryFor(10).width, 212);
-    EXPECT_EQ(geometryFor(10).height, 27);
-    EXPECT_EQ(geometryFor(1).width, 23);
-    EXPECT_EQ(geometryFor(1).height, 18);
-    EXPECT_EQ(geometryFor(0).width, 2);
-    EXPECT_EQ(geometryFor(0).height, 17);
-    EXPECT_EQ(geometryFor(INT32_MAX).width, 21 * std::int64_t{INT32_MAX} + 2);
+    EXPECT_EQ(Layout(10).width(), 212);
+    EXPECT_EQ(Layout(10).height(), 27);
+    EXPECT_EQ(Layout(1).width(), 23);
+    EXPECT_EQ(Layout(1).height(), 18);
+    EXPECT_EQ(Layout(0).width(), 2);
+    EXPECT_EQ(Layout(0).height(), 17);
+    EXPECT_EQ(Layout(INT32_MAX).width(), 21 * std::int64_t{INT32_MAX} + 2);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Judging a press of Enter: points, speed-ups, series and the end of a game.
 #include <gtest/gtest.h>
 
-#include "fakes.h"
+#include "support/fakes.h"
 
 namespace pendlik::testing {
 namespace {
@@ -13,11 +13,11 @@ struct Playing : GameRig {
     Playing() {
         show(10);
         finishCountdown();
-        game.score = 5;
+        edit([&](GameState& s) { s.score = 5; });
     }
     void press(bool hit) {
-        game.runner = hit ? game.redA : 0;
-        game.FormKeyPress(kEnter);
+        edit([&](GameState& s) { s.runner = hit ? game.state().redA : 0; });
+        game.keyPress(kEnter);
     }
 };
 
@@ -41,12 +41,12 @@ TEST_P(GoesOn, ScoresAndStartsTheNextCountdown) {
     Playing rig;
     rig.round(c.step, c.interval);
     rig.press(c.hit);
-    EXPECT_EQ(rig.game.score, 5 + c.points);
-    EXPECT_EQ(rig.game.step, c.nextStep);
+    EXPECT_EQ(rig.game.state().score, 5 + c.points);
+    EXPECT_EQ(rig.game.state().step, c.nextStep);
     EXPECT_EQ(rig.runnerTimer.interval(), c.nextInterval);
     EXPECT_FALSE(rig.runnerTimer.running());
     EXPECT_TRUE(rig.countdownTimer.running());
-    EXPECT_EQ(rig.game.runner, 0);
+    EXPECT_EQ(rig.game.state().runner, 0);
     EXPECT_TRUE(rig.host.messages.empty());
     EXPECT_TRUE(rig.host.offers.empty());
 }
@@ -88,13 +88,13 @@ TEST_P(EndsTheGame, OnAMissInANormalRound) {
     ASSERT_EQ(rig.host.messages.size(), 1u);
     EXPECT_EQ(rig.host.messages[0], endOfGameMessage(c.achieved, 5));
     EXPECT_EQ(rig.host.stripAtMessage[0], StripColour::Black);
-    EXPECT_EQ(rig.game.strip, StripColour::White);
+    EXPECT_EQ(rig.game.state().strip, StripColour::White);
     EXPECT_EQ(rig.host.offers, std::vector<std::int32_t>{5});
     EXPECT_EQ(rig.host.messagesBeforeOffer, std::vector<std::size_t>{1});
-    EXPECT_EQ(rig.game.step, 1);
+    EXPECT_EQ(rig.game.state().step, 1);
     EXPECT_EQ(rig.runnerTimer.interval(), 200u);
-    EXPECT_EQ(rig.game.runner, 0);
-    EXPECT_EQ(rig.game.score, 5);
+    EXPECT_EQ(rig.game.state().runner, 0);
+    EXPECT_EQ(rig.game.state().score, 5);
     EXPECT_FALSE(rig.runnerTimer.running());
     EXPECT_FALSE(rig.countdownTimer.running());
 }
@@ -109,18 +109,18 @@ TEST(EndOfGame, FirstRoundMissShowsTheExactSummary) {
     rig.show(10);
     rig.finishCountdown();
     rig.clock.advance(200);  // runner on cell 1
-    rig.game.FormKeyPress(kEnter);
+    rig.game.keyPress(kEnter);
     ASSERT_EQ(rig.host.messages.size(), 1u);
     EXPECT_EQ(rig.host.messages[0],
               u"Konec.\rTvůj dosažený interval: 210 ms\rBody: 0\r"
               u"To znamená, že dokážeš zareagovat na 210 ms přesně.");
     EXPECT_EQ(rig.host.offers, std::vector<std::int32_t>{0});
     // The next Enter starts a new game at the first step.
-    rig.game.FormKeyPress(kEnter);
+    rig.game.keyPress(kEnter);
     EXPECT_TRUE(rig.countdownTimer.running());
     rig.finishCountdown();
     EXPECT_TRUE(rig.runnerTimer.running());
-    EXPECT_EQ(rig.game.step, 1);
+    EXPECT_EQ(rig.game.state().step, 1);
     EXPECT_EQ(rig.runnerTimer.interval(), 200u);
 }
 
@@ -128,56 +128,56 @@ TEST(EndOfSeries, PerfectGameScores360ThenTheNextPressEndsIt) {
     GameRig rig;
     rig.show(10);
     int hits = 0;
-    while (rig.game.step < 20) {
+    while (rig.game.state().step < 20) {
         rig.finishCountdown();
         ASSERT_TRUE(rig.runnerTimer.running());
-        ASSERT_TRUE(rig.runToTarget()) << "step " << rig.game.step;
-        rig.game.FormKeyPress(kEnter);
+        ASSERT_TRUE(rig.runToTarget()) << "step " << rig.game.state().step;
+        rig.game.keyPress(kEnter);
         ++hits;
         ASSERT_LE(hits, 300);
-        if (rig.game.step < 20) {
+        if (rig.game.state().step < 20) {
             EXPECT_TRUE(rig.host.messages.empty()) << "hit " << hits;
         }
     }
     EXPECT_EQ(hits, 300);
-    EXPECT_EQ(rig.game.score, 360);
+    EXPECT_EQ(rig.game.state().score, 360);
     ASSERT_EQ(rig.host.messages.size(), 1u);
     EXPECT_EQ(rig.host.messages[0], kEndOfSeries360);
     EXPECT_EQ(rig.host.stripAtMessage[0], StripColour::Black);
-    EXPECT_EQ(rig.game.strip, StripColour::White);
+    EXPECT_EQ(rig.game.state().strip, StripColour::White);
     EXPECT_EQ(rig.runnerTimer.interval(), 4000u);
     EXPECT_TRUE(rig.host.offers.empty());
 
     // Step 20 never reaches the target; the next press is a normal-round miss.
     rig.finishCountdown();
     EXPECT_FALSE(rig.runToTarget());
-    rig.game.FormKeyPress(kEnter);
+    rig.game.keyPress(kEnter);
     ASSERT_EQ(rig.host.messages.size(), 2u);
     EXPECT_EQ(rig.host.messages[1], endOfGameMessage(4200, 360));
     EXPECT_EQ(rig.host.offers, std::vector<std::int32_t>{360});
-    EXPECT_EQ(rig.game.step, 1);
+    EXPECT_EQ(rig.game.state().step, 1);
     EXPECT_EQ(rig.runnerTimer.interval(), 200u);
 }
 
 TEST(EndOfSeries, TicksWhileTheMessageIsOpenDoNotStartTheRound) {
     Playing rig;
-    rig.game.score = 358;
+    rig.edit([&](GameState& s) { s.score = 358; });
     rig.round(19, 190);
     rig.host.whileMessage = [&] {
         rig.clock.advance(10000);
-        EXPECT_EQ(rig.game.strip, StripColour::Black);
+        EXPECT_EQ(rig.game.state().strip, StripColour::Black);
         EXPECT_FALSE(rig.runnerTimer.running());
         EXPECT_FALSE(rig.countdownTimer.running());
     };
     rig.press(true);
     EXPECT_EQ(rig.host.messages, std::vector<Text>{kEndOfSeries360});
-    EXPECT_EQ(rig.game.step, 20);
+    EXPECT_EQ(rig.game.state().step, 20);
     // The countdown starts when the box is closed and takes its full four seconds.
     rig.clock.advance(3999);
     EXPECT_FALSE(rig.runnerTimer.running());
     rig.clock.advance(1);
     EXPECT_TRUE(rig.runnerTimer.running());
-    EXPECT_EQ(rig.game.runner, 0);
+    EXPECT_EQ(rig.game.state().runner, 0);
 }
 
 TEST(Messages, HaveTheirExactTexts) {
@@ -206,7 +206,7 @@ TEST_P(RunnerColourAfterHit, MarksTheNextRound) {
     Playing rig;
     rig.round(c.step, c.interval);
     rig.press(true);
-    EXPECT_EQ(rig.game.runnerColour, c.after);
+    EXPECT_EQ(rig.game.state().runnerColour, c.after);
 }
 
 INSTANTIATE_TEST_SUITE_P(Boundary, RunnerColourAfterHit,
@@ -224,23 +224,21 @@ TEST(RunnerFold, StaysOnTheStripAfterAGameBeyondStepTwenty) {
     for (std::int32_t scale : {1, 10, 48}) {
         GameRig rig;
         rig.show(0);
-        while (rig.game.step < 45) {
+        while (rig.game.state().step < 45) {
             rig.finishCountdown();
             ASSERT_TRUE(rig.runnerTimer.running());
-            rig.game.FormKeyPress(kEnter);
+            rig.game.keyPress(kEnter);
         }
         ASSERT_EQ(rig.host.messages.size(), 1u);  // the end of series at step 20 only
         EXPECT_TRUE(rig.host.offers.empty());
-        rig.game.oldscale = rig.game.scale;
-        rig.game.scale = scale;
-        rig.game.lupa();
+        rig.game.rescale(scale);
         rig.finishCountdown();
         ASSERT_TRUE(rig.runnerTimer.running());
         for (int tick = 0; tick < 200; ++tick) {
             rig.clock.advance(rig.runnerTimer.interval());
-            ASSERT_GE(rig.game.runner, 0) << "scale " << scale << " tick " << tick;
-            ASSERT_LE(rig.game.runner, 20 * scale) << "scale " << scale << " tick " << tick;
-            ASSERT_EQ(rig.game.runner % scale, 0);
+            ASSERT_GE(rig.game.state().runner, 0) << "scale " << scale << " tick " << tick;
+            ASSERT_LE(rig.game.state().runner, 20 * scale) << "scale " << scale << " tick " << tick;
+            ASSERT_EQ(rig.game.state().runner % scale, 0);
         }
     }
 }

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "fakes.h"
+#include "support/fakes.h"
 
 namespace pendlik::testing {
 namespace {
@@ -29,12 +29,12 @@ const char* name(State s) {
 void enter(GameRig& rig, State state) {
     rig.game.firstShow(10);
     if (state != State::Idle) {
-        rig.game.Novhra1Click();
+        rig.game.newGame();
         rig.clock.advance(state == State::Countdown ? 1500 : 4000);
     }
-    if (state == State::Round || state == State::Paused) rig.game.runner = rig.game.redA;
-    if (state == State::Paused) rig.game.Pause1Click();
-    rig.game.score = 7;
+    if (state == State::Round || state == State::Paused) rig.edit([](GameState& s) { s.runner = s.redA; });
+    if (state == State::Paused) rig.game.togglePause();
+    rig.edit([&](GameState& s) { s.score = 7; });
 }
 
 struct KeyCase {
@@ -57,16 +57,16 @@ TEST_P(KeyPress, ActsByState) {
     const KeyCase& c = GetParam();
     GameRig rig;
     enter(rig, c.state);
-    const std::int32_t phase = rig.game.phase;
-    rig.game.FormKeyPress(c.key);
+    const std::int32_t phase = rig.game.state().phase;
+    rig.game.keyPress(c.key);
     EXPECT_EQ(rig.runnerTimer.running(), c.runnerRuns);
     EXPECT_EQ(rig.countdownTimer.running(), c.countdownRuns);
     EXPECT_EQ(rig.game.paused(), c.paused);
     EXPECT_EQ(Text(rig.game.pauseCaption()), c.paused ? u"Pokračovat" : u"Pause");
     EXPECT_EQ(rig.host.closes, c.closes);
-    EXPECT_EQ(rig.game.score, c.score);
+    EXPECT_EQ(rig.game.state().score, c.score);
     if (c.state == State::Countdown) {
-        EXPECT_EQ(rig.game.phase, phase);
+        EXPECT_EQ(rig.game.state().phase, phase);
     }
     EXPECT_TRUE(rig.host.messages.empty());
 }
@@ -107,11 +107,11 @@ TEST(KeyPress, EveryKeyRefreshesTheRunnerColour) {
         GameRig rig;
         enter(rig, State::Idle);
         rig.runnerTimer.setInterval(40);
-        rig.game.FormKeyPress(key);
-        EXPECT_EQ(rig.game.runnerColour, RunnerColour::Green) << static_cast<int>(key);
+        rig.game.keyPress(key);
+        EXPECT_EQ(rig.game.state().runnerColour, RunnerColour::Green) << static_cast<int>(key);
         rig.runnerTimer.setInterval(50);
-        rig.game.FormKeyPress(key);
-        EXPECT_EQ(rig.game.runnerColour, RunnerColour::Blue) << static_cast<int>(key);
+        rig.game.keyPress(key);
+        EXPECT_EQ(rig.game.state().runnerColour, RunnerColour::Blue) << static_cast<int>(key);
     }
 }
 
@@ -120,22 +120,22 @@ TEST(Commands, NewGameInARoundKeepsStepAndInterval) {
     enter(rig, State::Round);
     rig.round(3, 270);
     rig.clock.advance(270 * 2);
-    ASSERT_NE(rig.game.runner, 0);
-    rig.game.Novhra1Click();
-    EXPECT_EQ(rig.game.score, 0);
-    EXPECT_EQ(rig.game.runner, 0);
-    EXPECT_EQ(rig.game.step, 3);
+    ASSERT_NE(rig.game.state().runner, 0);
+    rig.game.newGame();
+    EXPECT_EQ(rig.game.state().score, 0);
+    EXPECT_EQ(rig.game.state().runner, 0);
+    EXPECT_EQ(rig.game.state().step, 3);
     EXPECT_EQ(rig.runnerTimer.interval(), 270u);
     EXPECT_FALSE(rig.runnerTimer.running());
     EXPECT_TRUE(rig.countdownTimer.running());
-    EXPECT_EQ(rig.game.phase, 1);
+    EXPECT_EQ(rig.game.state().phase, 1);
 }
 
 TEST(Commands, NewGameDuringACountdownDoesNotRestartIt) {
     GameRig rig;
     enter(rig, State::Countdown);  // 1500 ms in, next tick at 2000
-    rig.game.Novhra1Click();
-    EXPECT_EQ(rig.game.phase, 2);
+    rig.game.newGame();
+    EXPECT_EQ(rig.game.state().phase, 2);
     rig.clock.advance(2500);
     EXPECT_TRUE(rig.runnerTimer.running());
 }
@@ -143,31 +143,31 @@ TEST(Commands, NewGameDuringACountdownDoesNotRestartIt) {
 TEST(Commands, PauseNeverTouchesTheCountdown) {
     GameRig rig;
     enter(rig, State::Countdown);
-    rig.game.Pause1Click();
+    rig.game.togglePause();
     EXPECT_FALSE(rig.game.paused());
     EXPECT_TRUE(rig.countdownTimer.running());
-    EXPECT_EQ(rig.game.phase, 2);
+    EXPECT_EQ(rig.game.state().phase, 2);
     rig.clock.advance(2500);
     EXPECT_TRUE(rig.runnerTimer.running());
     EXPECT_FALSE(rig.countdownTimer.running());
 
     // Paused, then a new game: pausing and resuming leave the countdown be.
-    rig.game.Pause1Click();
+    rig.game.togglePause();
     ASSERT_TRUE(rig.game.paused());
-    rig.game.Novhra1Click();
-    rig.game.Pause1Click();  // resumes the runner at once
+    rig.game.newGame();
+    rig.game.togglePause();  // resumes the runner at once
     EXPECT_TRUE(rig.runnerTimer.running());
     EXPECT_TRUE(rig.countdownTimer.running());
-    rig.game.Pause1Click();  // pauses again
+    rig.game.togglePause();  // pauses again
     EXPECT_FALSE(rig.runnerTimer.running());
     EXPECT_TRUE(rig.countdownTimer.running());
-    EXPECT_EQ(rig.game.phase, 1);
+    EXPECT_EQ(rig.game.state().phase, 1);
 }
 
 TEST(Commands, ExitClosesTheWindow) {
     GameRig rig;
     enter(rig, State::Round);
-    rig.game.Konec1Click();
+    rig.game.quit();
     EXPECT_EQ(rig.host.closes, 1);
 }
 
@@ -176,12 +176,12 @@ TEST(Commands, ExitClosesTheWindow) {
 TEST(NewGameWhilePaused, EnterDuringTheCountdownStartsTheRunnerAtOnce) {
     GameRig rig;
     enter(rig, State::Paused);
-    rig.game.Novhra1Click();
+    rig.game.newGame();
     EXPECT_TRUE(rig.countdownTimer.running());
     EXPECT_EQ(Text(rig.game.pauseCaption()), u"Pokračovat");
-    EXPECT_EQ(rig.game.score, 0);
+    EXPECT_EQ(rig.game.state().score, 0);
     rig.clock.advance(1000);
-    rig.game.FormKeyPress(kEnter);
+    rig.game.keyPress(kEnter);
     EXPECT_TRUE(rig.runnerTimer.running());
     EXPECT_EQ(Text(rig.game.pauseCaption()), u"Pause");
     EXPECT_TRUE(rig.countdownTimer.running());
@@ -189,47 +189,47 @@ TEST(NewGameWhilePaused, EnterDuringTheCountdownStartsTheRunnerAtOnce) {
     rig.clock.advance(3000);
     EXPECT_FALSE(rig.countdownTimer.running());
     EXPECT_TRUE(rig.runnerTimer.running());
-    EXPECT_EQ(rig.game.redA, 100);
+    EXPECT_EQ(rig.game.state().redA, 100);
 }
 
 TEST(NewGameWhilePaused, AGameEndedDuringTheCountdownIsRestartedByItsLastTick) {
     GameRig rig;
     enter(rig, State::Paused);
-    rig.game.Novhra1Click();
-    rig.game.FormKeyPress(u' ');  // runner at once, from cell 0
-    rig.game.score = 3;
+    rig.game.newGame();
+    rig.game.keyPress(u' ');  // runner at once, from cell 0
+    rig.edit([&](GameState& s) { s.score = 3; });
     rig.clock.advance(200);  // runner on cell 1, the countdown has not moved Panel1 yet
-    rig.game.FormKeyPress(kEnter);
+    rig.game.keyPress(kEnter);
     ASSERT_EQ(rig.host.messages.size(), 1u);
     EXPECT_EQ(rig.host.offers, std::vector<std::int32_t>{3});
     EXPECT_FALSE(rig.runnerTimer.running());
     EXPECT_TRUE(rig.countdownTimer.running());
     rig.clock.advance(4000);
     EXPECT_TRUE(rig.runnerTimer.running());
-    EXPECT_EQ(rig.game.score, 3);
+    EXPECT_EQ(rig.game.state().score, 3);
 }
 
 TEST(NewGameWhilePaused, LeftAloneTheRoundRunsWithTheResumeCaption) {
     GameRig rig;
     enter(rig, State::Paused);
-    rig.game.Novhra1Click();
+    rig.game.newGame();
     rig.finishCountdown();
     EXPECT_TRUE(rig.runnerTimer.running());
     EXPECT_EQ(Text(rig.game.pauseCaption()), u"Pokračovat");
-    rig.game.FormKeyPress(u'P');  // nothing to resume
+    rig.game.keyPress(u'P');  // nothing to resume
     EXPECT_TRUE(rig.runnerTimer.running());
     EXPECT_EQ(Text(rig.game.pauseCaption()), u"Pokračovat");
     // Enter judges; after a miss the next Enter resumes from cell 0 without
     // a countdown and without zeroing the score.
-    rig.game.score = 4;
+    rig.edit([&](GameState& s) { s.score = 4; });
     rig.clock.advance(200);
-    rig.game.FormKeyPress(kEnter);
+    rig.game.keyPress(kEnter);
     ASSERT_EQ(rig.host.messages.size(), 1u);
-    rig.game.FormKeyPress(kEnter);
+    rig.game.keyPress(kEnter);
     EXPECT_TRUE(rig.runnerTimer.running());
     EXPECT_FALSE(rig.countdownTimer.running());
-    EXPECT_EQ(rig.game.runner, 0);
-    EXPECT_EQ(rig.game.score, 4);
+    EXPECT_EQ(rig.game.state().runner, 0);
+    EXPECT_EQ(rig.game.state().score, 4);
     EXPECT_EQ(Text(rig.game.pauseCaption()), u"Pause");
 }
 
@@ -251,20 +251,20 @@ TEST_P(Activation, DarkensTheStrip) {
     for (const char* e = c.events; *e != '\0'; ++e) {
         switch (*e) {
             case 'A':
-                rig.game.FormActivate();
+                rig.game.gameWindowActivated();
                 break;
             case 'D':
-                rig.game.FormDeactivate();
+                rig.game.gameWindowDeactivated();
                 break;
             case 'a':
-                rig.game.act();
+                rig.game.applicationActivated();
                 break;
             case 'd':
-                rig.game.deact();
+                rig.game.applicationDeactivated();
                 break;
         }
     }
-    EXPECT_EQ(rig.game.strip, c.want) << c.events;
+    EXPECT_EQ(rig.game.state().strip, c.want) << c.events;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -282,22 +282,22 @@ TEST(Activation, SwitchingAwayDuringAModalWindowKeepsTheStripBlackUntilItCloses)
     GameRig rig;
     rig.game.firstShow(10);
     rig.game.darkened([&] {
-        rig.game.deact();
-        rig.game.act();
-        EXPECT_EQ(rig.game.strip, StripColour::Black);
+        rig.game.applicationDeactivated();
+        rig.game.applicationActivated();
+        EXPECT_EQ(rig.game.state().strip, StripColour::Black);
     });
-    EXPECT_EQ(rig.game.strip, StripColour::White);
+    EXPECT_EQ(rig.game.state().strip, StripColour::White);
 }
 
 TEST(Activation, TheStripTurnsWhiteAgainWhenAModalWindowFails) {
     GameRig rig;
     rig.game.firstShow(10);
     EXPECT_THROW(rig.game.darkened([&] {
-        EXPECT_EQ(rig.game.strip, StripColour::Black);
+        EXPECT_EQ(rig.game.state().strip, StripColour::Black);
         throw Error(u"x");
     }),
                  Error);
-    EXPECT_EQ(rig.game.strip, StripColour::White);
+    EXPECT_EQ(rig.game.state().strip, StripColour::White);
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include <ostream>
 #include <string>
 
-#include "fakes.h"
+#include "support/fakes.h"
 
 namespace pendlik::testing {
 namespace {
@@ -56,6 +56,22 @@ TEST(Settings, NamesOfTheFileAndItsEntries) {
     EXPECT_EQ(Text(kPlaceSection), u"anastav");
     EXPECT_EQ(Text(kLeftKey), u"left");
     EXPECT_EQ(Text(kTopKey), u"top");
+}
+
+TEST(ScaleField, ReadsStepsAndFiltersByTheValueShown) {
+    struct Case {
+        const char16_t* text;
+        std::int32_t value, up, down;
+    };
+    for (const Case& c : {Case{u"10", 10, 11, 9}, Case{u"50", 48, 48, 47}, Case{u"abc", 0, 1, 0},
+                          Case{u"", 0, 1, 0}, Case{u"0", 0, 1, 0}, Case{u"48", 48, 48, 47},
+                          Case{u"-5", 0, 1, 0}, Case{u"0x10", 16, 17, 15}}) {
+        EXPECT_EQ(scaleFieldValue(c.text), c.value) << toUtf8(c.text);
+        EXPECT_EQ(stepScaleField(c.text, +1), c.up) << toUtf8(c.text);
+        EXPECT_EQ(stepScaleField(c.text, -1), c.down) << toUtf8(c.text);
+    }
+    for (char16_t c : {u'0', u'9', u'+', u'-', u',', u'\b'}) EXPECT_TRUE(scaleFieldAccepts(c, u','));
+    for (char16_t c : {u'a', u'.', u' ', u'x'}) EXPECT_FALSE(scaleFieldAccepts(c, u','));
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "fakes.h"
+#include "support/fakes.h"
 
 namespace pendlik::testing {
 namespace {
@@ -238,26 +238,28 @@ TEST(Store, LoadFromAnEmptyStoreGivesTheFreshTable) {
     EXPECT_EQ(store.reads.size(), 20u);
 }
 
-TEST(Store, AFailedReadEndsTheLoadThere) {
+TEST(Store, AnUnreadableValueCostsItsRowAlone) {
     FakeScoreStore store;
-    savetable(sampleTable(), store);
+    const Table saved = sampleTable();
+    savetable(saved, store);
     store.failAt = u"b4";
     Table t;
-    try {
-        loadtable(t, store);
-        FAIL() << "no error";
-    } catch (const Error& e) {
-        EXPECT_EQ(e.text(), u"Invalid data type for 'b4'");
-    }
-    EXPECT_EQ(store.reads.back(), u"b4");
-    EXPECT_EQ(t.row(3).name, u"Eva");
+    t.row(4) = {u"Před", u"9"};
+    EXPECT_EQ(loadtable(t, store), Text(u"Invalid data type for 'b4'"));
+    EXPECT_EQ(store.reads.size(), 20u) << "every row is read";
+    EXPECT_EQ(t.row(4).name, u"Před") << "the row keeps what it had, name and score";
+    EXPECT_EQ(t.row(4).score, u"9");
+    EXPECT_EQ(t.row(3).name, u"Eva") << "rows before it are read";
     EXPECT_EQ(t.row(3).score, u"15");
-    EXPECT_EQ(t.row(4).name, u"r4");  // read before the failing value
-    EXPECT_EQ(t.row(4).score, u"0");
-    for (int k = 5; k <= kRows; ++k) {
-        EXPECT_EQ(t.row(k).name, u"Někdo") << k;
-        EXPECT_EQ(t.row(k).score, u"0") << k;
-    }
+    EXPECT_EQ(t.row(10).name, u"Žofie") << "and so are rows after it";
+    EXPECT_EQ(t.row(10).score, saved.row(10).score);
+}
+
+TEST(Store, ALoadWithoutFailuresReportsNone) {
+    FakeScoreStore store;
+    savetable(sampleTable(), store);
+    Table t;
+    EXPECT_EQ(loadtable(t, store), std::nullopt);
 }
 
 TEST(Store, AFailedWriteEndsTheSaveThere) {

@@ -81,9 +81,8 @@ protected:
     // round, off the target.
     void missWith(std::int32_t score) {
         Game& game = window_->game();
-        game.score = score;
-        game.runner = 0;
-        ASSERT_NE(game.runner, game.redA);
+        edit([&](GameState& s) { s.score = score; s.runner = 0; });
+        ASSERT_NE(game.state().runner, game.state().redA);
         game.runnerTimer().start();
         SendMessageW(window_->hwnd(), WM_CHAR, kEnter, 1);
     }
@@ -149,9 +148,9 @@ TEST_F(GameEndTest, AQualifyingScoreIsNamedInsertedSavedCodedAndShown) {
     Game& game = window_->game();
     EXPECT_FALSE(game.runnerTimer().running());
     EXPECT_FALSE(game.countdownTimer().running());
-    EXPECT_EQ(game.step, 1);
-    EXPECT_EQ(game.runner, 0);
-    EXPECT_EQ(game.strip, StripColour::White);
+    EXPECT_EQ(game.state().step, 1);
+    EXPECT_EQ(game.state().runner, 0);
+    EXPECT_EQ(game.state().strip, StripColour::White);
 }
 
 TEST_F(GameEndTest, AScoreNotBeatingTheTenthRowShowsOnlyTheMessage) {

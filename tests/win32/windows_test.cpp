@@ -178,7 +178,7 @@ TEST_F(SettingsDialogTest, TheFieldRefusesWhatNoWholeNumberHolds) {
 }
 
 TEST_F(SettingsDialogTest, OkSetsTheScaleWritesItAndCloses) {
-    game_.scale = 20;
+    game_.state().scale = 20;
     Script script({[&] {
                        EXPECT_EQ(textOf(dialog_.field()), L"20");  // shown on opening
                        SetWindowTextW(dialog_.field(), L"30");
@@ -186,8 +186,8 @@ TEST_F(SettingsDialogTest, OkSetsTheScaleWritesItAndCloses) {
                    [&] { click(okButton()); }});
     EXPECT_EQ(dialog_.showModal(), ui::kModalOk);
     EXPECT_TRUE(script.finished());
-    EXPECT_EQ(game_.oldscale, 20);
-    EXPECT_EQ(game_.scale, 30);
+    EXPECT_EQ(game_.state().oldscale, 20);
+    EXPECT_EQ(game_.state().scale, 30);
     EXPECT_EQ(storedScale(), u"30");
     EXPECT_FALSE(dialog_.visible());
 }
@@ -195,43 +195,43 @@ TEST_F(SettingsDialogTest, OkSetsTheScaleWritesItAndCloses) {
 TEST_F(SettingsDialogTest, AScaleOutsideTheBoundsIsShownAndStoredAtTheNearerBound) {
     for (const auto& [scale, shown] : {std::pair{100, L"48"}, std::pair{-3, L"0"}}) {
         SCOPED_TRACE(scale);
-        game_.scale = scale;
+        game_.state().scale = scale;
         Script script(
             {[&] { EXPECT_EQ(textOf(dialog_.field()), shown); }, [&] { click(okButton()); }});
         EXPECT_EQ(dialog_.showModal(), ui::kModalOk);
-        EXPECT_EQ(game_.oldscale, scale);
+        EXPECT_EQ(game_.state().oldscale, scale);
         EXPECT_EQ(ui::wide(storedScale()), shown);
     }
 }
 
 TEST_F(SettingsDialogTest, EnterInTheFieldConfirmsTheShownScale) {
-    game_.scale = 12;
+    game_.state().scale = 12;
     Script script({[&] {
         SetFocus(dialog_.field());
         PostMessageW(dialog_.field(), WM_KEYDOWN, VK_RETURN, 1);
     }});
     EXPECT_EQ(dialog_.showModal(), ui::kModalOk);
     EXPECT_TRUE(script.finished());
-    EXPECT_EQ(game_.oldscale, 12);
-    EXPECT_EQ(game_.scale, 12);
+    EXPECT_EQ(game_.state().oldscale, 12);
+    EXPECT_EQ(game_.state().scale, 12);
     EXPECT_EQ(storedScale(), u"12");
     EXPECT_EQ(settings_.writes, 1);
 }
 
 TEST_F(SettingsDialogTest, TheCloseBoxCancelsAndChangesNothing) {
-    game_.scale = 12;
-    game_.oldscale = 16;
+    game_.state().scale = 12;
+    game_.state().oldscale = 16;
     Script script({[&] { SetWindowTextW(dialog_.field(), L"30"); },
                    [&] { SendMessageW(dialog_.hwnd(), WM_CLOSE, 0, 0); }});
     EXPECT_EQ(dialog_.showModal(), ui::kModalCancel);
-    EXPECT_EQ(game_.scale, 12);
-    EXPECT_EQ(game_.oldscale, 16);
+    EXPECT_EQ(game_.state().scale, 12);
+    EXPECT_EQ(game_.state().oldscale, 16);
     EXPECT_EQ(settings_.writes, 0);
 }
 
 TEST_F(SettingsDialogTest, ARefusedWriteIsReportedAndLeavesTheDialogOpen) {
     settings_.refuseWrites = true;
-    game_.scale = 10;
+    game_.state().scale = 10;
     bool openAfterClick = false;
     Script script({[&] { SetWindowTextW(dialog_.field(), L"25"); },
                    [&] { click(okButton()); },  // the error box comes and is answered
@@ -245,8 +245,8 @@ TEST_F(SettingsDialogTest, ARefusedWriteIsReportedAndLeavesTheDialogOpen) {
     ASSERT_EQ(script.boxes().size(), 1u);
     EXPECT_EQ(script.boxes()[0], L"Unable to write to C:\\game\\Pendlik.dat.");
     // The new values are kept although nothing was stored.
-    EXPECT_EQ(game_.oldscale, 10);
-    EXPECT_EQ(game_.scale, 25);
+    EXPECT_EQ(game_.state().oldscale, 10);
+    EXPECT_EQ(game_.state().scale, 25);
 }
 
 // ------------------------------------------------------------------ game window
@@ -392,7 +392,7 @@ TEST_F(GameWindowTest, KeysReachTheGame) {
     for (int i = 0; i < 4; ++i) tick(3);  // the countdown brings the runner on
     ASSERT_TRUE(game.runnerTimer().running());
     tick(2);
-    EXPECT_EQ(game.runner, game.scale);  // one cell to the right
+    EXPECT_EQ(game.state().runner, game.state().scale);  // one cell to the right
     SendMessageW(hwnd, WM_CHAR, L'p', 1);
     EXPECT_TRUE(game.paused());
     EXPECT_FALSE(game.runnerTimer().running());

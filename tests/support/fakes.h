@@ -1,10 +1,12 @@
-// Test doubles for the core: a clock with timers, a recording game host and
-// in-memory stores.
+// Test doubles for the core, shared by the unit, Win32 and fuzz tests: a
+// clock with timers, a recording game host and in-memory stores.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
+#include <string>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -12,6 +14,8 @@
 #include "core/error.h"
 #include "core/text.h"
 #include "core/game.h"
+#include "core/layout.h"
+#include "core/session.h"
 #include "core/table.h"
 #include "core/settings.h"
 
@@ -116,7 +120,7 @@ public:
 
     void showMessage(TextView text) override {
         messages.emplace_back(text);
-        stripAtMessage.push_back(game != nullptr ? game->strip : StripColour::White);
+        stripAtMessage.push_back(game != nullptr ? game->strip() : StripColour::White);
         if (whileMessage) whileMessage();
     }
     void offerScore(std::int32_t score) override {
@@ -139,33 +143,41 @@ struct GameRig {
 
     GameRig() {
         host.game = &game;
-        runnerTimer.onTick = [this] { game.Timer2Timer(); };
-        countdownTimer.onTick = [this] { game.Timer3Timer(); };
+        runnerTimer.onTick = [this] { game.runnerTick(); };
+        countdownTimer.onTick = [this] { game.countdownTick(); };
+    }
+
+    // Changes the game's state in place, as a test sets up a position.
+    template <class F>
+    void edit(F&& change) {
+        GameState s = game.state();
+        change(s);
+        game.restore(s);
     }
 
     // The program's first show at the given cell size, up to the start of
     // the first countdown.
     void show(std::int32_t scale) {
         game.firstShow(scale);
-        game.Novhra1Click();
+        game.newGame();
     }
     // Lets a countdown that has just started run out.
     void finishCountdown() { clock.advance(4 * kCountdownMs); }
     // Runner ticks until the runner covers the target; false if it never does.
     bool runToTarget() {
         for (int i = 0; i < 40; ++i) {
-            if (game.runner == game.redA) return true;
+            if (game.state().runner == game.state().redA) return true;
             clock.advance(runnerTimer.interval());
         }
-        return game.runner == game.redA;
+        return game.state().runner == game.state().redA;
     }
-    std::int64_t cell(std::int64_t pixels) const { return pixels / game.scale; }
+    std::int64_t cell(std::int64_t pixels) const { return pixels / game.state().scale; }
     // A round in progress with the given step and interval, runner on cell 0.
     void round(std::int32_t step, std::uint32_t interval) {
-        game.step = step;
+        edit([&](GameState& s) { s.step = step; });
         runnerTimer.stop();
         runnerTimer.setInterval(interval);
-        game.runner = 0;
+        edit([&](GameState& s) { s.runner = 0; });
         runnerTimer.start();
     }
 };
@@ -191,17 +203,140 @@ public:
     }
 };
 
-// Entries by section and key.
+// Entries by section and key; a store whose writes are refused throws the
+// settings file's error.
 class FakeSettingsStore : public SettingsStore {
 public:
     std::map<std::pair<Text, Text>, Text> entries;
+    bool refuseWrites = false;
+    int writes = 0;
+    Text path = u"C:\\game\\Pendlik.dat";
 
     Text readText(TextView section, TextView key) override {
         const auto it = entries.find({Text(section), Text(key)});
         return it == entries.end() ? Text() : it->second;
     }
     void writeText(TextView section, TextView key, TextView value) override {
+        if (refuseWrites) throw Error(format(u"Unable to write to %s", path));
         entries[{Text(section), Text(key)}] = Text(value);
+        ++writes;
+    }
+    Text entry(TextView section, TextView key) { return readText(section, key); }
+};
+
+// Records what the session asks of its front end. The modal calls run a hook
+// first, as events that arrive while such a window is open.
+class FakeSessionHost : public SessionHost {
+public:
+    const Session* session = nullptr;
+    std::vector<std::string> calls;  // in order: "message", "name", "table", …
+    std::vector<Text> messages;
+    std::vector<Text> errors;
+    std::vector<StripColour> stripAtModal;  // at each modal call
+    Point at{0, 0};
+    std::int64_t width = 0, height = 0;
+    bool shown = false;
+    int ends = 0;
+    int repaints = 0;
+    Rect monitor{0, 0, 1024, 768};
+    std::vector<Rect> monitorQuestions;
+    Text name = u"Eva";
+    bool settingsOk = true;
+    std::function<void()> whileModal;
+
+    void repaint() override { ++repaints; }
+    void resize(const Layout& layout) override {
+        width = layout.width();
+        height = layout.height();
+    }
+    void moveTo(Point place) override { at = place; }
+    Point place() override { return at; }
+    void showGameWindow() override {
+        shown = true;
+        calls.push_back("show");
+    }
+    void endProgram() override {
+        ++ends;
+        calls.push_back("end");
+    }
+    std::int64_t screenWidth() override { return monitor.width(); }
+    std::int64_t screenHeight() override { return monitor.height(); }
+    bool onAnyMonitor(const Rect& rect) override {
+        monitorQuestions.push_back(rect);
+        return !rect.intersect(monitor).empty();
+    }
+    void showMessage(TextView text) override {
+        messages.emplace_back(text);
+        modal("message");
+    }
+    void showError(TextView text) override {
+        errors.emplace_back(text);
+        modal("error");
+    }
+    Text askName() override {
+        modal("name");
+        return name;
+    }
+    void showTable() override { modal("table"); }
+    bool askScale() override {
+        modal("settings");
+        return settingsOk;
+    }
+    void showHelp() override { calls.push_back("help"); }
+
+private:
+    void modal(const char* what) {
+        calls.push_back(what);
+        stripAtModal.push_back(session ? session->game().strip() : StripColour::White);
+        if (whileModal) whileModal();
+    }
+};
+
+// A score store that tells when the session releases it.
+class ReleasedScoreStore : public FakeScoreStore {
+public:
+    explicit ReleasedScoreStore(bool& released) : released_(released) {}
+    ~ReleasedScoreStore() override { released_ = true; }
+
+private:
+    bool& released_;
+};
+
+// A session wired to fake timers, a fake host and in-memory stores that the
+// test can still reach.
+struct SessionRig {
+    FakeClock clock;
+    FakeTimer runnerTimer{clock, 200};
+    FakeTimer countdownTimer{clock, kCountdownMs};
+    FakeSessionHost host;
+    FakeSettingsStore* settings;
+    FakeScoreStore* scores;
+    bool scoresReleased = false;
+    std::unique_ptr<Session> session;
+
+    SessionRig() {
+        auto s = std::make_unique<FakeSettingsStore>();
+        auto t = std::make_unique<ReleasedScoreStore>(scoresReleased);
+        settings = s.get();
+        scores = t.get();
+        session = std::make_unique<Session>(runnerTimer, countdownTimer, host, std::move(s),
+                                            std::move(t));
+        host.session = session.get();
+        runnerTimer.onTick = [this] { session->runnerTick(); };
+        countdownTimer.onTick = [this] { session->countdownTick(); };
+    }
+    const GameState& state() const { return session->state(); }
+    // Plays from the start of a countdown to a miss, ending the game with
+    // the given score.
+    void loseWith(std::int32_t score) {
+        clock.advance(4 * kCountdownMs);
+        for (std::int32_t i = 0; i < score; ++i) {
+            while (state().runner != state().redA) clock.advance(runnerTimer.interval());
+            session->keyPress(kEnter);
+            clock.advance(4 * kCountdownMs);
+        }
+        clock.advance(runnerTimer.interval());  // off the target
+        session->keyPress(kEnter);
     }
 };
 

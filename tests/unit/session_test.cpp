@@ -1,0 +1,321 @@
+// The flows of a run: start-up and placement, the score offer, the settings,
+// the close, activation and dragging; and the layout they rely on.
+#include <gtest/gtest.h>
+
+#include "core/error.h"
+#include "support/fakes.h"
+
+namespace pendlik::testing {
+namespace {
+
+// ------------------------------------------------------------------ layout
+
+TEST(Layout, SizesFollowTheCellSize) {
+    struct Case {
+        std::int32_t scale;
+        std::int64_t width, height;
+    };
+    for (const Case& c : {Case{10, 212, 27}, Case{1, 23, 18}, Case{0, 2, 17}, Case{16, 338, 33},
+                          Case{20000, 420002, 20017}}) {
+        EXPECT_EQ(Layout(c.scale).width(), c.width) << c.scale;
+        EXPECT_EQ(Layout(c.scale).height(), c.height) << c.scale;
+        EXPECT_EQ(Layout(c.scale).strip(), (Rect{1, 1, c.width - 1, c.height - 1})) << c.scale;
+    }
+}
+
+TEST(Layout, TheHelpButtonLiesInsideTheStrip) {
+    EXPECT_EQ(Layout(10).helpButton(), (Rect{1, 1, 10, 16}));
+    EXPECT_TRUE(Layout(0).helpButton().empty()) << "a strip with no width has no button";
+}
+
+TEST(Layout, APointIsOnTheFrameTheButtonASquareOrTheStrip) {
+    GameState s;
+    s.scale = 10;
+    s.redA = 100;
+    s.redB = 100;
+    s.runner = 40;
+    const Layout l(10);
+    struct Case {
+        std::int64_t x, y;
+        Spot spot;
+    };
+    for (const Case& c : {Case{0, 5, Spot::Frame}, Case{211, 5, Spot::Frame}, Case{50, 26, Spot::Frame},
+                          Case{1, 1, Spot::HelpButton}, Case{9, 15, Spot::HelpButton},
+                          Case{10, 5, Spot::Strip}, Case{101, 16, Spot::Square},
+                          Case{110, 25, Spot::Square}, Case{111, 16, Spot::Strip},
+                          Case{45, 20, Spot::Square}, Case{45, 15, Spot::Strip}}) {
+        EXPECT_EQ(l.spotAt(c.x, c.y, s), c.spot) << c.x << "," << c.y;
+    }
+}
+
+// ---------------------------------------------------------------- start-up
+
+TEST(Start, TakesTheStoredScaleAndPlaceLoadsTheTableAndStartsTheCountdown) {
+    SessionRig rig;
+    rig.settings->entries[{u"nastav", u"lupa"}] = u"20";
+    rig.settings->entries[{u"anastav", u"left"}] = u"30";
+    rig.settings->entries[{u"anastav", u"top"}] = u"0x40";
+    Table stored;
+    stored.insert(u"Eva", 12);
+    savetable(stored, *rig.scores);
+    rig.session->start();
+    EXPECT_EQ(rig.state().scale, 20);
+    EXPECT_EQ(rig.host.width, 422);
+    EXPECT_EQ(rig.host.at, (Point{30, 64}));
+    EXPECT_EQ(rig.session->table().row(1).name, u"Eva");
+    EXPECT_TRUE(rig.host.shown);
+    EXPECT_TRUE(rig.countdownTimer.running());
+    EXPECT_TRUE(rig.host.errors.empty());
+}
+
+TEST(Start, CentresAPlaceWhoseStripIsOnNoMonitor) {
+    struct Case {
+        const char16_t* left;
+        const char16_t* top;
+        Point at;  // at cell size 10 on a 1024 × 768 screen
+    };
+    for (const Case& c : {
+             Case{nullptr, nullptr, {406, 370}},  // nothing stored
+             Case{u"-211", u"100", {406, 370}},   // only the frame on the screen
+             Case{u"-210", u"100", {-210, 100}},  // one column of the strip
+             Case{u"2000", u"100", {406, 370}},
+             Case{u"500", u"-26", {406, 370}},  // the frame's bottom row alone
+             Case{u"500", u"-25", {500, -25}},
+         }) {
+        SessionRig rig;
+        if (c.left) rig.settings->entries[{u"anastav", u"left"}] = c.left;
+        if (c.top) rig.settings->entries[{u"anastav", u"top"}] = c.top;
+        rig.session->start();
+        EXPECT_EQ(rig.host.at, c.at) << (c.left ? toUtf8(c.left) : "none");
+    }
+}
+
+TEST(Start, AnUnreadableTableIsReportedTheOtherRowsLoadAndTheGameWaits) {
+    SessionRig rig;
+    Table stored;
+    stored.insert(u"Eva", 12);
+    stored.insert(u"Jan", 11);
+    stored.insert(u"Ota", 10);
+    savetable(stored, *rig.scores);
+    rig.scores->failAt = u"n2";
+    rig.session->start();
+    EXPECT_EQ(rig.host.errors, std::vector<Text>{u"Invalid data type for 'n2'"});
+    EXPECT_EQ(rig.host.calls, (std::vector<std::string>{"show", "error"}))
+        << "the window is shown before the error";
+    EXPECT_EQ(rig.session->table().row(1).name, u"Eva");
+    EXPECT_EQ(rig.session->table().row(2).name, u"Někdo");
+    EXPECT_EQ(rig.session->table().row(3).name, u"Ota");
+    EXPECT_FALSE(rig.countdownTimer.running());
+    rig.session->keyPress(kEnter);
+    EXPECT_TRUE(rig.countdownTimer.running()) << "Enter starts a game";
+}
+
+// ------------------------------------------------------------- score offer
+
+TEST(Offer, AQualifyingScoreIsNamedInsertedSavedAndShownWithTheStripBlack) {
+    SessionRig rig;
+    rig.session->start();
+    rig.loseWith(2);
+    EXPECT_EQ(rig.host.calls, (std::vector<std::string>{"show", "message", "name", "table"}));
+    EXPECT_EQ(rig.host.stripAtModal, std::vector<StripColour>(3, StripColour::Black));
+    EXPECT_EQ(rig.state().strip, StripColour::White);
+    EXPECT_EQ(rig.session->table().row(1).name, u"Eva");
+    EXPECT_EQ(rig.scores->values[u"n1"], u"xExvxa");
+    EXPECT_EQ(rig.scores->values[u"b1"], u"475");
+}
+
+TEST(Offer, ANameIsCutToThirteenCharactersNeverInsideAPair) {
+    SessionRig rig;
+    rig.host.name = Text(12, u'a') + u"\U0001F600\U0001F600";
+    rig.session->start();
+    rig.loseWith(1);
+    EXPECT_EQ(rig.session->table().row(1).name, Text(12, u'a') + u"\U0001F600");
+}
+
+TEST(Offer, RowsAnotherCopySavedMeanwhileStay) {
+    SessionRig rig;
+    rig.session->start();
+    // Another copy of the program saves its row while the name is typed.
+    rig.host.whileModal = [&] {
+        if (rig.host.calls.back() != "name") return;
+        FakeScoreStore other;
+        other.values = rig.scores->values;
+        Table theirs;
+        loadtable(theirs, other);
+        theirs.insert(u"Jan", 5);
+        savetable(theirs, *rig.scores);
+    };
+    rig.loseWith(2);
+    Table now;
+    loadtable(now, *rig.scores);
+    EXPECT_EQ(now.row(1).name, u"Jan");
+    EXPECT_EQ(now.row(2).name, u"Eva");
+    EXPECT_EQ(now.row(2).score, u"2");
+}
+
+TEST(Offer, AScoreThatNoLongerQualifiesIsNotInsertedButTheTableShows) {
+    SessionRig rig;
+    rig.session->start();
+    rig.host.whileModal = [&] {
+        if (rig.host.calls.back() != "name") return;
+        Table full;
+        for (int k = 0; k < kRows; ++k) full.insert(u"Top", 50);
+        savetable(full, *rig.scores);
+    };
+    rig.loseWith(2);
+    EXPECT_EQ(rig.session->table().row(10).score, u"50");
+    EXPECT_EQ(rig.host.calls.back(), "table");
+}
+
+TEST(Offer, AStoreReadBeforeTheOfferDecidesIt) {
+    SessionRig rig;
+    rig.session->start();
+    Table full;
+    for (int k = 0; k < kRows; ++k) full.insert(u"Top", 50);
+    savetable(full, *rig.scores);  // by another copy, after this one started
+    rig.loseWith(2);
+    EXPECT_EQ(rig.host.calls, (std::vector<std::string>{"show", "message"}))
+        << "no name is asked for a score the stored table does not let in";
+}
+
+TEST(Offer, ACloseWhileTheNameIsAskedSavesNothingMore) {
+    SessionRig rig;
+    rig.session->start();
+    rig.host.whileModal = [&] {
+        if (rig.host.calls.back() == "name") rig.session->close();
+    };
+    rig.loseWith(2);  // the released store is not touched (ASan would see it)
+    EXPECT_TRUE(rig.scoresReleased);
+    EXPECT_EQ(rig.host.ends, 1);
+    EXPECT_EQ(rig.host.calls.back(), "end") << "no table after the close";
+}
+
+// ---------------------------------------------------------------- settings
+
+TEST(Settings, AConfirmedScaleIsWrittenThenLaidOut) {
+    SessionRig rig;
+    rig.session->start();
+    rig.host.whileModal = [&] { rig.session->confirmScale(20); };
+    rig.session->command(Command::Settings);
+    EXPECT_EQ(rig.settings->entry(u"nastav", u"lupa"), u"20");
+    EXPECT_EQ(rig.state().scale, 20);
+    EXPECT_EQ(rig.state().oldscale, 10);
+    EXPECT_EQ(rig.host.width, 422);
+    EXPECT_EQ(rig.host.stripAtModal, std::vector<StripColour>{StripColour::Black});
+    EXPECT_EQ(rig.state().strip, StripColour::White);
+}
+
+TEST(Settings, ARefusedWriteLeavesTheGameAsItWas) {
+    SessionRig rig;
+    rig.session->start();
+    rig.settings->refuseWrites = true;
+    rig.host.settingsOk = false;  // the dialog is closed after the error
+    rig.host.whileModal = [&] {
+        EXPECT_THROW(rig.session->confirmScale(20), Error);
+    };
+    const GameState before = rig.state();
+    rig.session->command(Command::Settings);
+    EXPECT_EQ(rig.state().scale, before.scale);
+    EXPECT_EQ(rig.state().oldscale, before.oldscale);
+    EXPECT_EQ(rig.state().redA, before.redA);
+    EXPECT_EQ(rig.host.width, 212);
+}
+
+TEST(Settings, TheFieldOpensOnTheCellSizeWithinItsBounds) {
+    struct Case {
+        const char16_t* stored;
+        std::int32_t field;
+    };
+    for (const Case& c : {Case{u"10", 10}, Case{u"0", 0}, Case{u"48", 48}, Case{u"100", 48}}) {
+        SessionRig rig;
+        rig.settings->entries[{u"nastav", u"lupa"}] = c.stored;
+        rig.session->start();
+        EXPECT_EQ(rig.session->settingsField(), c.field) << toUtf8(c.stored);
+    }
+}
+
+// ------------------------------------------------------------------- close
+
+TEST(Close, WritesThePlaceReleasesTheScoresAndEndsOnce) {
+    SessionRig rig;
+    rig.session->start();
+    rig.host.at = {123, -4};
+    rig.session->close();
+    rig.session->close();
+    EXPECT_EQ(rig.settings->entry(u"anastav", u"left"), u"123");
+    EXPECT_EQ(rig.settings->entry(u"anastav", u"top"), u"-4");
+    EXPECT_TRUE(rig.scoresReleased);
+    EXPECT_EQ(rig.host.ends, 1);
+}
+
+TEST(Close, ARefusedPlaceWriteIsReportedAndTheProgramStillEnds) {
+    SessionRig rig;
+    rig.session->start();
+    rig.settings->refuseWrites = true;
+    rig.session->command(Command::Quit);
+    EXPECT_EQ(rig.host.errors, std::vector<Text>{u"Unable to write to C:\\game\\Pendlik.dat"});
+    EXPECT_EQ(rig.host.ends, 1);
+    EXPECT_TRUE(rig.scoresReleased);
+}
+
+TEST(Close, EscClosesToo) {
+    SessionRig rig;
+    rig.session->start();
+    rig.session->keyPress(kEscape);
+    EXPECT_EQ(rig.host.ends, 1);
+}
+
+// -------------------------------------------------------------- activation
+
+TEST(Activation, TheStripFollowsWhichWindowIsActiveAndThePrograms) {
+    SessionRig rig;
+    rig.session->start();
+    const int gameWindow = 0, helpWindow = 0;
+    rig.session->windowActivated(&gameWindow, true);
+    EXPECT_EQ(rig.state().strip, StripColour::White);
+    rig.session->windowActivated(&helpWindow, false);
+    EXPECT_EQ(rig.state().strip, StripColour::Black) << "another window of the program";
+    rig.session->windowActivated(&helpWindow, false);
+    rig.session->windowActivated(&gameWindow, true);
+    EXPECT_EQ(rig.state().strip, StripColour::White);
+    // Leaving the program with the strip white, and coming back through the
+    // help window: the program's switch comes after the window's.
+    rig.session->applicationActivation(false);
+    EXPECT_EQ(rig.state().strip, StripColour::Black);
+    rig.session->windowActivated(&helpWindow, false);
+    rig.session->applicationActivation(true);
+    EXPECT_EQ(rig.state().strip, StripColour::White);
+}
+
+// ---------------------------------------------------------------- dragging
+
+TEST(Drag, OnlyTheStripStartsOneAndTheGrabbedPointStaysUnderThePointer) {
+    SessionRig rig;
+    rig.session->start();  // squares on cells 13, 0 and 7, runner on 0
+    EXPECT_FALSE(rig.session->beginDrag(0, 5)) << "the frame";
+    EXPECT_FALSE(rig.session->beginDrag(3, 3)) << "the \"?\" button";
+    EXPECT_FALSE(rig.session->beginDrag(135, 20)) << "a red square";
+    EXPECT_FALSE(rig.session->dragging());
+    ASSERT_TRUE(rig.session->beginDrag(200, 10));
+    EXPECT_EQ(rig.session->dragTo({700, 300}), (Point{500, 290}));
+    rig.session->endDrag();
+    EXPECT_FALSE(rig.session->dragging());
+}
+
+// ------------------------------------------------------------------ menu
+
+TEST(Menu, SevenLinesWithThePauseCaptionAsItStands) {
+    SessionRig rig;
+    rig.session->start();
+    auto items = menuItems(rig.session->game());
+    EXPECT_EQ(Text(items[0].caption), u"Pause");
+    EXPECT_TRUE(items[5].separator);
+    EXPECT_EQ(Text(items[6].caption), u"Konec");
+    rig.clock.advance(4 * kCountdownMs);
+    rig.session->command(Command::Pause);
+    items = menuItems(rig.session->game());
+    EXPECT_EQ(Text(items[0].caption), u"Pokračovat");
+}
+
+}  // namespace
+}  // namespace pendlik::testing
