@@ -2,6 +2,7 @@
 #pragma once
 
 #include <exception>
+#include <string>
 
 #include "core/text.h"
 
@@ -9,12 +10,13 @@ namespace pendlik {
 
 class Error : public std::exception {
 public:
-    explicit Error(Text text) : text_(std::move(text)) {}
+    explicit Error(Text text) : text_(std::move(text)), utf8_(toUtf8(text_)) {}
     const Text& text() const noexcept { return text_; }
-    const char* what() const noexcept override { return "pendlik::Error"; }
+    const char* what() const noexcept override { return utf8_.c_str(); }
 
 private:
     Text text_;
+    std::string utf8_;  // for diagnostics
 };
 
 // An error's text as the error box shows it: a full stop is added when the

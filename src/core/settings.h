@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "core/text.h"
 #include "core/game.h"  // the cell size kept here is the game's scale
+#include "core/text.h"
 
 namespace pendlik {
 

@@ -116,7 +116,8 @@ void App::message(HWND owner, const std::wstring& text) {
 void App::error(const std::wstring& text) {
     HWND owner = GetActiveWindow();
     if (!isOurs(owner)) owner = state().mainForm;
-    MessageBoxW(owner, wide(withFullStop(narrow(text))).c_str(), title().c_str(), MB_OK | MB_ICONSTOP);
+    MessageBoxW(owner, wide(withFullStop(narrow(text))).c_str(), title().c_str(),
+                MB_OK | MB_ICONSTOP);
 }
 
 void App::reportCurrentException() noexcept {

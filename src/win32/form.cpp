@@ -30,8 +30,8 @@ Window::~Window() {
     DestroyWindow(hwnd_);
 }
 
-void Window::create(WNDCLASSEXW cls, DWORD exStyle, const std::wstring& caption, DWORD style,
-                    int x, int y, int w, int h, HWND parent) {
+void Window::create(WNDCLASSEXW cls, DWORD exStyle, const std::wstring& caption, DWORD style, int x,
+                    int y, int w, int h, HWND parent) {
     static std::set<std::wstring> registered;
     if (!registered.count(cls.lpszClassName)) {
         cls.cbSize = sizeof cls;
@@ -43,8 +43,8 @@ void Window::create(WNDCLASSEXW cls, DWORD exStyle, const std::wstring& caption,
         registered.insert(cls.lpszClassName);
     }
     const HMENU id = (style & WS_CHILD) ? reinterpret_cast<HMENU>(INT_PTR{0}) : nullptr;
-    if (!CreateWindowExW(exStyle, cls.lpszClassName, caption.c_str(), style, x, y, w, h, parent,
-                         id, App::instance(), this)) {
+    if (!CreateWindowExW(exStyle, cls.lpszClassName, caption.c_str(), style, x, y, w, h, parent, id,
+                         App::instance(), this)) {
         throw Error(format(u"Cannot create the window %s", narrow(cls.lpszClassName)));
     }
 }

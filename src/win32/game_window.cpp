@@ -34,8 +34,8 @@ Rect fromRect(const RECT& r) {
 
 ui::FormOptions gameOptions() {
     const Layout design(kDesignScale);
-    ui::FormOptions o{ids::kGameClass, ui::wide(forms::kGameCaption), static_cast<int>(design.width()),
-                      static_cast<int>(design.height())};
+    ui::FormOptions o{ids::kGameClass, ui::wide(forms::kGameCaption),
+                      static_cast<int>(design.width()), static_cast<int>(design.height())};
     o.style = WS_POPUP | WS_CLIPCHILDREN;
     o.exStyle = 0;
     o.dialogKeys = false;

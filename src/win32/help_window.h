@@ -3,8 +3,8 @@
 
 #include <memory>
 
-#include "win32/link_label.h"
 #include "win32/form.h"
+#include "win32/link_label.h"
 
 namespace pendlik {
 

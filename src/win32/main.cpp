@@ -5,14 +5,14 @@
 
 #include <memory>
 
+#include "win32/app.h"
+#include "win32/game_window.h"
 #include "win32/help_window.h"
 #include "win32/name_dialog.h"
 #include "win32/registry_store.h"
-#include "win32/table_window.h"
 #include "win32/settings_dialog.h"
 #include "win32/settings_file.h"
-#include "win32/app.h"
-#include "win32/game_window.h"
+#include "win32/table_window.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     using namespace pendlik;

@@ -19,12 +19,13 @@ constexpr int kField = 101;
 }  // namespace
 
 NameDialog::NameDialog(HWND owner)
-    : ui::Form(ui::dialogOptions(ids::kNameClass, ui::wide(design::kCaption),
-                                 design::kClient.width, design::kClient.height, owner)) {
-    for (const forms::LabelAt& line : design::kPrompt) addLabel(ui::wide(line.text), line.x, line.y);
-    edit_ = addControl(L"EDIT", L"", ES_AUTOHSCROLL | WS_TABSTOP, design::kField.x,
-                       design::kField.y, design::kField.width, design::kField.height, kField,
-                       WS_EX_CLIENTEDGE);
+    : ui::Form(ui::dialogOptions(ids::kNameClass, ui::wide(design::kCaption), design::kClient.width,
+                                 design::kClient.height, owner)) {
+    for (const forms::LabelAt& line : design::kPrompt)
+        addLabel(ui::wide(line.text), line.x, line.y);
+    edit_ =
+        addControl(L"EDIT", L"", ES_AUTOHSCROLL | WS_TABSTOP, design::kField.x, design::kField.y,
+                   design::kField.width, design::kField.height, kField, WS_EX_CLIENTEDGE);
     // The field counts UTF-16 units; a character may take two of them, so it
     // holds up to twice the limit and is cut back by characters on a change.
     SendMessageW(edit_, EM_LIMITTEXT, 2 * kNameLength, 0);

@@ -22,8 +22,7 @@ char16_t decimalSeparator() {
 
 // Refuses, with a beep, the characters a whole number cannot hold.
 LRESULT CALLBACK filterKeys(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR) {
-    if (msg == WM_CHAR &&
-        !scaleFieldAccepts(static_cast<char16_t>(wp), decimalSeparator())) {
+    if (msg == WM_CHAR && !scaleFieldAccepts(static_cast<char16_t>(wp), decimalSeparator())) {
         MessageBeep(0);
         return 0;
     }

@@ -19,7 +19,8 @@ bool allowedStep(std::int32_t step) {
 
 void check(const Game& g, const Timer& runner) {
     if (g.state().scale > 0) {
-        if (g.state().runner < 0 || g.state().runner > 20 * std::int64_t{g.state().scale}) std::abort();
+        if (g.state().runner < 0 || g.state().runner > 20 * std::int64_t{g.state().scale})
+            std::abort();
         if (g.state().runner % g.state().scale != 0) std::abort();
         if (!allowedStep(g.state().step)) std::abort();
     }
@@ -81,7 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 g.keyPress(kEscape);
                 break;
             case 11:
-                g.applicationActivated(), g.applicationDeactivated(), g.gameWindowActivated(), g.gameWindowDeactivated();
+                g.applicationActivated(), g.applicationDeactivated(), g.gameWindowActivated(),
+                    g.gameWindowDeactivated();
                 break;
         }
         check(g, rig.runnerTimer);

@@ -6,18 +6,18 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <string>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "core/error.h"
-#include "core/text.h"
 #include "core/game.h"
 #include "core/layout.h"
 #include "core/session.h"
-#include "core/table.h"
 #include "core/settings.h"
+#include "core/table.h"
+#include "core/text.h"
 
 namespace pendlik::testing {
 

@@ -14,7 +14,12 @@ namespace {
 // Cells the runner visits on its first ticks from cell 0.
 std::vector<std::int64_t> path(std::int32_t scale, std::int32_t step, bool goright, int ticks) {
     GameRig rig;
-    rig.edit([&](GameState& s) { s.scale = scale; s.step = step; s.goright = goright; s.runner = 0; });
+    rig.edit([&](GameState& s) {
+        s.scale = scale;
+        s.step = step;
+        s.goright = goright;
+        s.runner = 0;
+    });
     std::vector<std::int64_t> pixels;
     for (int i = 0; i < ticks; ++i) {
         rig.game.runnerTick();
@@ -91,7 +96,12 @@ class CountdownTick : public ::testing::TestWithParam<PhaseCase> {};
 TEST_P(CountdownTick, MovesTheRedSquaresByPhase) {
     const PhaseCase& c = GetParam();
     GameRig rig;
-    rig.edit([&](GameState& s) { s.scale = 10; s.redA = 50; s.redB = 150; s.phase = c.phase; });
+    rig.edit([&](GameState& s) {
+        s.scale = 10;
+        s.redA = 50;
+        s.redB = 150;
+        s.phase = c.phase;
+    });
     rig.countdownTimer.start();
     rig.game.countdownTick();
     EXPECT_EQ(rig.game.state().redA, c.cellA * 10);

@@ -32,7 +32,8 @@ void enter(GameRig& rig, State state) {
         rig.game.newGame();
         rig.clock.advance(state == State::Countdown ? 1500 : 4000);
     }
-    if (state == State::Round || state == State::Paused) rig.edit([](GameState& s) { s.runner = s.redA; });
+    if (state == State::Round || state == State::Paused)
+        rig.edit([](GameState& s) { s.runner = s.redA; });
     if (state == State::Paused) rig.game.togglePause();
     rig.edit([&](GameState& s) { s.score = 7; });
 }

@@ -39,11 +39,11 @@ TEST(Layout, APointIsOnTheFrameTheButtonASquareOrTheStrip) {
         std::int64_t x, y;
         Spot spot;
     };
-    for (const Case& c : {Case{0, 5, Spot::Frame}, Case{211, 5, Spot::Frame}, Case{50, 26, Spot::Frame},
-                          Case{1, 1, Spot::HelpButton}, Case{9, 15, Spot::HelpButton},
-                          Case{10, 5, Spot::Strip}, Case{101, 16, Spot::Square},
-                          Case{110, 25, Spot::Square}, Case{111, 16, Spot::Strip},
-                          Case{45, 20, Spot::Square}, Case{45, 15, Spot::Strip}}) {
+    for (const Case& c :
+         {Case{0, 5, Spot::Frame}, Case{211, 5, Spot::Frame}, Case{50, 26, Spot::Frame},
+          Case{1, 1, Spot::HelpButton}, Case{9, 15, Spot::HelpButton}, Case{10, 5, Spot::Strip},
+          Case{101, 16, Spot::Square}, Case{110, 25, Spot::Square}, Case{111, 16, Spot::Strip},
+          Case{45, 20, Spot::Square}, Case{45, 15, Spot::Strip}}) {
         EXPECT_EQ(l.spotAt(c.x, c.y, s), c.spot) << c.x << "," << c.y;
     }
 }
@@ -210,9 +210,7 @@ TEST(Settings, ARefusedWriteLeavesTheGameAsItWas) {
     rig.session->start();
     rig.settings->refuseWrites = true;
     rig.host.settingsOk = false;  // the dialog is closed after the error
-    rig.host.whileModal = [&] {
-        EXPECT_THROW(rig.session->confirmScale(20), Error);
-    };
+    rig.host.whileModal = [&] { EXPECT_THROW(rig.session->confirmScale(20), Error); };
     const GameState before = rig.state();
     rig.session->command(Command::Settings);
     EXPECT_EQ(rig.state().scale, before.scale);

@@ -70,7 +70,8 @@ TEST(ScaleField, ReadsStepsAndFiltersByTheValueShown) {
         EXPECT_EQ(stepScaleField(c.text, +1), c.up) << toUtf8(c.text);
         EXPECT_EQ(stepScaleField(c.text, -1), c.down) << toUtf8(c.text);
     }
-    for (char16_t c : {u'0', u'9', u'+', u'-', u',', u'\b'}) EXPECT_TRUE(scaleFieldAccepts(c, u','));
+    for (char16_t c : {u'0', u'9', u'+', u'-', u',', u'\b'})
+        EXPECT_TRUE(scaleFieldAccepts(c, u','));
     for (char16_t c : {u'a', u'.', u' ', u'x'}) EXPECT_FALSE(scaleFieldAccepts(c, u','));
 }
 

@@ -96,5 +96,21 @@ TEST(Format, ReplacesTheFirstPlaceholder) {
     EXPECT_EQ(format(u"no placeholder", u"a"), u"no placeholder");
 }
 
+TEST(WithFullStop, AddsAFullStopAfterACharacterCodedAboveIt) {
+    struct Case {
+        const char16_t* text;
+        const char16_t* shown;
+    };
+    for (const Case& c :
+         {Case{u"Unable to write to C:\\x\\Pendlik.dat", u"Unable to write to C:\\x\\Pendlik.dat."},
+          Case{u"Error 42", u"Error 42."}, Case{u"Done.", u"Done."},
+          Case{u"Invalid data type for 'n1'", u"Invalid data type for 'n1'"},
+          Case{u"(see above)", u"(see above)"}, Case{u"Stop!", u"Stop!"}, Case{u"a-", u"a-"},
+          Case{u"C:\\", u"C:\\."}, Case{u"a/", u"a/."}, Case{u"Chyba č", u"Chyba č."},
+          Case{u"", u""}}) {
+        EXPECT_EQ(withFullStop(c.text), Text(c.shown)) << toUtf8(c.text);
+    }
+}
+
 }  // namespace
 }  // namespace pendlik

@@ -40,26 +40,5 @@ TEST(ApplicationTitle, OfThisProgramIsTakenFromItsExecutable) {
     EXPECT_EQ(SettingsFile::besideExecutable(), folder + L"Pendlik.dat");
 }
 
-struct StopCase {
-    const wchar_t* text;
-    const wchar_t* shown;
-};
-
-class WithFullStop : public ::testing::TestWithParam<StopCase> {};
-
-TEST_P(WithFullStop, AddsAFullStopAfterACharacterCodedAboveIt) {
-    EXPECT_EQ(withFullStop(GetParam().text), GetParam().shown);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Texts, WithFullStop,
-    ::testing::Values(StopCase{L"Unable to write to C:\\x\\Pendlik.dat",
-                               L"Unable to write to C:\\x\\Pendlik.dat."},
-                      StopCase{L"Error 42", L"Error 42."}, StopCase{L"Done.", L"Done."},
-                      StopCase{L"Invalid data type for 'n1'", L"Invalid data type for 'n1'"},
-                      StopCase{L"(see above)", L"(see above)"}, StopCase{L"Stop!", L"Stop!"},
-                      StopCase{L"a-", L"a-"}, StopCase{L"C:\\", L"C:\\."}, StopCase{L"a/", L"a/."},
-                      StopCase{L"Chyba č", L"Chyba č."}, StopCase{L"", L""}));
-
 }  // namespace
 }  // namespace pendlik::ui

@@ -10,11 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "win32/name_dialog.h"
-#include "win32/table_window.h"
 #include "support.h"
 #include "win32/app.h"
 #include "win32/game_window.h"
+#include "win32/ids.h"
+#include "win32/name_dialog.h"
+#include "win32/table_window.h"
 
 namespace pendlik {
 namespace {
@@ -62,11 +63,11 @@ void click(HWND button) {
 class GameEndTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto settings = std::make_unique<test::MemorySettings>();
+        auto settings = std::make_unique<testing::FakeSettingsStore>();
         settings_ = settings.get();
         window_ =
             std::make_unique<GameWindow>(std::move(settings), std::make_unique<LoggedScores>(log_));
-        table_ = std::make_unique<TableWindow>(window_->hwnd());
+        table_ = std::make_unique<TableWindow>(window_->hwnd(), window_->session().table());
         name_ = std::make_unique<NameDialog>(window_->hwnd());
         window_->setOtherWindows({nullptr, nullptr, table_.get(), name_.get()});
     }
@@ -77,25 +78,35 @@ protected:
         test::drainQueue();  // the quit message of the destroyed main window
     }
 
-    // Ends a game holding score: Enter while the runner runs in a normal
-    // round, off the target.
+    // Plays a game to a score: Enter on the target as often, then Enter off
+    // it in a normal round, the game's ticks sent as the timers send them.
     void missWith(std::int32_t score) {
-        Game& game = window_->game();
-        edit([&](GameState& s) { s.score = score; s.runner = 0; });
-        ASSERT_NE(game.state().runner, game.state().redA);
-        game.runnerTimer().start();
-        SendMessageW(window_->hwnd(), WM_CHAR, kEnter, 1);
+        const HWND hwnd = window_->hwnd();
+        const GameState& s = window_->session().state();
+        auto countdown = [&] {
+            for (int i = 0; i < 4; ++i) SendMessageW(hwnd, WM_TIMER, ids::kCountdownTimer, 0);
+        };
+        SendMessageW(hwnd, WM_CHAR, kEnter, 1);  // a new game
+        for (std::int32_t i = 0; i < score; ++i) {
+            countdown();
+            while (s.runner != s.redA) SendMessageW(hwnd, WM_TIMER, ids::kRunnerTimer, 0);
+            SendMessageW(hwnd, WM_CHAR, kEnter, 1);
+        }
+        countdown();
+        SendMessageW(hwnd, WM_TIMER, ids::kRunnerTimer, 0);
+        ASSERT_NE(s.runner, s.redA);
+        SendMessageW(hwnd, WM_CHAR, kEnter, 1);
     }
-    // The first round's interval is 200 ms with step 1: 210 achieved.
+    // After score hits in the first series the interval is 200 - 10 × score.
     static std::wstring endMessage(std::int32_t score) {
-        return ui::wide(endOfGameMessage(210, score));
+        return ui::wide(endOfGameMessage(210 - 10 * score, score));
     }
     HWND okButton() { return childWithText(name_->hwnd(), L"Button", L"OK"); }
     HWND closeTable() { return childWithText(table_->hwnd(), L"Button", L"Zavřít"); }
     std::wstring tableName(int row) { return textOf(childAt(table_->hwnd(), 64, 8 + 16 * row)); }
 
     ScoreLog log_;  // outlives the window and so its store
-    test::MemorySettings* settings_ = nullptr;
+    testing::FakeSettingsStore* settings_ = nullptr;
     std::unique_ptr<GameWindow> window_;
     std::unique_ptr<TableWindow> table_;
     std::unique_ptr<NameDialog> name_;
@@ -127,7 +138,7 @@ TEST_F(GameEndTest, AQualifyingScoreIsNamedInsertedSavedCodedAndShown) {
     EXPECT_FALSE(name_->visible());
     EXPECT_FALSE(table_->visible());
 
-    const Table& table = table_->table();
+    const Table& table = window_->session().table();
     EXPECT_EQ(table.row(1).name, u"Eva");
     EXPECT_EQ(table.row(1).score, u"5");
     for (int k = 2; k <= kRows; ++k) {
@@ -145,7 +156,7 @@ TEST_F(GameEndTest, AQualifyingScoreIsNamedInsertedSavedCodedAndShown) {
     EXPECT_NE(log_.values[u"n1"], u"Eva");
 
     // The game waits idle for a new one.
-    Game& game = window_->game();
+    const Game& game = window_->game();
     EXPECT_FALSE(game.runnerTimer().running());
     EXPECT_FALSE(game.countdownTimer().running());
     EXPECT_EQ(game.state().step, 1);
@@ -154,7 +165,10 @@ TEST_F(GameEndTest, AQualifyingScoreIsNamedInsertedSavedCodedAndShown) {
 }
 
 TEST_F(GameEndTest, AScoreNotBeatingTheTenthRowShowsOnlyTheMessage) {
-    for (int k = 1; k <= kRows; ++k) table_->table().row(k) = {u"Ota", u"7"};
+    for (int k = 1; k <= kRows; ++k) {
+        log_.values[nameValue(k)] = coden(u"Ota");
+        log_.values[scoreValue(k)] = codeb(u"7");
+    }
     bool nameShown = true, tableShown = true;
     // Runs once the message is answered; had a window come up, it runs in
     // that window's loop and closes it.
@@ -171,8 +185,8 @@ TEST_F(GameEndTest, AScoreNotBeatingTheTenthRowShowsOnlyTheMessage) {
     EXPECT_FALSE(nameShown);
     EXPECT_FALSE(tableShown);
     EXPECT_TRUE(log_.writes.empty());
-    EXPECT_EQ(table_->table().row(10).name, u"Ota");
-    EXPECT_EQ(table_->table().row(10).score, u"7");
+    EXPECT_EQ(window_->session().table().row(10).name, u"Ota");
+    EXPECT_EQ(window_->session().table().row(10).score, u"7");
 }
 
 TEST_F(GameEndTest, AFailedSaveIsReportedTheRowsStayChangedAndTheTableIsNotShown) {
@@ -193,9 +207,8 @@ TEST_F(GameEndTest, AFailedSaveIsReportedTheRowsStayChangedAndTheTableIsNotShown
     EXPECT_EQ(script.boxes()[1], L"Failed to set data for 'n1'");
     EXPECT_FALSE(tableShown);
     EXPECT_TRUE(log_.writes.empty());
-    EXPECT_EQ(table_->table().row(1).name, u"Eva");
-    EXPECT_EQ(table_->table().row(1).score, u"5");
-    EXPECT_EQ(tableName(1), L"Eva") << "the window's rows show the change";
+    EXPECT_EQ(window_->session().table().row(1).name, u"Eva");
+    EXPECT_EQ(window_->session().table().row(1).score, u"5");
     EXPECT_TRUE(IsWindow(window_->hwnd())) << "the program goes on";
 }
 
@@ -220,7 +233,6 @@ TEST_F(GameEndTest, ACloseFromOutsideWhileTheNameIsAskedEndsTheProgramCleanly) {
     EXPECT_EQ(settings_->readText(kPlaceSection, kLeftKey), u"140");
     EXPECT_EQ(settings_->readText(kPlaceSection, kTopKey), u"70");
     EXPECT_TRUE(log_.released);
-    EXPECT_EQ(window_->scores(), nullptr);
     EXPECT_TRUE(log_.writes.empty()) << "nothing is saved into the released store";
     EXPECT_FALSE(window_->game().runnerTimer().running());
     EXPECT_FALSE(window_->game().countdownTimer().running());

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "core/help_text.h"
-#include "win32/help_window.h"
 #include "support.h"
 #include "win32/app.h"
+#include "win32/help_window.h"
 
 namespace pendlik {
 namespace {

@@ -209,7 +209,7 @@ TEST_F(RegistryStoreTest, SavedTableIsStoredCodedAndLoadsBack) {
     }
 }
 
-TEST_F(RegistryStoreTest, LoadingStopsAtAValueOfAnotherType) {
+TEST_F(RegistryStoreTest, AValueOfAnotherTypeCostsItsRowAlone) {
     {
         RegistryStore store(HKEY_CURRENT_USER, path_);
         store.write(u"n1", coden(u"Eva"));
@@ -217,18 +217,20 @@ TEST_F(RegistryStoreTest, LoadingStopsAtAValueOfAnotherType) {
     }
     const DWORD number = 5;
     setRaw(L"n2", REG_DWORD, &number, sizeof number);
+    {
+        RegistryStore store(HKEY_CURRENT_USER, path_);
+        store.write(u"n3", coden(u"Ota"));
+        store.write(u"b3", codeb(u"9"));
+    }
     Table loaded;
     loaded.row(2) = {u"two", u"2"};
     RegistryStore store(HKEY_CURRENT_USER, path_);
-    try {
-        loadtable(loaded, store);
-        FAIL() << "loading did not fail";
-    } catch (const Error& e) {
-        EXPECT_EQ(e.text(), u"Invalid data type for 'n2'");
-    }
+    EXPECT_EQ(loadtable(loaded, store), Text(u"Invalid data type for 'n2'"));
     EXPECT_EQ(loaded.row(1).name, u"Eva");
     EXPECT_EQ(loaded.row(1).score, u"15");
     EXPECT_EQ(loaded.row(2).name, u"two");
+    EXPECT_EQ(loaded.row(3).name, u"Ota") << "rows after it are read";
+    EXPECT_EQ(loaded.row(3).score, u"9");
 }
 
 // The machine's own key, restored afterwards: left alone when it was there.

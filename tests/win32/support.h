@@ -1,6 +1,6 @@
-// Helpers for the Win32 tests: stores and timers held in memory, a script
-// that drives modal windows from inside their own message loop, and lookups
-// of child windows.
+// Helpers for the Win32 tests: a script that drives modal windows from inside
+// their own message loop, and lookups of child windows. The stores and timers
+// held in memory are the shared fakes.
 #pragma once
 
 #include <windows.h>
@@ -12,66 +12,10 @@
 #include <utility>
 #include <vector>
 
-#include "core/error.h"
 #include "core/text.h"
-#include "core/game.h"
-#include "core/table.h"
-#include "core/settings.h"
+#include "support/fakes.h"
 
 namespace pendlik::test {
-
-// Settings kept in a map; a store whose writes are refused throws the same
-// error as the settings file.
-class MemorySettings : public SettingsStore {
-public:
-    Text readText(TextView section, TextView key) override {
-        const auto it = entries.find({Text(section), Text(key)});
-        return it == entries.end() ? Text() : it->second;
-    }
-    void writeText(TextView section, TextView key, TextView value) override {
-        if (refuseWrites) throw Error(u"Unable to write to C:\\game\\Pendlik.dat");
-        entries[{Text(section), Text(key)}] = Text(value);
-        ++writes;
-    }
-    std::map<std::pair<Text, Text>, Text> entries;
-    bool refuseWrites = false;
-    int writes = 0;
-};
-
-// Score values kept in a map; failingRead names a value whose read fails.
-class MemoryScores : public ScoreStore {
-public:
-    Text read(TextView name) override {
-        if (name == failingRead) throw Error(u"Invalid data type for '" + Text(name) + u"'");
-        const auto it = values.find(Text(name));
-        return it == values.end() ? Text() : it->second;
-    }
-    void write(TextView name, TextView value) override { values[Text(name)] = Text(value); }
-    std::map<Text, Text> values;
-    Text failingRead;
-};
-
-class IdleTimer : public Timer {
-public:
-    void start() override { running_ = true; }
-    void stop() override { running_ = false; }
-    bool running() const override { return running_; }
-    std::uint32_t interval() const override { return interval_; }
-    void setInterval(std::uint32_t ms) override { interval_ = ms; }
-
-private:
-    bool running_ = false;
-    std::uint32_t interval_ = 200;
-};
-
-class SilentHost : public GameHost {
-public:
-    void showMessage(TextView) override {}
-    void offerScore(std::int32_t) override {}
-    void close() override {}
-    void repaint() override {}
-    void relayout() override {}
-};
 
 // Runs its steps one timer tick apart inside whatever message loop the
 // thread is in (a modal window's, a message box's), and answers every

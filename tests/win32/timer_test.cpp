@@ -1,5 +1,7 @@
 // The game's timers on SetTimer: ticks while running, none once stopped, and
 // a start of a running timer does not put its next tick off.
+#include "win32/timer.h"
+
 #include <gtest/gtest.h>
 #include <windows.h>
 

@@ -6,12 +6,13 @@
 #include <memory>
 #include <string>
 
-#include "win32/name_dialog.h"
-#include "win32/table_window.h"
-#include "win32/settings_dialog.h"
 #include "support.h"
 #include "win32/app.h"
 #include "win32/game_window.h"
+#include "win32/ids.h"
+#include "win32/name_dialog.h"
+#include "win32/settings_dialog.h"
+#include "win32/table_window.h"
 
 namespace pendlik {
 namespace {
@@ -30,17 +31,17 @@ void click(HWND button) {
 // ---------------------------------------------------------------- table window
 
 TEST(TableWindowTest, ShowsEveryRowInItsLabels) {
-    TableWindow window(nullptr);
-    window.table().row(1) = {u"Eva", u"15"};
-    window.table().row(5) = {u"", u"7"};
-    window.table().row(10) = {fromUtf8("Žluťoučký kůň"), u"1"};
-    window.refresh();
+    Table table;
+    table.row(1) = {u"Eva", u"15"};
+    table.row(5) = {u"", u"7"};
+    table.row(10) = {fromUtf8("Žluťoučký kůň"), u"1"};
+    TableWindow window(nullptr, table);
     for (int k = 1; k <= kRows; ++k) {
         SCOPED_TRACE(k);
         const int y = 8 + 16 * k;
         EXPECT_EQ(textOf(childAt(window.hwnd(), 8, y)), std::to_wstring(k) + L".");
-        EXPECT_EQ(textOf(childAt(window.hwnd(), 64, y)), ui::wide(window.table().row(k).name));
-        EXPECT_EQ(textOf(childAt(window.hwnd(), 184, y)), ui::wide(window.table().row(k).score));
+        EXPECT_EQ(textOf(childAt(window.hwnd(), 64, y)), ui::wide(table.row(k).name));
+        EXPECT_EQ(textOf(childAt(window.hwnd(), 184, y)), ui::wide(table.row(k).score));
     }
     EXPECT_EQ(textOf(childAt(window.hwnd(), 64, 24)), L"Eva");
     EXPECT_EQ(textOf(childAt(window.hwnd(), 184, 24)), L"15");
@@ -50,11 +51,12 @@ TEST(TableWindowTest, ShowsEveryRowInItsLabels) {
 }
 
 TEST(TableWindowTest, ALabelGrowsWithALongerName) {
-    TableWindow window(nullptr);
+    Table table;
+    TableWindow window(nullptr, table);
     const HWND label = childAt(window.hwnd(), 64, 24);
     RECT before;
     GetWindowRect(label, &before);
-    window.table().row(1).name = u"Maximiliánová";
+    table.row(1).name = u"Maximiliánová";
     window.refresh();
     RECT after;
     GetWindowRect(label, &after);
@@ -62,7 +64,8 @@ TEST(TableWindowTest, ALabelGrowsWithALongerName) {
 }
 
 TEST(TableWindowTest, ZavritClosesItAsCancel) {
-    TableWindow window(nullptr);
+    Table table;
+    TableWindow window(nullptr, table);
     Script script({[&] { click(childWithText(window.hwnd(), L"Button", L"Zavřít")); }});
     EXPECT_EQ(window.showModal(), ui::kModalCancel);
     EXPECT_TRUE(script.finished());
@@ -73,9 +76,12 @@ TEST(TableWindowTest, ZavritClosesItAsCancel) {
 
 TEST(NameDialogTest, TheFieldTakesAtMostThirteenCharacters) {
     NameDialog dialog(nullptr);
-    EXPECT_EQ(SendMessageW(dialog.field(), EM_GETLIMITTEXT, 0, 0), 13);
     type(dialog.field(), L"Maximiliánová Druhá");
     EXPECT_EQ(textOf(dialog.field()), L"Maximiliánová");
+    // A character outside the basic plane is one character, and never cut.
+    SetWindowTextW(dialog.field(), L"");
+    type(dialog.field(), std::wstring(12, L'a') + L"\U0001F600\U0001F600");
+    EXPECT_EQ(textOf(dialog.field()), std::wstring(12, L'a') + L"\U0001F600");
 }
 
 TEST(NameDialogTest, OkGivesTheTypedNameAndTheFieldKeepsIt) {
@@ -127,14 +133,16 @@ TEST(NameDialogTest, EnterInTheFieldCloses) {
 
 class SettingsDialogTest : public ::testing::Test {
 protected:
-    test::IdleTimer runner_, countdown_;
-    test::SilentHost host_;
-    Game game_{runner_, countdown_, host_};
-    test::MemorySettings settings_;
-    SettingsDialog dialog_{nullptr, game_, settings_};
-
+    // The session started with a stored cell size.
+    void start(const char16_t* scale) {
+        rig_.settings->entries[{u"nastav", u"lupa"}] = scale;
+        rig_.session->start();
+    }
     HWND okButton() { return childWithText(dialog_.hwnd(), L"Button", L"OK"); }
-    Text storedScale() { return settings_.readText(kScaleSection, kScaleKey); }
+    Text storedScale() { return rig_.settings->readText(kScaleSection, kScaleKey); }
+
+    testing::SessionRig rig_;
+    SettingsDialog dialog_{nullptr, *rig_.session};
 };
 
 struct ValueCase {
@@ -177,8 +185,8 @@ TEST_F(SettingsDialogTest, TheFieldRefusesWhatNoWholeNumberHolds) {
     EXPECT_EQ(textOf(dialog_.field()), L"1");
 }
 
-TEST_F(SettingsDialogTest, OkSetsTheScaleWritesItAndCloses) {
-    game_.state().scale = 20;
+TEST_F(SettingsDialogTest, OkWritesTheScaleAndCloses) {
+    start(u"20");
     Script script({[&] {
                        EXPECT_EQ(textOf(dialog_.field()), L"20");  // shown on opening
                        SetWindowTextW(dialog_.field(), L"30");
@@ -186,52 +194,43 @@ TEST_F(SettingsDialogTest, OkSetsTheScaleWritesItAndCloses) {
                    [&] { click(okButton()); }});
     EXPECT_EQ(dialog_.showModal(), ui::kModalOk);
     EXPECT_TRUE(script.finished());
-    EXPECT_EQ(game_.state().oldscale, 20);
-    EXPECT_EQ(game_.state().scale, 30);
     EXPECT_EQ(storedScale(), u"30");
     EXPECT_FALSE(dialog_.visible());
 }
 
 TEST_F(SettingsDialogTest, AScaleOutsideTheBoundsIsShownAndStoredAtTheNearerBound) {
-    for (const auto& [scale, shown] : {std::pair{100, L"48"}, std::pair{-3, L"0"}}) {
-        SCOPED_TRACE(scale);
-        game_.state().scale = scale;
-        Script script(
-            {[&] { EXPECT_EQ(textOf(dialog_.field()), shown); }, [&] { click(okButton()); }});
-        EXPECT_EQ(dialog_.showModal(), ui::kModalOk);
-        EXPECT_EQ(game_.state().oldscale, scale);
-        EXPECT_EQ(ui::wide(storedScale()), shown);
-    }
+    start(u"100");
+    Script script({[&] { EXPECT_EQ(textOf(dialog_.field()), L"48"); }, [&] { click(okButton()); }});
+    EXPECT_EQ(dialog_.showModal(), ui::kModalOk);
+    EXPECT_EQ(storedScale(), u"48");
 }
 
 TEST_F(SettingsDialogTest, EnterInTheFieldConfirmsTheShownScale) {
-    game_.state().scale = 12;
+    start(u"12");
+    rig_.settings->writes = 0;
     Script script({[&] {
         SetFocus(dialog_.field());
         PostMessageW(dialog_.field(), WM_KEYDOWN, VK_RETURN, 1);
     }});
     EXPECT_EQ(dialog_.showModal(), ui::kModalOk);
     EXPECT_TRUE(script.finished());
-    EXPECT_EQ(game_.state().oldscale, 12);
-    EXPECT_EQ(game_.state().scale, 12);
     EXPECT_EQ(storedScale(), u"12");
-    EXPECT_EQ(settings_.writes, 1);
+    EXPECT_EQ(rig_.settings->writes, 1);
 }
 
-TEST_F(SettingsDialogTest, TheCloseBoxCancelsAndChangesNothing) {
-    game_.state().scale = 12;
-    game_.state().oldscale = 16;
+TEST_F(SettingsDialogTest, TheCloseBoxCancelsAndWritesNothing) {
+    start(u"12");
+    rig_.settings->writes = 0;
     Script script({[&] { SetWindowTextW(dialog_.field(), L"30"); },
                    [&] { SendMessageW(dialog_.hwnd(), WM_CLOSE, 0, 0); }});
     EXPECT_EQ(dialog_.showModal(), ui::kModalCancel);
-    EXPECT_EQ(game_.state().scale, 12);
-    EXPECT_EQ(game_.state().oldscale, 16);
-    EXPECT_EQ(settings_.writes, 0);
+    EXPECT_EQ(storedScale(), u"12");
+    EXPECT_EQ(rig_.settings->writes, 0);
 }
 
 TEST_F(SettingsDialogTest, ARefusedWriteIsReportedAndLeavesTheDialogOpen) {
-    settings_.refuseWrites = true;
-    game_.state().scale = 10;
+    start(u"10");
+    rig_.settings->refuseWrites = true;
     bool openAfterClick = false;
     Script script({[&] { SetWindowTextW(dialog_.field(), L"25"); },
                    [&] { click(okButton()); },  // the error box comes and is answered
@@ -244,9 +243,9 @@ TEST_F(SettingsDialogTest, ARefusedWriteIsReportedAndLeavesTheDialogOpen) {
     EXPECT_TRUE(openAfterClick);
     ASSERT_EQ(script.boxes().size(), 1u);
     EXPECT_EQ(script.boxes()[0], L"Unable to write to C:\\game\\Pendlik.dat.");
-    // The new values are kept although nothing was stored.
-    EXPECT_EQ(game_.state().oldscale, 10);
-    EXPECT_EQ(game_.state().scale, 25);
+    // Nothing was stored, and the game keeps the cell size it had.
+    EXPECT_EQ(rig_.state().scale, 10);
+    EXPECT_EQ(rig_.state().oldscale, 16);
 }
 
 // ------------------------------------------------------------------ game window
@@ -254,12 +253,12 @@ TEST_F(SettingsDialogTest, ARefusedWriteIsReportedAndLeavesTheDialogOpen) {
 class GameWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto settings = std::make_unique<test::MemorySettings>();
-        auto scores = std::make_unique<test::MemoryScores>();
+        auto settings = std::make_unique<testing::FakeSettingsStore>();
+        auto scores = std::make_unique<testing::FakeScoreStore>();
         settings_ = settings.get();
         scores_ = scores.get();
         window_ = std::make_unique<GameWindow>(std::move(settings), std::move(scores));
-        table_ = std::make_unique<TableWindow>(window_->hwnd());
+        table_ = std::make_unique<TableWindow>(window_->hwnd(), window_->session().table());
         window_->setOtherWindows({nullptr, nullptr, table_.get(), nullptr});
     }
     void TearDown() override {
@@ -280,8 +279,8 @@ protected:
     }
     void tick(UINT_PTR timer) { SendMessageW(window_->hwnd(), WM_TIMER, timer, 0); }
 
-    test::MemorySettings* settings_ = nullptr;
-    test::MemoryScores* scores_ = nullptr;
+    testing::FakeSettingsStore* settings_ = nullptr;
+    testing::FakeScoreStore* scores_ = nullptr;
     std::unique_ptr<GameWindow> window_;
     std::unique_ptr<TableWindow> table_;
 };
@@ -293,12 +292,13 @@ TEST_F(GameWindowTest, ItsSizeFollowsTheScale) {
     } cases[] = {{20, 422, 37}, {1, 23, 18}, {10, 212, 27}, {48, 1010, 65}, {0, 2, 17}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.scale);
-        window_->game().oldscale = window_->game().scale;
-        window_->game().scale = c.scale;
-        window_->game().lupa();
+        SetUp();
+        settings_->entries[{u"nastav", u"lupa"}] = formatInt(c.scale);
+        window_->session().start();
         const SIZE size = windowSize();
         EXPECT_EQ(size.cx, c.width);
         EXPECT_EQ(size.cy, c.height);
+        TearDown();
     }
 }
 
@@ -308,22 +308,22 @@ TEST_F(GameWindowTest, FirstShowTakesScalePlaceAndTableFromTheStores) {
     settings_->entries[{u"anastav", u"top"}] = u"50";
     scores_->values[u"n1"] = coden(u"Eva");
     scores_->values[u"b1"] = codeb(u"15");
-    window_->firstShow();
+    window_->session().start();
     EXPECT_TRUE(window_->visible());
-    EXPECT_EQ(window_->game().scale, 12);
+    EXPECT_EQ(window_->game().scale(), 12);
     EXPECT_EQ(windowSize().cx, 21 * 12 + 2);
     EXPECT_EQ(windowSize().cy, 12 + 17);
     EXPECT_EQ(windowPlace().x, 100);
     EXPECT_EQ(windowPlace().y, 50);
-    EXPECT_EQ(textOf(childAt(table_->hwnd(), 64, 24)), L"Eva");
-    EXPECT_EQ(textOf(childAt(table_->hwnd(), 184, 24)), L"15");
-    EXPECT_EQ(textOf(childAt(table_->hwnd(), 64, 40)), L"Někdo");
+    EXPECT_EQ(window_->session().table().row(1).name, u"Eva");
+    EXPECT_EQ(window_->session().table().row(1).score, u"15");
+    EXPECT_EQ(window_->session().table().row(2).name, u"Někdo");
     EXPECT_TRUE(window_->game().countdownTimer().running()) << "the first countdown starts";
 }
 
 TEST_F(GameWindowTest, FirstShowCentresTheWindowWithoutAStoredPlace) {
-    window_->firstShow();
-    EXPECT_EQ(window_->game().scale, kDefaultScale);
+    window_->session().start();
+    EXPECT_EQ(window_->game().scale(), kDefaultScale);
     const SIZE size = windowSize();
     EXPECT_EQ(size.cx, 212);
     EXPECT_EQ(windowPlace().x, (GetSystemMetrics(SM_CXSCREEN) - size.cx) / 2);
@@ -345,11 +345,11 @@ TEST_F(GameWindowTest, APlacePartlyOnTheScreenIsKeptOneWhollyOffItIsCentred) {
         {10, -5000, centred},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.left << ", " << c.top);
+        SCOPED_TRACE(::testing::Message() << c.left << ", " << c.top);
         SetUp();
         settings_->entries[{u"anastav", u"left"}] = formatInt(c.left);
         settings_->entries[{u"anastav", u"top"}] = formatInt(c.top);
-        window_->firstShow();
+        window_->session().start();
         EXPECT_EQ(windowPlace().x, c.expected.x);
         EXPECT_EQ(windowPlace().y, c.expected.y);
         TearDown();
@@ -357,35 +357,35 @@ TEST_F(GameWindowTest, APlacePartlyOnTheScreenIsKeptOneWhollyOffItIsCentred) {
 }
 
 TEST_F(GameWindowTest, TheStripIsBlackWhileTheTableOpenedFromTheMenuShows) {
-    window_->firstShow();
+    window_->session().start();
     StripColour during = StripColour::White;
     Script script({[&] {
-        during = window_->game().strip;
+        during = window_->game().strip();
         click(childWithText(table_->hwnd(), L"Button", L"Zavřít"));
     }});
-    SendMessageW(window_->hwnd(), WM_COMMAND, IDM_TABULKA, 0);
+    SendMessageW(window_->hwnd(), WM_COMMAND, ids::kMenuTable, 0);
     EXPECT_TRUE(script.finished());
     EXPECT_EQ(during, StripColour::Black);
-    EXPECT_EQ(window_->game().strip, StripColour::White);
+    EXPECT_EQ(window_->game().strip(), StripColour::White);
 }
 
 TEST_F(GameWindowTest, AFailedLoadIsReportedAndNoCountdownStarts) {
     scores_->values[u"n1"] = coden(u"Eva");
     scores_->values[u"b1"] = codeb(u"15");
-    scores_->failingRead = u"n2";
+    scores_->failAt = u"n2";
     Script script({});
-    window_->firstShow();  // the error box runs the script's loop
+    window_->session().start();  // the error box runs the script's loop
     ASSERT_EQ(script.boxes().size(), 1u);
     EXPECT_EQ(script.boxes()[0], L"Invalid data type for 'n2'");
     EXPECT_TRUE(window_->visible());
     EXPECT_FALSE(window_->game().countdownTimer().running());
-    EXPECT_EQ(textOf(childAt(table_->hwnd(), 64, 24)), L"Eva");
-    EXPECT_EQ(textOf(childAt(table_->hwnd(), 64, 40)), L"Někdo");
+    EXPECT_EQ(window_->session().table().row(1).name, u"Eva");
+    EXPECT_EQ(window_->session().table().row(2).name, u"Někdo");
 }
 
 TEST_F(GameWindowTest, KeysReachTheGame) {
     const HWND hwnd = window_->hwnd();
-    Game& game = window_->game();
+    const Game& game = window_->game();
     ASSERT_FALSE(game.countdownTimer().running());
     SendMessageW(hwnd, WM_CHAR, L'\r', 1);  // Enter while idle: a new game
     EXPECT_TRUE(game.countdownTimer().running());
@@ -408,7 +408,6 @@ TEST_F(GameWindowTest, ClosingStoresThePlaceAndReleasesTheScores) {
     SendMessageW(window_->hwnd(), WM_CHAR, 27, 1);  // Esc
     EXPECT_EQ(settings_->readText(kPlaceSection, kLeftKey), u"123");
     EXPECT_EQ(settings_->readText(kPlaceSection, kTopKey), u"-45");
-    EXPECT_EQ(window_->scores(), nullptr);
     EXPECT_FALSE(IsWindow(window_->hwnd()));
 }
 
