@@ -10,7 +10,7 @@ namespace {
 constexpr char16_t kPauseCaption[] = u"Pause";
 constexpr char16_t kResumeCaption[] = u"Pokračovat";
 
-// The countdown's red squares for the tick of a phase: Panel1, Panel3 cells.
+// The countdown's red squares for the tick of a phase: the target square's cell, then the other's.
 struct RedCells {
     int a;
     int b;

@@ -136,6 +136,8 @@ LRESULT Form::onMessage(UINT msg, WPARAM wp, LPARAM lp) {
             if (id != 0) onCommand(id, HIWORD(wp));
             return 0;
         }
+        case WM_NOTIFY:
+            return onNotify(*reinterpret_cast<const NMHDR*>(lp));
         case WM_CTLCOLORSTATIC:
             SetBkMode(reinterpret_cast<HDC>(wp), TRANSPARENT);
             return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));

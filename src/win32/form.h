@@ -86,6 +86,8 @@ protected:
     // A command from a control. Enter arrives as the command of the focused
     // button, or else of the form's Enter button, if it has one.
     virtual void onCommand(int /*id*/, int /*code*/) {}
+    // A notification from a control; what it returns goes back to it.
+    virtual LRESULT onNotify(const NMHDR& /*header*/) { return 0; }
     // The close box: cancels a modal window, hides any other.
     virtual void onClose();
 

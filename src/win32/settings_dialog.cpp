@@ -68,6 +68,18 @@ void SettingsDialog::onCommand(int id, int) {
     if (id == ids::kOkButton) confirm();
 }
 
+LRESULT SettingsDialog::onNotify(const NMHDR& header) {
+    if (header.hwndFrom != spin_ || header.code != UDN_DELTAPOS) return 0;
+    // The arrows and Up/Down step from the value the field shows, not from
+    // where the arrows last left it.
+    const auto& change = reinterpret_cast<const NMUPDOWN&>(header);
+    const std::int32_t next = stepScaleField(ui::narrow(textOf(edit_)), change.iDelta);
+    SendMessageW(spin_, UDM_SETPOS32, 0, next);
+    SetWindowTextW(edit_, std::to_wstring(next).c_str());
+    SendMessageW(edit_, EM_SETSEL, 0, -1);
+    return 1;  // the up-down control's own step is not taken
+}
+
 void SettingsDialog::confirm() {
     // A refused write raises the error, and the dialog stays open.
     session_.confirmScale(value());

@@ -17,6 +17,7 @@ public:
 private:
     void onShow() override;
     void onCommand(int id, int code) override;
+    LRESULT onNotify(const NMHDR& header) override;
     void confirm();
 
     Session& session_;

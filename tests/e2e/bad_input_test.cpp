@@ -163,7 +163,7 @@ struct WrongTypeCase {
     std::string name;
     std::vector<Stored> values;
     std::string error;
-    Rows rows;       // as loaded up to the failing value
+    Rows rows;       // as loaded: the failing value's row alone keeps its default
     bool watchIdle;  // whether to watch the game stay idle until Enter (5 s and more)
 };
 
@@ -174,7 +174,7 @@ void PrintTo(const WrongTypeCase& c, std::ostream* out) {
 class WrongRegistryTypeTest : public GameFixture,
                               public ::testing::WithParamInterface<WrongTypeCase> {};
 
-TEST_P(WrongRegistryTypeTest, StopsLoadingWithAnErrorAndWaitsForEnter) {
+TEST_P(WrongRegistryTypeTest, CostsItsRowWithAnErrorAndWaitsForEnter) {
     const WrongTypeCase& c = GetParam();
     store(c.values);
     ASSERT_NO_FATAL_FAILURE(start(cornerSettings()));
@@ -210,7 +210,7 @@ INSTANTIATE_TEST_SUITE_P(
         WrongTypeCase{"NameAsDword",
                       {{"n1", "dword", "5"}, {"n2", "sz", "xExvxa"}, {"b2", "sz", "480"}},
                       "Invalid data type for 'n1'",
-                      defaultRows(),
+                      rowsWith({{2, "Eva", "7"}}),
                       true},
         WrongTypeCase{"ScoreAsBinary",
                       {{"n1", "sz", "xA"},
@@ -222,7 +222,7 @@ INSTANTIATE_TEST_SUITE_P(
                        {"n6", "sz", "xF"},
                        {"b6", "sz", "474"}},
                       "Invalid data type for 'b5'",
-                      rowsWith({{1, "A", "10"}, {4, "D", "7"}, {5, "E", "0"}}),
+                      rowsWith({{1, "A", "10"}, {4, "D", "7"}, {6, "F", "1"}}),
                       false}),
     [](const ::testing::TestParamInfo<WrongTypeCase>& info) { return info.param.name; });
 

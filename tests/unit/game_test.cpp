@@ -82,7 +82,7 @@ TEST(RunnerPath, OnlyStepsSharingTenWithFortyReachTheTarget) {
 
 struct PhaseCase {
     std::int32_t phase;
-    std::int64_t cellA, cellB;  // Panel1, Panel3 after the tick
+    std::int64_t cellA, cellB;  // the target square and the other after the tick
     std::int32_t nextPhase;
     bool runnerStarts;
 };

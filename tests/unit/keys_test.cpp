@@ -199,7 +199,7 @@ TEST(NewGameWhilePaused, AGameEndedDuringTheCountdownIsRestartedByItsLastTick) {
     rig.game.newGame();
     rig.game.keyPress(u' ');  // runner at once, from cell 0
     rig.edit([&](GameState& s) { s.score = 3; });
-    rig.clock.advance(200);  // runner on cell 1, the countdown has not moved Panel1 yet
+    rig.clock.advance(200);  // runner on cell 1, the countdown has not moved the target square yet
     rig.game.keyPress(kEnter);
     ASSERT_EQ(rig.host.messages.size(), 1u);
     EXPECT_EQ(rig.host.offers, std::vector<std::int32_t>{3});
