@@ -71,10 +71,22 @@ protected:
     }
 
     // Starts the game (with this Pendlik.dat, if any) and waits until its window shows and has
-    // the keyboard focus.
-    void start(const std::optional<std::string>& settings = std::nullopt) {
+    // the keyboard focus. With another game running, its window is told apart by its place.
+    void start(const std::optional<std::string>& settings = std::nullopt,
+               std::optional<Rect> otherWindow = std::nullopt) {
         game_ = std::make_unique<GameProcess>(settings);
-        auto window = waitForWindow("TForm1", 30s, "Pendlik");
+        std::optional<WinWindow> window;
+        waitUntil(
+            [&] {
+                for (const auto& w : probe::windows()) {
+                    if (w.visible && w.className == "TForm1" && w.title == "Pendlik" &&
+                        (!otherWindow || w.rect != *otherWindow)) {
+                        window = w;
+                    }
+                }
+                return window.has_value();
+            },
+            30s, 50ms);
         ASSERT_TRUE(window) << "no game window appeared\n" << game_->log();
         window_ = *window;
         ASSERT_TRUE(
@@ -160,6 +172,52 @@ protected:
         pressIn(*table, "Return");
         EXPECT_TRUE(waitWindowHidden("TForm4", 10s)) << "Enter did not close the table";
         return rows;
+    }
+
+    // Plays a game worth one point from a fresh start: a hit on the first round, then a miss.
+    // Closes the summary and leaves the name dialog open.
+    void scoreOnePoint() {
+        auto s = strip();
+        auto redsMerged = [&] { return cellsOf(s.cells(), kRed) == std::vector<int>{10}; };
+        ASSERT_TRUE(waitUntil(redsMerged, 10s)) << "the first countdown did not end";
+        // Press the moment the runner arrives on the target.
+        ASSERT_TRUE(waitUntil([&] { return s.cell(10) != kBlue; }, 10s));
+        ASSERT_TRUE(waitRunnerOn(10));
+        press("Return");
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                return cellsOf(s.cells(), kRed) == std::vector<int>{7, 13};
+            },
+            5s))
+            << "no countdown after the hit";
+        ASSERT_TRUE(waitUntil(redsMerged, 10s)) << "the second countdown did not end";
+        ASSERT_TRUE(waitRunnerOn(3));
+        press("Return");
+        auto box = waitMessageBox();
+        ASSERT_TRUE(box) << "no summary after the miss";
+        ASSERT_NE(messageText(*box).find("Body: 1\r"), std::string::npos) << messageText(*box);
+        ASSERT_NO_FATAL_FAILURE(pressIn(*box, "Return"));
+    }
+
+    // Enters `name` in the name dialog and returns the table window that follows.
+    std::optional<WinWindow> enterName(const std::string& name) {
+        auto dialog = waitForWindow("TForm5", 10s, "Zadejte jméno");
+        if (!dialog) {
+            ADD_FAILURE() << "the name dialog did not open";
+            return std::nullopt;
+        }
+        typeIn(*dialog, name);
+        pressIn(*dialog, "Return");
+        EXPECT_TRUE(waitWindowHidden("TForm5", 10s)) << "Enter did not close the name dialog";
+        return waitForWindow("TForm4", 10s, "Tabulka  nejlepších hráčů");
+    }
+
+    // Enters `name` in the name dialog and closes the table window that follows with Enter.
+    void enterNameAndCloseTable(const std::string& name) {
+        auto table = enterName(name);
+        ASSERT_TRUE(table) << "no table after the name " << name;
+        ASSERT_NO_FATAL_FAILURE(pressIn(*table, "Return"));
+        ASSERT_TRUE(waitWindowHidden("TForm4", 10s)) << "Enter did not close the table";
     }
 
     // Gives the keyboard focus to the X window of a top-level window of the game.

@@ -526,14 +526,18 @@ Rgb Strip::cell(int cell) {
 }
 
 std::vector<Rgb> Strip::cells() {
-    auto row = screen_.row(window_.left + 1, squaresY(), 21 * scale_);
+    const int left = cellX(0);
+    auto row = screen_.row(left, squaresY(), cellX(20) - left + 1);
     std::vector<Rgb> out;
-    for (int c = 0; c < 21; ++c) out.push_back(row[static_cast<size_t>(c * scale_ + scale_ / 2)]);
+    for (int c = 0; c < 21; ++c) out.push_back(row[static_cast<size_t>(cellX(c) - left)]);
     return out;
 }
 
 Rgb Strip::background() {
-    return screen_.pixel(window_.left + 20, window_.top + 8);
+    // Right of the "?" button, above the squares.
+    const pendlik::Rect help = layout_.helpButton();
+    return screen_.pixel(window_.left + static_cast<int>(help.right) + 10,
+                         window_.top + static_cast<int>(help.top + help.bottom) / 2);
 }
 
 std::vector<int> cellsOf(const std::vector<Rgb>& cells, const Rgb& colour) {

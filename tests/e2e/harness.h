@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "core/layout.h"
+
 namespace e2e {
 
 using namespace std::chrono_literals;
@@ -170,11 +172,12 @@ bool waitWindowGone(const std::string& className, std::chrono::milliseconds time
 // destroyed, when they close), waiting up to `timeout`.
 bool waitWindowHidden(const std::string& className, std::chrono::milliseconds timeout);
 
-// The game window's strip on the screen, read cell by cell at a given cell size.
+// The game window's strip on the screen, read cell by cell at a given cell size, where the
+// game's own layout puts each square.
 class Strip {
 public:
     Strip(Screen& screen, Rect window, int scale = 10)
-        : screen_(screen), window_(window), scale_(scale) {}
+        : screen_(screen), window_(window), scale_(scale), layout_(scale) {}
     const Rect& window() const { return window_; }
     // Colour of the middle of the square on `cell` (0..20).
     Rgb cell(int cell);
@@ -183,13 +186,19 @@ public:
     // Colour of a point of the strip above the squares, right of the "?" button.
     Rgb background();
     // Screen point of the middle of the square on `cell`.
-    int cellX(int cell) const { return window_.left + 1 + cell * scale_ + scale_ / 2; }
-    int squaresY() const { return window_.top + 16 + scale_ / 2; }
+    int cellX(int cell) const {
+        return window_.left + static_cast<int>(layout_.square(std::int64_t{cell} * scale_).left) +
+               scale_ / 2;
+    }
+    int squaresY() const {
+        return window_.top + static_cast<int>(layout_.square(0).top) + scale_ / 2;
+    }
 
 private:
     Screen& screen_;
     Rect window_;
     int scale_;
+    pendlik::Layout layout_;
 };
 
 // Cells of the given colour among the 21, in order.

@@ -9,44 +9,6 @@ namespace {
 
 class ScoresTest : public GameFixture {
 protected:
-    // Plays a game worth one point from a fresh start: a hit on the first round, then a miss.
-    // Closes the summary and leaves the name dialog open.
-    void scoreOnePoint() {
-        auto s = strip();
-        auto redsMerged = [&] { return cellsOf(s.cells(), kRed) == std::vector<int>{10}; };
-        ASSERT_TRUE(waitUntil(redsMerged, 10s)) << "the first countdown did not end";
-        // Press the moment the runner arrives on the target.
-        ASSERT_TRUE(waitUntil([&] { return s.cell(10) != kBlue; }, 10s));
-        ASSERT_TRUE(waitRunnerOn(10));
-        press("Return");
-        ASSERT_TRUE(waitUntil(
-            [&] {
-                return cellsOf(s.cells(), kRed) == std::vector<int>{7, 13};
-            },
-            5s))
-            << "no countdown after the hit";
-        ASSERT_TRUE(waitUntil(redsMerged, 10s)) << "the second countdown did not end";
-        ASSERT_TRUE(waitRunnerOn(3));
-        press("Return");
-        auto box = waitMessageBox();
-        ASSERT_TRUE(box) << "no summary after the miss";
-        ASSERT_NE(messageText(*box).find("Body: 1\r"), std::string::npos) << messageText(*box);
-        ASSERT_NO_FATAL_FAILURE(pressIn(*box, "Return"));
-    }
-
-    // Enters `name` in the name dialog and returns the table window that follows.
-    std::optional<WinWindow> enterName(const std::string& name) {
-        auto dialog = waitForWindow("TForm5", 10s, "Zadejte jméno");
-        if (!dialog) {
-            ADD_FAILURE() << "the name dialog did not open";
-            return std::nullopt;
-        }
-        typeIn(*dialog, name);
-        pressIn(*dialog, "Return");
-        EXPECT_TRUE(waitWindowHidden("TForm5", 10s)) << "Enter did not close the name dialog";
-        return waitForWindow("TForm4", 10s, "Tabulka  nejlepších hráčů");
-    }
-
     // Ends the running game with Esc and starts it again from a fresh folder.
     void restart() {
         press("Escape");

@@ -1,0 +1,49 @@
+// End-to-end tests of the strip at the ends of its range: a cell size of 0, a cell size far larger
+// than the screen, and a stored place that leaves only the frame on the screen.
+#include "fixture.h"
+
+namespace e2e {
+namespace {
+
+using ExtremesTest = GameFixture;
+
+TEST_F(ExtremesTest, AtCellSizeZeroOnlyTheFrameShows) {
+    ASSERT_NO_FATAL_FAILURE(start("[nastav]\r\nlupa=0\r\n[anastav]\r\nleft=20\r\ntop=20\r\n"));
+    ASSERT_EQ(window_.rect.width(), 2);
+    ASSERT_EQ(window_.rect.height(), 17);
+    // Both columns are the black frame, top to bottom; no "?" button is painted over them.
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            for (int y = 0; y < 17; ++y) {
+                for (int x = 0; x < 2; ++x) {
+                    if (screen_->pixel(20 + x, 20 + y) != kBlack) return false;
+                }
+            }
+            return true;
+        },
+        5s))
+        << "a pixel of the window is not the black frame";
+}
+
+TEST_F(ExtremesTest, ACellSizeLargerThanTheScreenStillPaintsWhatCanBeSeen) {
+    ASSERT_NO_FATAL_FAILURE(start("[nastav]\r\nlupa=20000\r\n[anastav]\r\nleft=0\r\ntop=0\r\n"));
+    // The runner covers cell 0, which fills the screen below the strip's top 15 rows; above it
+    // the strip is white right of the "?" button.
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return screen_->pixel(100, 8) == kWhite && screen_->pixel(100, 200) == kBlue &&
+                   screen_->pixel(600, 500) == kBlue && screen_->pixel(0, 100) == kBlack;
+        },
+        10s))
+        << "strip " << screen_->pixel(100, 8) << ", runner " << screen_->pixel(100, 200);
+}
+
+TEST_F(ExtremesTest, APlaceWithOnlyTheFrameOnTheScreenIsCentred) {
+    // At cell size 10 the window is 212 wide: at -211 its right frame column alone is on it.
+    ASSERT_NO_FATAL_FAILURE(start("[anastav]\r\nleft=-211\r\ntop=100\r\n"));
+    EXPECT_EQ(window_.rect.left, (screen_->width() - 212) / 2);
+    EXPECT_EQ(window_.rect.top, (screen_->height() - 27) / 2);
+}
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,165 @@
+// End-to-end tests of what a player earned or set surviving trouble: two games saving at once, an
+// unreadable row, the table's key deleted while the game runs, a settings file that cannot be
+// written, and the end of the desktop session.
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <map>
+
+#include "fixture.h"
+
+namespace e2e {
+namespace {
+
+class KeepingTest : public GameFixture {
+protected:
+    // Makes the game window the active one as a player does, with a click on its strip.
+    void activate() {
+        screen_->click(window_.rect.left + 30, window_.rect.top + 8);
+        ASSERT_TRUE(screen_->focus(xwindow_));
+    }
+};
+
+std::map<std::string, std::string> storedData() {
+    std::map<std::string, std::string> out;
+    for (auto& value : probe::regList(kScoresKey)) out[value.name] = value.data;
+    return out;
+}
+
+TEST_F(KeepingTest, TwoGamesThatEachScoreKeepBothRows) {
+    // Both start on the empty table; the first saves its row while the second runs.
+    ASSERT_NO_FATAL_FAILURE(start("[anastav]\r\nleft=20\r\ntop=20\r\n"));
+    std::unique_ptr<GameProcess> first = std::move(game_);
+    const WinWindow firstWindow = window_;
+    const Window firstX = xwindow_;
+    ASSERT_NO_FATAL_FAILURE(start("[anastav]\r\nleft=20\r\ntop=120\r\n", firstWindow.rect));
+    std::unique_ptr<GameProcess> second = std::move(game_);
+    const WinWindow secondWindow = window_;
+    const Window secondX = xwindow_;
+
+    game_ = std::move(first);
+    window_ = firstWindow;
+    xwindow_ = firstX;
+    activate();
+    ASSERT_NO_FATAL_FAILURE(scoreOnePoint());
+    ASSERT_NO_FATAL_FAILURE(enterNameAndCloseTable("Ann"));
+    ASSERT_EQ(storedData()["n1"], "xAxnxn");
+
+    // The second game has been running all along on the table it loaded at its start.
+    first = std::move(game_);
+    game_ = std::move(second);
+    window_ = secondWindow;
+    xwindow_ = secondX;
+    activate();
+    ASSERT_NO_FATAL_FAILURE(scoreOnePoint());
+    ASSERT_NO_FATAL_FAILURE(enterNameAndCloseTable("Bob"));
+
+    auto stored = storedData();
+    EXPECT_EQ(stored["n1"], "xAxnxn") << "the first game's row is kept";
+    EXPECT_EQ(stored["b1"], "474");
+    EXPECT_EQ(stored["n2"], "xBxoxb");
+    EXPECT_EQ(stored["b2"], "474");
+    first.reset();
+}
+
+TEST_F(KeepingTest, AnUnreadableRowCostsThatRowAloneWhenTheNextGameSaves) {
+    std::vector<std::string> args;
+    for (int k = 1; k <= 10; ++k) {
+        const std::string n = "n" + std::to_string(k % 10), b = "b" + std::to_string(k % 10);
+        const std::string score = std::to_string(473 + (k < 10 ? 10 - k : 0));
+        if (!args.empty()) args.push_back(";");
+        if (k == 3) {
+            args.insert(args.end(), {"reg-set", kScoresKey, n, "binary", "0102"});
+        } else {
+            args.insert(args.end(), {"reg-set", kScoresKey, n, "sz", "xRx" + std::to_string(k)});
+        }
+        args.insert(args.end(), {";", "reg-set", kScoresKey, b, "sz", score});
+    }
+    probe::run(args);
+    const auto before = storedData();
+
+    ASSERT_NO_FATAL_FAILURE(start(cornerSettings()));
+    auto box = waitMessageBox();
+    ASSERT_TRUE(box) << "no error box";
+    EXPECT_EQ(messageText(*box), "Invalid data type for 'n3'");
+    ASSERT_NO_FATAL_FAILURE(pressIn(*box, "Return"));
+    ASSERT_TRUE(waitWindowGone("#32770", 10s));
+    press("Return");  // the game waits for Enter
+    ASSERT_NO_FATAL_FAILURE(scoreOnePoint());
+    ASSERT_NO_FATAL_FAILURE(enterNameAndCloseTable("Eva"));
+
+    auto after = storedData();
+    for (int k = 4; k <= 9; ++k) {
+        const std::string n = "n" + std::to_string(k), b = "b" + std::to_string(k);
+        EXPECT_EQ(after[n], before.at(n)) << n;
+        EXPECT_EQ(after[b], before.at(b)) << b;
+    }
+    EXPECT_EQ(after["n0"], "xExvxa") << "the new row takes the tenth place";
+    EXPECT_EQ(after["b0"], "474");
+}
+
+TEST_F(KeepingTest, ATableKeyDeletedWhileTheGameRunsIsMadeAgainBySavingARow) {
+    ASSERT_NO_FATAL_FAILURE(start(cornerSettings()));
+    probe::run({"reg-set", kScoresKey, "n1", "sz", "xOxtxa"});  // make sure it is there
+    probe::regDeleteKey(kScoresKey);
+    ASSERT_FALSE(probe::regKeyExists(kScoresKey));
+    ASSERT_NO_FATAL_FAILURE(scoreOnePoint());
+    ASSERT_NO_FATAL_FAILURE(enterNameAndCloseTable("Eva"));
+    for (const auto& window : probe::windows()) {
+        EXPECT_FALSE(window.visible && window.className == "#32770")
+            << "an error box: " << messageText(window);
+    }
+    auto stored = storedData();
+    EXPECT_EQ(stored["n1"], "xExvxa");
+    EXPECT_EQ(stored["b1"], "474");
+}
+
+TEST_F(KeepingTest, ARefusedScaleLeavesTheGameAsItWas) {
+    ASSERT_NO_FATAL_FAILURE(start(cornerSettings()));
+    // A folder in the file's place: written to by no one, root included.
+    std::filesystem::remove(game_->settingsPath());
+    std::filesystem::create_directory(game_->settingsPath());
+    ASSERT_NO_FATAL_FAILURE(chooseMenuItem(MenuItem::Settings));
+    auto dialog = waitForWindow("TForm3", 10s, "Nastavení");
+    ASSERT_TRUE(dialog) << "the settings dialog did not open";
+    ASSERT_NO_FATAL_FAILURE(typeIn(*dialog, "20"));
+    ASSERT_NO_FATAL_FAILURE(pressIn(*dialog, "Return"));
+    auto box = waitMessageBox();
+    ASSERT_TRUE(box) << "no error for the settings dialog's OK";
+    ASSERT_NO_FATAL_FAILURE(pressIn(*box, "Return"));
+    ASSERT_TRUE(waitWindowGone("#32770", 10s));
+    probe::close(dialog->hwnd);
+    ASSERT_TRUE(waitWindowHidden("TForm3", 10s)) << "the dialog's close box did not close it";
+
+    auto now = waitForWindow("TForm1", 5s, "Pendlik");
+    ASSERT_TRUE(now);
+    EXPECT_EQ(now->rect, window_.rect) << "the window keeps the size of the cell size in force";
+    // And a press on the target is still a hit: the next countdown starts, no summary.
+    auto s = strip();
+    ASSERT_TRUE(waitUntil([&] { return cellsOf(s.cells(), kRed) == std::vector<int>{10}; }, 10s));
+    ASSERT_TRUE(waitUntil([&] { return s.cell(10) != kBlue; }, 10s));
+    ASSERT_TRUE(waitRunnerOn(10));
+    press("Return");
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return cellsOf(s.cells(), kRed) == std::vector<int>{7, 13};
+        },
+        5s))
+        << "the press on the target was not a hit";
+}
+
+TEST_F(KeepingTest, TheEndOfTheDesktopSessionWritesThePlace) {
+    ASSERT_NO_FATAL_FAILURE(start());  // centred, nothing stored
+    ASSERT_FALSE(game_->settings()) << "a settings file before the end";
+    // Wine's end of session: every program is asked to end, as at a log-off.
+    const int status = std::system("wineboot -e >/dev/null 2>&1");
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_TRUE(waitUntil([&] { return game_->settings().has_value(); }, 20s))
+        << "nothing written at the end of the session";
+    auto settings = game_->settings();
+    EXPECT_EQ(iniValue(*settings, "anastav", "left"), std::to_string(window_.rect.left));
+    EXPECT_EQ(iniValue(*settings, "anastav", "top"), std::to_string(window_.rect.top));
+}
+
+}  // namespace
+}  // namespace e2e
