@@ -30,3 +30,23 @@ target_link_options(Pendlik PRIVATE -municode -static -s)
 set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/pendlik.rc PROPERTIES
     OBJECT_DEPENDS "${CMAKE_SOURCE_DIR}/assets/pendlik.ico;${CMAKE_SOURCE_DIR}/assets/help.bmp;${CMAKE_CURRENT_BINARY_DIR}/pendlik.manifest")
 target_include_directories(Pendlik PRIVATE assets ${CMAKE_CURRENT_BINARY_DIR})
+
+# The release a Windows player downloads: Pendlik.exe and a short read-me in a zip,
+# build/win32/Pendlik-<version>-win64.zip from `cmake --build --preset win32 --target package`.
+install(TARGETS Pendlik RUNTIME DESTINATION .)
+install(FILES packaging/windows/CTIMNE.txt DESTINATION .)
+set(CPACK_GENERATOR ZIP)
+set(CPACK_PACKAGE_NAME Pendlik)
+set(CPACK_PACKAGE_VERSION "${PENDLIK_VERSION}")
+set(CPACK_PACKAGE_FILE_NAME "Pendlik-${PENDLIK_VERSION}-win64")
+set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+set(CPACK_PACKAGE_DIRECTORY "${CMAKE_BINARY_DIR}")
+include(CPack)
+
+# The zip holds what a player needs and nothing else.
+add_test(NAME package_builds COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target package)
+set_tests_properties(package_builds PROPERTIES FIXTURES_SETUP release_zip)
+add_test(NAME package_contents
+         COMMAND ${CMAKE_COMMAND} -DZIP=${CMAKE_BINARY_DIR}/Pendlik-${PENDLIK_VERSION}-win64.zip
+                 -DEXPECTED=Pendlik.exe,CTIMNE.txt -P ${CMAKE_SOURCE_DIR}/cmake/check_zip.cmake)
+set_tests_properties(package_contents PROPERTIES FIXTURES_REQUIRED release_zip)

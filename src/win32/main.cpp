@@ -22,15 +22,17 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     InitCommonControlsEx(&controls);
     int code = 0;
     try {
-        // The game window first: it opens both stores and is the main window.
+        // The game window first: it opens both stores and is the main window. It is shown and
+        // painted before the other four windows are made, which takes a good part of the
+        // start-up; they are there long before the first countdown tick.
         GameWindow game(std::make_unique<SettingsFile>(SettingsFile::besideExecutable()),
                         std::make_unique<RegistryStore>());
+        game.session().start();
         HelpWindow help(game.hwnd());
         SettingsDialog settings(game.hwnd(), game.session());
         TableWindow table(game.hwnd(), game.session().table());
         NameDialog name(game.hwnd());
         game.setOtherWindows({&help, &settings, &table, &name});
-        game.session().start();
         code = ui::App::run();
     } catch (...) {
         // A window that could not be made: nothing to play on.
