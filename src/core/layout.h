@@ -38,34 +38,49 @@ struct Point {
 // What a point of the game window lies on.
 enum class Spot { Frame, Strip, Square, HelpButton };
 
+// The game window's pieces for a cell size, drawn at a display's dots per inch:
+// every size of the design (a cell of the cell size, the 15 rows above the
+// squares, the 9 × 15 "?" button) is its 96-dpi size times dpi / 96, rounded;
+// the frame stays a whole number of pixels, 1 up to twice the design's dpi, so
+// that it stays a crisp line. At 96 dpi the window is 21 × scale + 2 by
+// scale + 17.
 class Layout {
 public:
-    // The strip sits inside a 1-pixel frame; the squares keep their top 15
-    // pixels down the strip, which leaves room for the "?" button.
-    static constexpr int kFrame = 1;
-    static constexpr int kSquareTop = 15;  // within the strip
-    static constexpr int kHelpWidth = 9;
-    static constexpr int kHelpHeight = 15;
+    static constexpr int kDesignDpi = 96;
 
-    explicit Layout(std::int32_t scale) : scale_(scale) {}
+    explicit Layout(std::int32_t scale, int dpi = kDesignDpi)
+        : scale_(scale),
+          cell_(scaled(scale, dpi)),
+          frame_(std::max(1, dpi / kDesignDpi)),
+          squareTop_(scaled(15, dpi)),
+          helpWidth_(scaled(9, dpi)),
+          helpHeight_(scaled(15, dpi)) {}
+
+    // A design size at a display's dots per inch, rounded half away from 0.
+    static std::int64_t scaled(std::int64_t size, int dpi) {
+        const std::int64_t n = size * dpi;
+        return n >= 0 ? (n + kDesignDpi / 2) / kDesignDpi : -((-n + kDesignDpi / 2) / kDesignDpi);
+    }
 
     std::int32_t scale() const { return scale_; }
-    // The whole window, frame included: 21 × scale + 2 by scale + 17.
-    std::int64_t width() const { return std::int64_t{kCells} * scale_ + 2 * kFrame; }
-    std::int64_t height() const { return std::int64_t{scale_} + kSquareTop + 2 * kFrame; }
+    // One cell on the screen.
+    std::int64_t cell() const { return cell_; }
+    // The whole window, frame included.
+    std::int64_t width() const { return std::int64_t{kCells} * cell_ + 2 * frame_; }
+    std::int64_t height() const { return cell_ + squareTop_ + 2 * frame_; }
     Rect window() const { return {0, 0, width(), height()}; }
-    Rect strip() const { return {kFrame, kFrame, width() - kFrame, height() - kFrame}; }
-    // The square whose left edge is `left` pixels from the strip's left edge,
-    // in window coordinates.
+    Rect strip() const { return {frame_, frame_, width() - frame_, height() - frame_}; }
+    // The square whose left edge the game keeps `left` pixels (of its cell
+    // size) from the strip's left edge, in window coordinates.
     Rect square(std::int64_t left) const {
-        const std::int64_t x = kFrame + left;
-        const std::int64_t y = kFrame + kSquareTop;
-        return {x, y, x + scale_, y + scale_};
+        const std::int64_t x = frame_ + (cell_ == scale_ ? left : left / scale_ * cell_);
+        const std::int64_t y = frame_ + squareTop_;
+        return {x, y, x + cell_, y + cell_};
     }
     // The "?" button keeps its size at every scale but lies inside the strip,
     // so a strip too small for it cuts it off (at cell size 0, whole).
     Rect helpButton() const {
-        return Rect{kFrame, kFrame, kFrame + kHelpWidth, kFrame + kHelpHeight}.intersect(strip());
+        return Rect{frame_, frame_, frame_ + helpWidth_, frame_ + helpHeight_}.intersect(strip());
     }
     // What the point (x, y) of the window lies on, with the squares where the
     // game has them.
@@ -85,6 +100,7 @@ public:
 
 private:
     std::int32_t scale_;
+    std::int64_t cell_, frame_, squareTop_, helpWidth_, helpHeight_;
 };
 
 }  // namespace pendlik

@@ -88,13 +88,18 @@ bool Session::beginDrag(std::int64_t x, std::int64_t y) {
     // Only the white strip itself moves the window, not the squares, the "?"
     // button or the frame.
     if (layout().spotAt(x, y, state()) != Spot::Strip) return false;
-    grab_ = {x - Layout::kFrame, y - Layout::kFrame};
+    grab_ = {x, y};
     dragging_ = true;
     return true;
 }
 
 Point Session::dragTo(Point pointer) const {
-    return {pointer.x - grab_.x - Layout::kFrame, pointer.y - grab_.y - Layout::kFrame};
+    return {pointer.x - grab_.x, pointer.y - grab_.y};
+}
+
+void Session::dpiChanged() {
+    host_.resize(layout());
+    host_.repaint();
 }
 
 std::int32_t Session::settingsField() const {

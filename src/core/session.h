@@ -39,6 +39,9 @@ public:
     virtual std::int64_t screenHeight() = 0;
     // Whether any part of the rectangle (screen pixels) is on a monitor.
     virtual bool onAnyMonitor(const Rect& rect) = 0;
+    // The dots per inch the game window is drawn at; a front end whose
+    // toolkit scales for the display by itself keeps the design's 96.
+    virtual int dpi() { return Layout::kDesignDpi; }
 
     // --- the other windows --------------------------------------------------------
     // The plain message box (modal).
@@ -79,7 +82,8 @@ public:
     const Game& game() const { return game_; }
     const GameState& state() const { return game_.state(); }
     const Table& table() const { return table_; }
-    Layout layout() const { return Layout(game_.scale()); }
+    // The game window's layout for the cell size, at the host's dots per inch.
+    Layout layout() const { return Layout(game_.scale(), host_.dpi()); }
     bool closing() const { return closing_; }
 
     // First show: the stored cell size and place (centred when missing or out
@@ -102,6 +106,10 @@ public:
     bool dragging() const { return dragging_; }
     Point dragTo(Point pointer) const;
     void endDrag() { dragging_ = false; }
+
+    // The display's dots per inch changed (the window went to another
+    // monitor): the window takes its size for them and is painted again.
+    void dpiChanged();
 
     // --- the settings dialog ------------------------------------------------------
     // The value the dialog opens with: the cell size, within 0 … 48.
@@ -148,7 +156,7 @@ private:
     const void* activeWindow_ = nullptr;
     bool gameWindowActive_ = false;
     bool dragging_ = false;
-    Point grab_;  // the grabbed point within the strip
+    Point grab_;  // the grabbed point of the window
 };
 
 }  // namespace pendlik

@@ -1,6 +1,7 @@
 // The application: title, fonts, message and error boxes, message loop.
 #include "win32/app.h"
 
+#include <map>
 #include <vector>
 
 #include "core/error.h"
@@ -14,9 +15,10 @@ struct State {
     HINSTANCE instance = nullptr;
     std::wstring title;
     std::wstring exePath;
-    HFONT font = nullptr;
-    HFONT bold = nullptr;
-    HFONT link = nullptr;
+    struct Fonts {
+        HFONT font = nullptr, bold = nullptr, link = nullptr;
+    };
+    std::map<int, Fonts> fonts;  // by dots per inch
     HWND mainForm = nullptr;
     ActivationSink* sink = nullptr;
     App::ShellExecuteFn shellExecute = nullptr;
@@ -27,10 +29,10 @@ State& state() {
     return s;
 }
 
-HFONT makeFont(int weight, bool underline) {
-    // 8 points at 96 dots per inch.
-    return CreateFontW(-11, 0, 0, 0, weight, FALSE, underline, FALSE, DEFAULT_CHARSET,
-                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+HFONT makeFont(int weight, bool underline, int dpi) {
+    // 8 points: 11 pixels at 96 dots per inch.
+    return CreateFontW(-MulDiv(11, dpi, 96), 0, 0, 0, weight, FALSE, underline, FALSE,
+                       DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                        DEFAULT_PITCH | FF_SWISS, L"MS Sans Serif");
 }
 
@@ -74,17 +76,15 @@ void App::init(HINSTANCE instance) {
     s.instance = instance;
     s.exePath = modulePath();
     s.title = applicationTitle(s.exePath);
-    s.font = makeFont(FW_NORMAL, false);
-    s.bold = makeFont(FW_BOLD, false);
-    s.link = makeFont(FW_NORMAL, true);
 }
 
 void App::shutdown() {
-    State& s = state();
-    for (HFONT* f : {&s.font, &s.bold, &s.link}) {
-        if (*f) DeleteObject(*f);
-        *f = nullptr;
+    for (auto& [dpi, f] : state().fonts) {
+        for (HFONT font : {f.font, f.bold, f.link}) {
+            if (font) DeleteObject(font);
+        }
     }
+    state().fonts.clear();
 }
 
 HINSTANCE App::instance() {
@@ -99,14 +99,33 @@ std::wstring App::exeFolder() {
     return path.substr(0, path.find_last_of(L"\\/") + 1);
 }
 
-HFONT App::font() {
-    return state().font;
+namespace {
+
+const State::Fonts& fontsFor(int dpi) {
+    State::Fonts& f = state().fonts[dpi];
+    if (!f.font) {
+        f.font = makeFont(FW_NORMAL, false, dpi);
+        f.bold = makeFont(FW_BOLD, false, dpi);
+        f.link = makeFont(FW_NORMAL, true, dpi);
+    }
+    return f;
 }
-HFONT App::boldFont() {
-    return state().bold;
+
+}  // namespace
+
+HFONT App::font(int dpi) {
+    return fontsFor(dpi).font;
 }
-HFONT App::linkFont() {
-    return state().link;
+HFONT App::boldFont(int dpi) {
+    return fontsFor(dpi).bold;
+}
+HFONT App::linkFont(int dpi) {
+    return fontsFor(dpi).link;
+}
+
+int App::dpiOf(HWND hwnd) {
+    const UINT dpi = hwnd ? GetDpiForWindow(hwnd) : GetDpiForSystem();
+    return dpi ? static_cast<int>(dpi) : 96;
 }
 
 void App::message(HWND owner, const std::wstring& text) {

@@ -47,9 +47,14 @@ public:
     static const std::wstring& title();
     static std::wstring exeFolder();  // with the trailing separator
 
-    static HFONT font();  // "MS Sans Serif", 8 points
-    static HFONT boldFont();
-    static HFONT linkFont();  // underlined
+    // The program's fonts at a display's dots per inch: "MS Sans Serif",
+    // 8 points, plain, bold or underlined for links. Made once per dpi.
+    static HFONT font(int dpi = 96);
+    static HFONT boldFont(int dpi = 96);
+    static HFONT linkFont(int dpi = 96);
+    // The dots per inch of the display a window is on (the system's before
+    // it has one).
+    static int dpiOf(HWND hwnd);
 
     // The plain message box: text, OK, no icon, modal to owner.
     static void message(HWND owner, const std::wstring& text);

@@ -87,17 +87,48 @@ LRESULT CALLBACK Window::wndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     return result;
 }
 
-Form::Form(const FormOptions& o) : dialogKeys_(o.dialogKeys) {
+Form::Form(const FormOptions& o)
+    : dialogKeys_(o.dialogKeys),
+      dpi_(App::dpiOf(nullptr)),
+      clientWidth_(o.clientWidth),
+      clientHeight_(o.clientHeight),
+      style_(o.style),
+      exStyle_(o.exStyle) {
     WNDCLASSEXW cls{};
     cls.style = CS_DBLCLKS;
     cls.hIcon = LoadIconW(App::instance(), L"MAINICON");
     cls.hCursor = o.cursor ? o.cursor : LoadCursorW(nullptr, IDC_ARROW);
     cls.hbrBackground = o.background;
     cls.lpszClassName = o.className;
-    RECT r{0, 0, o.clientWidth, o.clientHeight};
-    AdjustWindowRectEx(&r, o.style, FALSE, o.exStyle);
+    RECT r{0, 0, px(o.clientWidth), px(o.clientHeight)};
+    AdjustWindowRectExForDpi(&r, o.style, FALSE, o.exStyle, static_cast<UINT>(dpi_));
     create(cls, o.exStyle, o.caption, o.style, CW_USEDEFAULT, CW_USEDEFAULT, r.right - r.left,
            r.bottom - r.top, o.owner);
+}
+
+HFONT Form::fontFor(FontRole role) const {
+    return role == FontRole::Bold ? App::boldFont(dpi_) : App::font(dpi_);
+}
+
+void Form::relayout(int dpi, const RECT* suggested) {
+    dpi_ = dpi;
+    for (const Placed& c : placed_) {
+        if (c.font != FontRole::Own) {
+            SendMessageW(c.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(fontFor(c.font)), FALSE);
+        }
+        SIZE size{px(c.w), px(c.h)};
+        if (c.label) size = measure(textOf(c.hwnd), fontFor(c.font));
+        SetWindowPos(c.hwnd, nullptr, px(c.x), px(c.y), size.cx, size.cy,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    RECT r{0, 0, px(clientWidth_), px(clientHeight_)};
+    AdjustWindowRectExForDpi(&r, style_, FALSE, exStyle_, static_cast<UINT>(dpi_));
+    if (suggested) {
+        SetWindowPos(hwnd_, nullptr, suggested->left, suggested->top, r.right - r.left,
+                     r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    onRelayout();
+    InvalidateRect(hwnd_, nullptr, TRUE);
 }
 
 Form* Form::dialogFor(HWND hwnd) {
@@ -123,6 +154,11 @@ LRESULT Form::onMessage(UINT msg, WPARAM wp, LPARAM lp) {
             break;
         case WM_CLOSE:
             onClose();
+            return 0;
+        case WM_DPICHANGED:
+            // Moved to a display of other dots per inch: every control and font
+            // takes its size for them.
+            relayout(HIWORD(wp), reinterpret_cast<const RECT*>(lp));
             return 0;
         case WM_COMMAND: {
             int id = LOWORD(wp);
@@ -234,12 +270,21 @@ int Form::showModal() {
 }
 
 HWND Form::addControl(const wchar_t* cls, const std::wstring& text, DWORD style, int x, int y,
-                      int w, int h, int id, DWORD exStyle, HFONT font) {
-    HWND control = CreateWindowExW(exStyle, cls, text.c_str(), WS_CHILD | WS_VISIBLE | style, x, y,
-                                   w, h, hwnd_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                                   App::instance(), nullptr);
-    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font ? font : App::font()), FALSE);
+                      int w, int h, int id, DWORD exStyle, FontRole font) {
+    HWND control = CreateWindowExW(
+        exStyle, cls, text.c_str(), WS_CHILD | WS_VISIBLE | style, px(x), px(y), px(w), px(h),
+        hwnd_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), App::instance(), nullptr);
+    if (font != FontRole::Own) {
+        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(fontFor(font)), FALSE);
+    }
+    // A control with no size of its own (the arrows beside a field) places itself.
+    if (w > 0 || h > 0) placed_.push_back({control, x, y, w, h, font, false});
     return control;
+}
+
+void Form::adopt(HWND child, int x, int y, int w, int h) {
+    SetWindowPos(child, nullptr, px(x), px(y), px(w), px(h), SWP_NOZORDER | SWP_NOACTIVATE);
+    placed_.push_back({child, x, y, w, h, FontRole::Own, false});
 }
 
 SIZE Form::measure(const std::wstring& text, HFONT font) const {
@@ -253,16 +298,20 @@ SIZE Form::measure(const std::wstring& text, HFONT font) const {
     return size;
 }
 
-HWND Form::addLabel(const std::wstring& text, int x, int y, HFONT font) {
-    if (!font) font = App::font();
+HWND Form::addLabel(const std::wstring& text, int x, int y, FontRole font) {
     // Labels size themselves to their text.
-    const SIZE size = measure(text, font);
-    return addControl(L"STATIC", text, SS_LEFT | SS_NOPREFIX, x, y, size.cx, size.cy, 0, 0, font);
+    const SIZE size = measure(text, fontFor(font));
+    HWND label =
+        CreateWindowExW(0, L"STATIC", text.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX,
+                        px(x), px(y), size.cx, size.cy, hwnd_, nullptr, App::instance(), nullptr);
+    SendMessageW(label, WM_SETFONT, reinterpret_cast<WPARAM>(fontFor(font)), FALSE);
+    placed_.push_back({label, x, y, 0, 0, font, true});
+    return label;
 }
 
 void Form::setLabel(HWND label, const std::wstring& text) {
     const auto font = reinterpret_cast<HFONT>(SendMessageW(label, WM_GETFONT, 0, 0));
-    const SIZE size = measure(text, font ? font : App::font());
+    const SIZE size = measure(text, font ? font : fontFor(FontRole::Normal));
     SetWindowTextW(label, text.c_str());
     SetWindowPos(label, nullptr, 0, 0, size.cx, size.cy,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace pendlik::ui {
 
@@ -91,10 +92,21 @@ protected:
     // The close box: cancels a modal window, hides any other.
     virtual void onClose();
 
-    // Child controls, in the program's dialog font.
+    // Which of the program's fonts a control shows its text in.
+    enum class FontRole { Normal, Bold, Own };
+
+    // Child controls, in the program's dialog font. Places and sizes are the
+    // design's, at 96 dots per inch; the form draws them at its display's.
     HWND addControl(const wchar_t* cls, const std::wstring& text, DWORD style, int x, int y, int w,
-                    int h, int id = 0, DWORD exStyle = 0, HFONT font = nullptr);
-    HWND addLabel(const std::wstring& text, int x, int y, HFONT font = nullptr);
+                    int h, int id = 0, DWORD exStyle = 0, FontRole font = FontRole::Normal);
+    HWND addLabel(const std::wstring& text, int x, int y, FontRole font = FontRole::Normal);
+    // A child made elsewhere, placed and scaled with the others.
+    void adopt(HWND child, int x, int y, int w, int h);
+    // The form's dots per inch, and a design size at them.
+    int dpi() const { return dpi_; }
+    int px(int designSize) const { return MulDiv(designSize, dpi_, 96); }
+    // After the controls took their places for new dots per inch.
+    virtual void onRelayout() {}
     HWND addButton(const std::wstring& text, int x, int y, int w, int h, int id);
     // A label's new text; the label sizes itself to it.
     void setLabel(HWND label, const std::wstring& text);
@@ -104,11 +116,24 @@ protected:
     void setEnterButton(int id) { enterButton_ = id; }
 
 private:
+    // A control as designed, to be placed again at other dots per inch.
+    struct Placed {
+        HWND hwnd;
+        int x, y, w, h;
+        FontRole font;
+        bool label;  // sized to its text
+    };
     void placeFirstTime();
     void restoreFocus();
     SIZE measure(const std::wstring& text, HFONT font) const;
+    HFONT fontFor(FontRole role) const;
+    void relayout(int dpi, const RECT* suggested);
 
     bool dialogKeys_;
+    int dpi_ = 96;
+    int clientWidth_, clientHeight_;
+    DWORD style_, exStyle_;
+    std::vector<Placed> placed_;
     bool shownBefore_ = false;
     bool modal_ = false;
     int modalResult_ = 0;

@@ -170,6 +170,15 @@ LRESULT GameWindow::onMessage(UINT msg, WPARAM wp, LPARAM lp) {
         case ui::kApplicationActivation:
             session_.applicationActivation(wp != 0);
             return 0;
+        case WM_DPICHANGED: {
+            // On a monitor of other dots per inch: the strip takes its size
+            // there, at the place Windows suggests.
+            const RECT* suggested = reinterpret_cast<const RECT*>(lp);
+            paintedValid_ = false;
+            session_.dpiChanged();
+            moveTo({suggested->left, suggested->top});
+            return 0;
+        }
         case WM_ENDSESSION:
             // Logging off or shutting down closes the game as any close does.
             if (wp) session_.close();
@@ -219,7 +228,7 @@ void GameWindow::paint(HDC dc, const RECT& area) {
         fill(help, GetSysColorBrush(COLOR_BTNFACE));
         SetBkMode(target, TRANSPARENT);
         SetTextColor(target, GetSysColor(COLOR_BTNTEXT));
-        const HGDIOBJ oldFont = SelectObject(target, ui::App::font());
+        const HGDIOBJ oldFont = SelectObject(target, ui::App::font(dpi()));
         RECT text = toRect(help.offset(-origin.x, -origin.y));
         DrawTextW(target, reinterpret_cast<const wchar_t*>(forms::kHelpButtonCaption), 1, &text,
                   DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);

@@ -52,6 +52,7 @@ private:
     std::int64_t screenWidth() override;
     std::int64_t screenHeight() override;
     bool onAnyMonitor(const Rect& rect) override;
+    int dpi() override { return ui::App::dpiOf(hwnd()); }
     void showMessage(TextView text) override;
     void showError(TextView text) override;
     Text askName() override;

@@ -38,20 +38,22 @@ HelpWindow::HelpWindow(HWND owner)
     SetWindowSubclass(memo_, swallowEscape, kEscapeFilterId, 0);
     picture_ = static_cast<HBITMAP>(
         LoadImageW(ui::App::instance(), L"HELPIMAGE", IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR));
-    HWND image = addControl(L"STATIC", L"", SS_BITMAP, design::kPicture.x, design::kPicture.y,
-                            design::kPicture.width, design::kPicture.height);
+    HWND image = addControl(L"STATIC", L"", SS_BITMAP | SS_REALSIZECONTROL, design::kPicture.x,
+                            design::kPicture.y, design::kPicture.width, design::kPicture.height);
     SendMessageW(image, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(picture_));
     addControl(L"STATIC", ui::wide(design::credit()), SS_LEFT | SS_NOPREFIX, design::kCredit.x,
                design::kCredit.y, design::kCredit.width, design::kCredit.height);
 
     const forms::Box& mail = design::kMailLink;
-    mail_ = std::make_unique<LinkLabel>(hwnd(), mail.x, mail.y, mail.width, mail.height);
+    mail_ = std::make_unique<LinkLabel>(hwnd());
+    adopt(mail_->hwnd(), mail.x, mail.y, mail.width, mail.height);
     mail_->properties().link.type = LinkType::ltmailto;
     mail_->setHyperLink(design::kAuthorMail);
     mail_->properties().link.mailSubject = design::kMailSubject;
 
     const forms::Box& web = design::kWebLink;
-    web_ = std::make_unique<LinkLabel>(hwnd(), web.x, web.y, web.width, web.height);
+    web_ = std::make_unique<LinkLabel>(hwnd());
+    adopt(web_->hwnd(), web.x, web.y, web.width, web.height);
     web_->setCaption(Text(u"http://") + design::kAuthorWeb);
     web_->properties().link.type = LinkType::lthttp;
     web_->setHyperLink(design::kAuthorWeb);

@@ -7,14 +7,14 @@
 
 namespace pendlik {
 
-LinkLabel::LinkLabel(HWND parent, int x, int y, int w, int h) {
+LinkLabel::LinkLabel(HWND parent) {
     WNDCLASSEXW cls{};
     // Double clicks arrive as such, so the second press of one opens nothing.
     cls.style = CS_DBLCLKS;
     cls.hCursor = LoadCursorW(nullptr, IDC_HAND);
     cls.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     cls.lpszClassName = ids::kLinkLabelClass;
-    create(cls, 0, L"", WS_CHILD | WS_VISIBLE, x, y, w, h, parent);
+    create(cls, 0, L"", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, parent);
 }
 
 void LinkLabel::setHyperLink(TextView text) {
@@ -43,7 +43,7 @@ LRESULT LinkLabel::onMessage(UINT msg, WPARAM wp, LPARAM lp) {
             RECT r;
             GetClientRect(hwnd_, &r);
             FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
-            const HGDIOBJ old = SelectObject(dc, ui::App::linkFont());
+            const HGDIOBJ old = SelectObject(dc, ui::App::linkFont(ui::App::dpiOf(hwnd_)));
             SetBkMode(dc, TRANSPARENT);
             SetTextColor(dc, RGB(0, 0, 255));
             const std::wstring text = ui::Form::textOf(hwnd_);

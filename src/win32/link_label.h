@@ -10,9 +10,9 @@ namespace pendlik {
 
 class LinkLabel : public ui::Window {
 public:
-    // A label on parent at (x, y), w × h, in the blue underlined link font
+    // A label on parent, which places it, in the blue underlined link font
     // with the hand cursor.
-    LinkLabel(HWND parent, int x, int y, int w, int h);
+    explicit LinkLabel(HWND parent);
 
     LinkLabelProperties& properties() { return props_; }
     void setHyperLink(TextView text);

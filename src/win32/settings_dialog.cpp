@@ -80,6 +80,11 @@ LRESULT SettingsDialog::onNotify(const NMHDR& header) {
     return 1;  // the up-down control's own step is not taken
 }
 
+void SettingsDialog::onRelayout() {
+    // The arrows sit at the field's right end, wherever the field is now.
+    SendMessageW(spin_, UDM_SETBUDDY, reinterpret_cast<WPARAM>(edit_), 0);
+}
+
 void SettingsDialog::confirm() {
     // A refused write raises the error, and the dialog stays open.
     session_.confirmScale(value());

@@ -18,6 +18,7 @@ private:
     void onShow() override;
     void onCommand(int id, int code) override;
     LRESULT onNotify(const NMHDR& header) override;
+    void onRelayout() override;
     void confirm();
 
     Session& session_;

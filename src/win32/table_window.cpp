@@ -14,7 +14,7 @@ TableWindow::TableWindow(HWND owner, const Table& table)
                                  design::kClient.width, design::kClient.height, owner)),
       table_(table) {
     for (const forms::LabelAt& heading : design::kHeadings) {
-        addLabel(ui::wide(heading.text), heading.x, heading.y, ui::App::boldFont());
+        addLabel(ui::wide(heading.text), heading.x, heading.y, FontRole::Bold);
     }
     for (int k = 1; k <= kRows; ++k) {
         const int y = design::rowY(k);

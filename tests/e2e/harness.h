@@ -176,8 +176,8 @@ bool waitWindowHidden(const std::string& className, std::chrono::milliseconds ti
 // game's own layout puts each square.
 class Strip {
 public:
-    Strip(Screen& screen, Rect window, int scale = 10)
-        : screen_(screen), window_(window), scale_(scale), layout_(scale) {}
+    Strip(Screen& screen, Rect window, int scale = 10, int dpi = 96)
+        : screen_(screen), window_(window), scale_(scale), layout_(scale, dpi) {}
     const Rect& window() const { return window_; }
     // Colour of the middle of the square on `cell` (0..20).
     Rgb cell(int cell);
@@ -187,8 +187,8 @@ public:
     Rgb background();
     // Screen point of the middle of the square on `cell`.
     int cellX(int cell) const {
-        return window_.left + static_cast<int>(layout_.square(std::int64_t{cell} * scale_).left) +
-               scale_ / 2;
+        return window_.left + static_cast<int>(layout_.square(std::int64_t{cell} * scale_).left +
+                                               layout_.cell() / 2);
     }
     int squaresY() const {
         return window_.top + static_cast<int>(layout_.square(0).top) + scale_ / 2;

@@ -310,7 +310,8 @@ TEST_F(LinkLabelTest, OtherButtonsOpenNothing) {
 }
 
 TEST_F(LinkLabelTest, ALabelWithoutACaptionShowsItsLinkAndAnEmptyLinkOpensTheBarePrefix) {
-    LinkLabel label(help_.hwnd(), 200, 340, 120, 13);
+    LinkLabel label(help_.hwnd());
+    SetWindowPos(label.hwnd(), nullptr, 200, 340, 120, 13, SWP_NOZORDER);
     EXPECT_EQ(textOf(label.hwnd()), L"");
     label.setHyperLink(u"example.org/a b");
     EXPECT_EQ(textOf(label.hwnd()), L"example.org/a b");
@@ -318,7 +319,8 @@ TEST_F(LinkLabelTest, ALabelWithoutACaptionShowsItsLinkAndAnEmptyLinkOpensTheBar
     EXPECT_EQ(textOf(label.hwnd()), L"example.org/a b") << "a caption once set stays";
     SendMessageW(label.hwnd(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(1, 1));
 
-    LinkLabel bare(help_.hwnd(), 200, 360, 120, 13);
+    LinkLabel bare(help_.hwnd());
+    SetWindowPos(bare.hwnd(), nullptr, 200, 360, 120, 13, SWP_NOZORDER);
     SendMessageW(bare.hwnd(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(1, 1));
     ASSERT_EQ(shell_.calls().size(), 2u);
     EXPECT_EQ(shell_.calls()[0].file, L"http://example.org/c");
