@@ -41,9 +41,10 @@ Form::Form(const FormOptions& o) : dialogKeys_(o.dialogKeys) {
     registerClass(o, &Form::wndProc);
     RECT r{0, 0, o.clientWidth, o.clientHeight};
     AdjustWindowRectEx(&r, o.style, FALSE, o.exStyle);
+    // A form without an owner of its own belongs to the application window.
     CreateWindowExW(o.exStyle, o.className, o.caption.c_str(), o.style, CW_USEDEFAULT,
-                    CW_USEDEFAULT, r.right - r.left, r.bottom - r.top, o.owner, nullptr,
-                    App::instance(), this);
+                    CW_USEDEFAULT, r.right - r.left, r.bottom - r.top,
+                    o.owner ? o.owner : App::window(), nullptr, App::instance(), this);
 }
 
 Form::~Form() {
@@ -177,16 +178,7 @@ void Form::hide() {
 
 int Form::showModal() {
     const HWND previous = GetActiveWindow();
-    std::vector<HWND> disabled;
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND h, LPARAM p) -> BOOL {
-            auto* list = reinterpret_cast<std::vector<HWND>*>(p);
-            if (IsWindowVisible(h) && IsWindowEnabled(h)) list->push_back(h);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&disabled));
-    for (HWND h : disabled) EnableWindow(h, FALSE);
+    const std::vector<HWND> disabled = App::disableWindows();
 
     modal_ = true;
     modalResult_ = 0;
@@ -203,9 +195,7 @@ int Form::showModal() {
     }
     modal_ = false;
     // Enable the others before hiding, so that activation goes back to them.
-    for (HWND h : disabled) {
-        if (IsWindow(h)) EnableWindow(h, TRUE);
-    }
+    App::enableWindows(disabled);
     if (hwnd_) {
         const HWND focus = GetFocus();
         if (focus && IsChild(hwnd_, focus)) lastFocus_ = focus;

@@ -25,7 +25,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
         // The game window first: it opens both stores and is the main window.
         GameWindow game(std::make_unique<SettingsFile>(SettingsFile::besideExecutable()),
                         std::make_unique<RegistryStore>());
-        HelpWindow help(game.hwnd());
+        // The help window beside the game window, not above it: both belong
+        // to the application window, so either can come in front.
+        HelpWindow help(ui::App::window());
         SettingsDialog settings(game.hwnd(), game.game(), game.settings());
         TableWindow table(game.hwnd());
         NameDialog name(game.hwnd());
