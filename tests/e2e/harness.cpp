@@ -438,13 +438,13 @@ std::optional<std::string> iniValue(const std::string& ini, const std::string& s
 // ---------------------------------------------------------------------------------------------
 // GameProcess
 
-GameProcess::GameProcess(const std::optional<std::string>& settings) {
+GameProcess::GameProcess(const std::optional<std::string>& settings, const std::string& exeName) {
     const fs::path exe = win32BuildDir() / "Pendlik.exe";
     if (!fs::exists(exe)) throw std::runtime_error("no Pendlik.exe at " + exe.string());
     std::string pattern = (fs::temp_directory_path() / "pendlik-e2e-XXXXXX").string();
     if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
     folder_ = pattern;
-    fs::copy_file(exe, folder_ / "Pendlik.exe");
+    fs::copy_file(exe, folder_ / exeName);
     if (settings) std::ofstream(settingsPath(), std::ios::binary) << *settings;
 
     const std::string logPath = (folder_ / "wine.log").string();
@@ -457,7 +457,7 @@ GameProcess::GameProcess(const std::optional<std::string>& settings) {
         dup2(null, STDIN_FILENO);
         dup2(log, STDOUT_FILENO);
         dup2(log, STDERR_FILENO);
-        execlp("wine", "wine", "Pendlik.exe", static_cast<char*>(nullptr));
+        execlp("wine", "wine", exeName.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
 }

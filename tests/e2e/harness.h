@@ -154,8 +154,10 @@ std::optional<std::string> iniValue(const std::string& ini, const std::string& s
 // One run of Pendlik.exe from a fresh folder of its own holding a copy of the executable.
 class GameProcess {
 public:
-    // `settings`: the content of Pendlik.dat beside the exe, none when absent.
-    explicit GameProcess(const std::optional<std::string>& settings = std::nullopt);
+    // `settings`: the content of Pendlik.dat beside the exe, none when absent; `exeName`: the
+    // name the copy of Pendlik.exe is given.
+    explicit GameProcess(const std::optional<std::string>& settings = std::nullopt,
+                         const std::string& exeName = "Pendlik.exe");
     // Kills the process if it still runs; removes the folder unless `keepFolder` was called.
     ~GameProcess();
     GameProcess(const GameProcess&) = delete;
