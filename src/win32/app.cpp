@@ -11,8 +11,13 @@ namespace pendlik::ui {
 
 namespace {
 
+// Posted to the application window when it has become active, so that the
+// activation moves on once the switch that gave it is over.
+constexpr UINT kPassActivation = WM_APP + 2;
+
 struct State {
     HINSTANCE instance = nullptr;
+    HWND window = nullptr;  // the application window
     std::wstring title;
     std::wstring exePath;
     struct Fonts {
@@ -53,6 +58,66 @@ bool isOurs(HWND hwnd) {
     return hwnd && GetWindowThreadProcessId(hwnd, &pid) == GetCurrentThreadId();
 }
 
+// The topmost window owned, directly or not, by the application window that
+// can take the activation.
+HWND topmostActivatable(HWND application) {
+    for (HWND h = GetTopWindow(nullptr); h; h = GetWindow(h, GW_HWNDNEXT)) {
+        if (h != application && GetAncestor(h, GA_ROOTOWNER) == application && IsWindowVisible(h) &&
+            IsWindowEnabled(h) && !IsIconic(h)) {
+            return h;
+        }
+    }
+    return nullptr;
+}
+
+LRESULT CALLBACK applicationProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    switch (msg) {
+        case WM_ACTIVATE:
+            if (LOWORD(wp) != WA_INACTIVE) PostMessageW(hwnd, kPassActivation, 0, 0);
+            return 0;
+        case kPassActivation:
+            if (GetActiveWindow() == hwnd) {
+                if (const HWND to = topmostActivatable(hwnd)) SetActiveWindow(to);
+            }
+            return 0;
+        case WM_CLOSE:
+            // Not destroyed here: that would take every window it owns with it.
+            if (const HWND main = App::mainForm()) SendMessageW(main, WM_CLOSE, 0, 0);
+            return 0;
+    }
+    return DefWindowProcW(hwnd, msg, wp, lp);
+}
+
+HWND makeApplicationWindow(HINSTANCE instance, const std::wstring& title) {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = applicationProc;
+    wc.hInstance = instance;
+    wc.hIcon = LoadIconW(instance, L"MAINICON");
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    wc.lpszClassName = L"TApplication";
+    RegisterClassExW(&wc);
+    const HWND window =
+        CreateWindowExW(0, L"TApplication", title.c_str(),
+                        WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPSIBLINGS,
+                        GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0,
+                        nullptr, nullptr, instance, nullptr);
+    // Shown, for the task bar lists only visible windows, but without the
+    // activation, which belongs to the windows the player sees.
+    SetWindowPos(window, nullptr, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    return window;
+}
+
+// A message or error box, modal to the whole program. The box disables its
+// owner itself and gives the activation back to it when it closes; the
+// program's other windows are disabled around it.
+void box(HWND owner, const std::wstring& text, UINT flags) {
+    const std::vector<HWND> others = App::disableWindows(owner);
+    MessageBoxW(owner, text.c_str(), App::title().c_str(), flags);
+    App::enableWindows(others);
+}
+
 }  // namespace
 
 std::wstring wide(TextView text) {
@@ -76,10 +141,14 @@ void App::init(HINSTANCE instance) {
     s.instance = instance;
     s.exePath = modulePath();
     s.title = applicationTitle(s.exePath);
+    s.window = makeApplicationWindow(instance, s.title);
 }
 
 void App::shutdown() {
-    for (auto& [dpi, f] : state().fonts) {
+    State& s = state();
+    if (s.window) DestroyWindow(s.window);
+    s.window = nullptr;
+    for (auto& [dpi, f] : s.fonts) {
         for (HFONT font : {f.font, f.bold, f.link}) {
             if (font) DeleteObject(font);
         }
@@ -92,6 +161,9 @@ HINSTANCE App::instance() {
 }
 const std::wstring& App::title() {
     return state().title;
+}
+HWND App::window() {
+    return state().window;
 }
 
 std::wstring App::exeFolder() {
@@ -129,14 +201,38 @@ int App::dpiOf(HWND hwnd) {
 }
 
 void App::message(HWND owner, const std::wstring& text) {
-    MessageBoxW(owner, text.c_str(), title().c_str(), MB_OK);
+    box(owner, text, MB_OK);
 }
 
 void App::error(const std::wstring& text) {
     HWND owner = GetActiveWindow();
-    if (!isOurs(owner)) owner = state().mainForm;
-    MessageBoxW(owner, wide(withFullStop(narrow(text))).c_str(), title().c_str(),
-                MB_OK | MB_ICONSTOP);
+    if (!isOurs(owner) || owner == state().window) owner = state().mainForm;
+    box(owner, wide(withFullStop(narrow(text))), MB_OK | MB_ICONSTOP);
+}
+
+std::vector<HWND> App::disableWindows(HWND except) {
+    struct Scan {
+        HWND except;
+        std::vector<HWND> found;
+    } scan{except, {}};
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND h, LPARAM p) -> BOOL {
+            auto* scan = reinterpret_cast<Scan*>(p);
+            if (h != scan->except && IsWindowVisible(h) && IsWindowEnabled(h)) {
+                scan->found.push_back(h);
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&scan));
+    for (HWND h : scan.found) EnableWindow(h, FALSE);
+    return scan.found;
+}
+
+void App::enableWindows(const std::vector<HWND>& windows) {
+    for (HWND h : windows) {
+        if (IsWindow(h)) EnableWindow(h, TRUE);
+    }
 }
 
 void App::reportCurrentException() noexcept {

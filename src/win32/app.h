@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/text.h"
 
@@ -41,10 +42,20 @@ public:
 
 class App {
 public:
+    // Also makes the application window.
     static void init(HINSTANCE instance);
     static void shutdown();
     static HINSTANCE instance();
     static const std::wstring& title();
+    // The application window: it has no size, so it is never seen, but it is
+    // shown, and titled with the application's title, so that it is the
+    // program's entry in the task bar and in Alt+Tab. It owns the program's
+    // other windows (forms made without an owner), which therefore have no
+    // entries of their own and can be brought in front of one another; what
+    // activates it (the task bar, the hiding of the active window) goes on to
+    // the topmost window of the program that can take it. Its close command
+    // closes the main window.
+    static HWND window();
     static std::wstring exeFolder();  // with the trailing separator
 
     // The program's fonts at a display's dots per inch: "MS Sans Serif",
@@ -56,10 +67,19 @@ public:
     // it has one).
     static int dpiOf(HWND hwnd);
 
-    // The plain message box: text, OK, no icon, modal to owner.
+    // The plain message box: text, OK, no icon, owned by owner. Like the
+    // error box it is modal to the whole program: while it is open no other
+    // window of the program takes input, so none comes in front of it.
     static void message(HWND owner, const std::wstring& text);
-    // The error box: stop icon, OK, the full-stop rule.
+    // The error box: stop icon, OK, the full-stop rule; owned by the
+    // program's active window, or else by the main window.
     static void error(const std::wstring& text);
+
+    // Disables the program's visible, enabled top-level windows but one, for
+    // as long as a modal window or box is open; returns them.
+    static std::vector<HWND> disableWindows(HWND except = nullptr);
+    // Enables again those of them that still exist.
+    static void enableWindows(const std::vector<HWND>& windows);
 
     // Runs body, reporting any failure in the error box; nothing escapes.
     template <class F>

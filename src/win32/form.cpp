@@ -102,8 +102,9 @@ Form::Form(const FormOptions& o)
     cls.lpszClassName = o.className;
     RECT r{0, 0, px(o.clientWidth), px(o.clientHeight)};
     AdjustWindowRectExForDpi(&r, o.style, FALSE, o.exStyle, static_cast<UINT>(dpi_));
+    // A form without an owner of its own belongs to the application window.
     create(cls, o.exStyle, o.caption, o.style, CW_USEDEFAULT, CW_USEDEFAULT, r.right - r.left,
-           r.bottom - r.top, o.owner);
+           r.bottom - r.top, o.owner ? o.owner : App::window());
 }
 
 HFONT Form::fontFor(FontRole role) const {
@@ -112,6 +113,7 @@ HFONT Form::fontFor(FontRole role) const {
 
 void Form::relayout(int dpi, const RECT* suggested) {
     dpi_ = dpi;
+    std::erase_if(placed_, [](const Placed& c) { return !IsWindow(c.hwnd); });  // made again
     for (const Placed& c : placed_) {
         if (c.font != FontRole::Own) {
             SendMessageW(c.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(fontFor(c.font)), FALSE);
@@ -231,16 +233,7 @@ void Form::hide() {
 
 int Form::showModal() {
     const HWND previous = GetActiveWindow();
-    std::vector<HWND> disabled;
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND h, LPARAM p) -> BOOL {
-            auto* list = reinterpret_cast<std::vector<HWND>*>(p);
-            if (IsWindowVisible(h) && IsWindowEnabled(h)) list->push_back(h);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&disabled));
-    for (HWND h : disabled) EnableWindow(h, FALSE);
+    const std::vector<HWND> disabled = App::disableWindows();
 
     modal_ = true;
     modalResult_ = 0;
@@ -257,9 +250,7 @@ int Form::showModal() {
     }
     modal_ = false;
     // Enable the others before hiding, so that activation goes back to them.
-    for (HWND h : disabled) {
-        if (IsWindow(h)) EnableWindow(h, TRUE);
-    }
+    App::enableWindows(disabled);
     if (hwnd_) {
         const HWND focus = GetFocus();
         if (focus && IsChild(hwnd_, focus)) lastFocus_ = focus;

@@ -14,14 +14,55 @@ namespace {
 
 namespace design = forms::help;
 
-constexpr UINT_PTR kEscapeFilterId = 1;
+constexpr int kText = 101;
+constexpr UINT_PTR kTextKeysId = 1;
+// Posted when the text has changed: the field fits itself to it afterwards,
+// outside the edit control's own handling of the change.
+constexpr UINT kFitText = WM_APP + 10;
+// The text can be edited; what the player types lasts until the end. The
+// text may be taller than the field, which without ES_AUTOVSCROLL would
+// refuse every typed character.
+constexpr DWORD kTextStyle = ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN;
+constexpr forms::Box kTextPlace = design::kText;
 
-// A multi-line edit in a dialog closes its window on Esc; the help text's
-// field keeps Esc to itself, so that only Zavřít and the close box close it.
-LRESULT CALLBACK swallowEscape(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR) {
-    if (msg == WM_KEYDOWN && wp == VK_ESCAPE) return 0;
-    if (msg == WM_NCDESTROY) RemoveWindowSubclass(hwnd, swallowEscape, kEscapeFilterId);
+// The help text's own keys. Enter starts a new line; Esc, which would make
+// a multi-line edit in a dialog ask its window to close, does nothing, so
+// that only Zavřít and the close box close it; Tab and Shift+Tab leave the
+// text for the next control, as from any other.
+LRESULT CALLBACK textKeys(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR) {
+    switch (msg) {
+        case WM_KEYDOWN:
+            if (wp == VK_ESCAPE) return 0;
+            break;
+        case WM_GETDLGCODE: {
+            LRESULT code = DefSubclassProc(hwnd, msg, wp, lp);
+            const auto* key = reinterpret_cast<const MSG*>(lp);
+            if (key && key->message == WM_KEYDOWN && key->wParam == VK_TAB) {
+                code &= ~(DLGC_WANTALLKEYS | DLGC_WANTTAB);
+            }
+            // Coming back by Tab keeps the caret where it was: with the
+            // whole text selected, the next key would replace it.
+            return code & ~DLGC_HASSETSEL;
+        }
+        case WM_NCDESTROY:
+            RemoveWindowSubclass(hwnd, textKeys, kTextKeysId);
+            break;
+    }
     return DefSubclassProc(hwnd, msg, wp, lp);
+}
+
+// The height of a line of an edit control's text: its font's height.
+int lineHeight(HWND edit) {
+    auto font = reinterpret_cast<HFONT>(SendMessageW(edit, WM_GETFONT, 0, 0));
+    if (!font) font = static_cast<HFONT>(GetStockObject(SYSTEM_FONT));
+    TEXTMETRICW metrics{};
+    if (HDC dc = GetDC(edit)) {
+        const HGDIOBJ old = SelectObject(dc, font);
+        GetTextMetricsW(dc, &metrics);
+        SelectObject(dc, old);
+        ReleaseDC(edit, dc);
+    }
+    return metrics.tmHeight > 0 ? static_cast<int>(metrics.tmHeight) : 1;
 }
 
 }  // namespace
@@ -29,13 +70,12 @@ LRESULT CALLBACK swallowEscape(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_P
 HelpWindow::HelpWindow(HWND owner)
     : ui::Form(ui::dialogOptions(ids::kHelpClass, ui::wide(design::caption()),
                                  design::kClient.width, design::kClient.height, owner)) {
-    // The text can be edited; what the player types lasts until the end. The
-    // text is taller than the field, which without ES_AUTOVSCROLL would refuse
-    // every typed character.
-    memo_ = addControl(L"EDIT", ui::wide(kHelpText),
-                       ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_TABSTOP, design::kText.x,
-                       design::kText.y, design::kText.width, design::kText.height);
-    SetWindowSubclass(memo_, swallowEscape, kEscapeFilterId, 0);
+    memo_ = makeMemo(ui::wide(kHelpText), false);
+    // The same text at the field's whole width, never shown, tells how many
+    // lines it wraps to whether or not the field has a scroll bar.
+    measure_ = addControl(L"EDIT", L"", kTextStyle, kTextPlace.x, kTextPlace.y, kTextPlace.width,
+                          kTextPlace.height);
+    ShowWindow(measure_, SW_HIDE);
     picture_ = static_cast<HBITMAP>(
         LoadImageW(ui::App::instance(), L"HELPIMAGE", IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR));
     HWND image = addControl(L"STATIC", L"", SS_BITMAP | SS_REALSIZECONTROL, design::kPicture.x,
@@ -62,13 +102,70 @@ HelpWindow::HelpWindow(HWND owner)
     addButton(ui::wide(forms::kClose), close.x, close.y, close.width, close.height,
               ids::kCloseButton);
     setFirstFocus(memo_);
+    // A font wider than the one asked for (the system may substitute one)
+    // wraps the lines, and the text no longer fits.
+    setTextFont(ui::App::font(dpi()));
+}
+
+void HelpWindow::onRelayout() {
+    // The text's font for the new dots per inch; the field fits itself to it.
+    setTextFont(ui::App::font(dpi()));
 }
 
 HelpWindow::~HelpWindow() {
     if (picture_) DeleteObject(picture_);
 }
 
+HWND HelpWindow::makeMemo(const std::wstring& text, bool scrollBar) {
+    const HWND memo = addControl(
+        L"EDIT", text, kTextStyle | WS_TABSTOP | (scrollBar ? WS_VSCROLL : 0), kTextPlace.x,
+        kTextPlace.y, kTextPlace.width, kTextPlace.height, kText, 0, FontRole::Own);
+    if (font_) SendMessageW(memo, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+    SetWindowSubclass(memo, textKeys, kTextKeysId, 0);
+    return memo;
+}
+
+void HelpWindow::setTextFont(HFONT font) {
+    font_ = font;
+    SendMessageW(measure_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    SendMessageW(memo_, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    fitText();
+}
+
+void HelpWindow::fitText() {
+    fitPending_ = false;
+    const std::wstring text = textOf(memo_);
+    SetWindowTextW(measure_, text.c_str());
+    RECT shown{};
+    SendMessageW(measure_, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&shown));
+    const auto lines = SendMessageW(measure_, EM_GETLINECOUNT, 0, 0);
+    const bool needed = lines * lineHeight(measure_) > shown.bottom - shown.top;
+    if (needed == ((GetWindowLongW(memo_, GWL_STYLE) & WS_VSCROLL) != 0)) return;
+
+    // An edit control takes its scroll bar only when it is made: make the
+    // field again, with its text, selection, first line shown and focus.
+    DWORD start = 0, end = 0;
+    SendMessageW(memo_, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                 reinterpret_cast<LPARAM>(&end));
+    const auto firstShown =
+        SendMessageW(memo_, EM_LINEINDEX, SendMessageW(memo_, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+    const bool focused = GetFocus() == memo_;
+    const HWND old = memo_;
+    memo_ = makeMemo(text, needed);
+    // Where the old one was: first in the tab order.
+    SetWindowPos(memo_, old, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    SendMessageW(memo_, EM_SETSEL, start, end);
+    SendMessageW(memo_, EM_LINESCROLL, 0, SendMessageW(memo_, EM_LINEFROMCHAR, firstShown, 0));
+    setFirstFocus(memo_);
+    if (focused) SetFocus(memo_);
+    DestroyWindow(old);
+}
+
 LRESULT HelpWindow::onMessage(UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == kFitText) {
+        fitText();
+        return 0;
+    }
     if (msg == WM_CTLCOLOREDIT && reinterpret_cast<HWND>(lp) == memo_) {
         // The text field has the window's button-face colour.
         SetBkColor(reinterpret_cast<HDC>(wp), GetSysColor(COLOR_BTNFACE));
@@ -77,9 +174,13 @@ LRESULT HelpWindow::onMessage(UINT msg, WPARAM wp, LPARAM lp) {
     return ui::Form::onMessage(msg, wp, lp);
 }
 
-void HelpWindow::onCommand(int id, int) {
+void HelpWindow::onCommand(int id, int code) {
     // Neither Enter nor Esc closes the window; only its button and close box.
     if (id == ids::kCloseButton) hide();
+    if (id == kText && code == EN_CHANGE && !fitPending_) {
+        fitPending_ = true;
+        PostMessageW(hwnd(), kFitText, 0, 0);
+    }
 }
 
 }  // namespace pendlik

@@ -28,7 +28,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
         GameWindow game(std::make_unique<SettingsFile>(SettingsFile::besideExecutable()),
                         std::make_unique<RegistryStore>());
         game.session().start();
-        HelpWindow help(game.hwnd());
+        // The help window beside the game window, not above it: both belong
+        // to the application window, so either can come in front.
+        HelpWindow help(ui::App::window());
         SettingsDialog settings(game.hwnd(), game.session());
         TableWindow table(game.hwnd(), game.session().table());
         NameDialog name(game.hwnd());

@@ -27,13 +27,18 @@ HKEY openKey(HKEY root, const std::wstring& path) {
 RegistryStore::RegistryStore() {
     if ((key_ = openKey(HKEY_LOCAL_MACHINE, kMachineKey))) {
         root_ = HKEY_LOCAL_MACHINE;
+        path_ = kMachineKey;
     } else if ((key_ = openKey(HKEY_CURRENT_USER, kUserKey))) {
         root_ = HKEY_CURRENT_USER;
+        path_ = kUserKey;
     }
 }
 
 RegistryStore::RegistryStore(HKEY root, const std::wstring& path) : key_(openKey(root, path)) {
-    if (key_) root_ = root;
+    if (key_) {
+        root_ = root;
+        path_ = path;
+    }
 }
 
 RegistryStore::~RegistryStore() {
@@ -64,13 +69,21 @@ Text RegistryStore::read(TextView name) {
 }
 
 void RegistryStore::write(TextView name, TextView value) {
+    const std::wstring valueName = ui::wide(name);
     const std::wstring text = ui::wide(value);
-    if (!key_ ||
-        RegSetValueExW(key_, ui::wide(name).c_str(), 0, REG_SZ,
-                       reinterpret_cast<const BYTE*>(text.c_str()),
-                       static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t))) != ERROR_SUCCESS) {
-        throw Error(format(u"Failed to set data for '%s'", name));
+    auto set = [&] {
+        return RegSetValueExW(key_, valueName.c_str(), 0, REG_SZ,
+                              reinterpret_cast<const BYTE*>(text.c_str()),
+                              static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
+    };
+    LSTATUS status = key_ ? set() : ERROR_INVALID_HANDLE;
+    if (status == ERROR_KEY_DELETED) {
+        // The handle still names the deleted key: make the key again.
+        RegCloseKey(key_);
+        key_ = openKey(root_, path_);
+        if (key_) status = set();
     }
+    if (status != ERROR_SUCCESS) throw Error(format(u"Failed to set data for '%s'", name));
 }
 
 }  // namespace pendlik

@@ -23,6 +23,8 @@ public:
     RegistryStore& operator=(const RegistryStore&) = delete;
 
     Text read(TextView name) override;
+    // A write to a key deleted meanwhile (by the player, by a cleaner) makes
+    // the key again and writes once more before it fails.
     void write(TextView name, TextView value) override;
     bool open() const { return key_ != nullptr; }
     HKEY root() const { return root_; }
@@ -30,6 +32,7 @@ public:
 private:
     HKEY key_ = nullptr;
     HKEY root_ = nullptr;
+    std::wstring path_;
 };
 
 }  // namespace pendlik

@@ -163,6 +163,69 @@ TEST_F(DialogsTest, HelpButtonOpensTheHelpWhoseLinksGoToTheShell) {
     EXPECT_TRUE(waitUntil([&] { return s.background() == kWhite; }, 5s));
 }
 
+// Opens the help window with the "?" button of a game at the screen's top left.
+std::optional<WinWindow> openHelp(Screen& screen, const WinWindow& game) {
+    screen.click(game.rect.left + 5, game.rect.top + 8);
+    return waitForWindow("TForm2", 10s, "Nápověda Pendlik 1.0");
+}
+
+// The help window's text field and its "Zavřít" button.
+struct HelpControls {
+    WinChild text, close;
+};
+
+HelpControls helpControls(const WinWindow& help) {
+    HelpControls found;
+    for (const auto& child : probe::children(help.hwnd)) {
+        if (child.className == "Edit" && child.visible) found.text = child;
+        if (child.className == "Button" && child.text == "Zavřít") found.close = child;
+    }
+    if (!found.text.hwnd || !found.close.hwnd) throw std::runtime_error("no help text or Zavřít");
+    return found;
+}
+
+TEST_F(DialogsTest, TabAndShiftTabMoveBetweenTheHelpTextAndZavrit) {
+    ASSERT_NO_FATAL_FAILURE(start(cornerSettings()));
+    auto help = openHelp(*screen_, window_);
+    ASSERT_TRUE(help) << "the help window did not open";
+    const HelpControls controls = helpControls(*help);
+    auto focusOnText = [&] { return helpControls(*help).text.focused; };
+    auto focusOnClose = [&] { return helpControls(*help).close.focused; };
+    ASSERT_TRUE(waitUntil(focusOnText, 5s, 20ms)) << "the text does not have the focus";
+
+    ASSERT_NO_FATAL_FAILURE(focusOn(*help));
+    screen_->key("Tab");
+    EXPECT_TRUE(waitUntil(focusOnClose, 5s, 20ms)) << "Tab did not leave the text";
+    screen_->keyWith("Shift_L", "Tab");
+    EXPECT_TRUE(waitUntil(focusOnText, 5s, 20ms)) << "Shift+Tab did not come back to the text";
+    screen_->keyWith("Shift_L", "Tab");
+    EXPECT_TRUE(waitUntil(focusOnClose, 5s, 20ms)) << "Shift+Tab did not leave the text";
+    EXPECT_EQ(helpControls(*help).text.text, controls.text.text) << "a tab went into the text";
+    // Enter presses the focused button.
+    screen_->key("Return");
+    EXPECT_TRUE(waitWindowHidden("TForm2", 10s)) << "Enter on Zavřít did not close the help";
+}
+
+// Wine puts a wider font in place of "MS Sans Serif": the lines wrap and the text runs past the
+// bottom of its field. A click on the scroll bar below its thumb brings the last line into view.
+TEST_F(DialogsTest, TheHelpTextsLastLineIsReachedWithItsScrollBar) {
+    ASSERT_NO_FATAL_FAILURE(start(cornerSettings()));
+    auto help = openHelp(*screen_, window_);
+    ASSERT_TRUE(help) << "the help window did not open";
+    const WinChild text = helpControls(*help).text;
+    EditView view = probe::edit(text.hwnd);
+    ASSERT_GT(view.lines * view.lineHeight, view.height) << "the text fits: Wine's font changed?";
+    EXPECT_TRUE(view.scrollBar);
+    EXPECT_EQ(view.firstShown, 0);
+    EXPECT_FALSE(view.lastShown());
+
+    screen_->click(text.rect.right - 8, text.rect.bottom - 30);
+    EXPECT_TRUE(waitUntil([&] { return (view = probe::edit(text.hwnd)).lastShown(); }, 5s, 50ms))
+        << "the last line is still out of view: first line shown " << view.firstShown
+        << ", last character's top " << view.lastTop;
+    EXPECT_GT(view.firstShown, 0);
+}
+
 TEST_F(DialogsTest, DraggingTheStripKeepsTheGrabbedPointUnderThePointer) {
     ASSERT_NO_FATAL_FAILURE(start(cornerSettings()));
     ASSERT_EQ(window_.rect, (Rect{20, 20, 232, 47}));

@@ -55,8 +55,12 @@ protected:
         // Without a window manager, Wine waits two seconds for one on every hide of a managed
         // window (each closing dialog and message box); the game's windows are left unmanaged.
         probe::run({"reg-delete-key", kScoresKey, ";", "reg-delete-key", kUserScoresKey, ";",
-                    "reg-set", "HKCU\\Software\\Wine\\AppDefaults\\Pendlik.exe\\X11 Driver",
-                    "Managed", "sz", "N"});
+                    "reg-set", unmanagedKey("Pendlik.exe"), "Managed", "sz", "N"});
+    }
+
+    // Where Wine reads whether to leave the windows of an executable of this name unmanaged.
+    static std::string unmanagedKey(const std::string& exeName) {
+        return "HKCU\\Software\\Wine\\AppDefaults\\" + exeName + "\\X11 Driver";
     }
 
     void TearDown() override {
@@ -70,11 +74,14 @@ protected:
         EXPECT_TRUE(waitWindowGone("TForm1", 10s)) << "the game window outlived its process";
     }
 
-    // Starts the game (with this Pendlik.dat, if any) and waits until its window shows and has
-    // the keyboard focus. With another game running, its window is told apart by its place.
+    // Starts the game (with this Pendlik.dat, if any, and its executable so named) and waits
+    // until its window shows and has the keyboard focus. Any name but Pendlik.exe needs its
+    // windows left unmanaged first (unmanagedKey). With another game running, its window is
+    // told apart by its place.
     void start(const std::optional<std::string>& settings = std::nullopt,
+               const std::string& exeName = "Pendlik.exe",
                std::optional<Rect> otherWindow = std::nullopt) {
-        game_ = std::make_unique<GameProcess>(settings);
+        game_ = std::make_unique<GameProcess>(settings, exeName);
         std::optional<WinWindow> window;
         waitUntil(
             [&] {

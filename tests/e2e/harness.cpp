@@ -162,6 +162,21 @@ void Screen::key(const char* keysymName) {
     XSync(display_, False);
 }
 
+void Screen::keyWith(const char* heldKeysymName, const char* keysymName) {
+    const KeyCode held = XKeysymToKeycode(display_, XStringToKeysym(heldKeysymName));
+    if (held == 0) throw std::runtime_error(std::string("no key for ") + heldKeysymName);
+    XTestFakeKeyEvent(display_, held, True, CurrentTime);
+    try {
+        key(keysymName);
+    } catch (...) {
+        XTestFakeKeyEvent(display_, held, False, CurrentTime);
+        XSync(display_, False);
+        throw;
+    }
+    XTestFakeKeyEvent(display_, held, False, CurrentTime);
+    XSync(display_, False);
+}
+
 void Screen::type(const std::string& text) {
     const KeyCode shift = XKeysymToKeycode(display_, XK_Shift_L);
     for (char c : text) {
@@ -312,10 +327,11 @@ std::vector<WinWindow> windows() {
     std::vector<WinWindow> out;
     for (const auto& line : run({"windows"})) {
         auto f = splitTabs(line);
-        if (f.size() != 14 || f[0] != "window") throw std::runtime_error("bad window line");
+        if (f.size() != 18 || f[0] != "window") throw std::runtime_error("bad window line");
         out.push_back({std::stoull(f[1], nullptr, 16), static_cast<unsigned>(std::stoul(f[2])),
-                       f[3] == "1", rectFrom(f, 4), rectFrom(f, 8), unescape(f[12]),
-                       unescape(f[13])});
+                       f[3] == "1", rectFrom(f, 4), rectFrom(f, 8), unescape(f[16]),
+                       unescape(f[17]), std::stoull(f[12], nullptr, 16), f[13] == "1",
+                       std::stoul(f[14], nullptr, 16), std::stoul(f[15], nullptr, 16)});
     }
     return out;
 }
@@ -332,6 +348,16 @@ std::vector<WinChild> children(unsigned long long hwnd) {
                        unescape(f[11]), unescape(f[12])});
     }
     return out;
+}
+
+EditView edit(unsigned long long hwnd) {
+    char handle[32];
+    std::snprintf(handle, sizeof handle, "0x%llx", hwnd);
+    auto lines = run({"edit", handle});
+    auto f = lines.size() == 1 ? splitTabs(lines[0]) : std::vector<std::string>{};
+    if (f.size() != 7 || f[0] != "edit") throw std::runtime_error("bad edit line");
+    return {f[1] == "1",     std::stoi(f[2]), std::stoi(f[3]),
+            std::stoi(f[4]), std::stoi(f[5]), std::stoi(f[6])};
 }
 
 void terminate(unsigned pid) {
@@ -412,13 +438,13 @@ std::optional<std::string> iniValue(const std::string& ini, const std::string& s
 // ---------------------------------------------------------------------------------------------
 // GameProcess
 
-GameProcess::GameProcess(const std::optional<std::string>& settings) {
+GameProcess::GameProcess(const std::optional<std::string>& settings, const std::string& exeName) {
     const fs::path exe = win32BuildDir() / "Pendlik.exe";
     if (!fs::exists(exe)) throw std::runtime_error("no Pendlik.exe at " + exe.string());
     std::string pattern = (fs::temp_directory_path() / "pendlik-e2e-XXXXXX").string();
     if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
     folder_ = pattern;
-    fs::copy_file(exe, folder_ / "Pendlik.exe");
+    fs::copy_file(exe, folder_ / exeName);
     if (settings) std::ofstream(settingsPath(), std::ios::binary) << *settings;
 
     const std::string logPath = (folder_ / "wine.log").string();
@@ -431,7 +457,7 @@ GameProcess::GameProcess(const std::optional<std::string>& settings) {
         dup2(null, STDIN_FILENO);
         dup2(log, STDOUT_FILENO);
         dup2(log, STDERR_FILENO);
-        execlp("wine", "wine", "Pendlik.exe", static_cast<char*>(nullptr));
+        execlp("wine", "wine", exeName.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
 }

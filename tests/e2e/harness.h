@@ -68,6 +68,8 @@ public:
     bool focus(Window window);
 
     void key(const char* keysymName);  // press and release, e.g. "Return", "Escape", "p"
+    // A key pressed while another is held, e.g. "Shift_L" and "Tab".
+    void keyWith(const char* heldKeysymName, const char* keysymName);
     // Types printable ASCII text key by key, with Shift where the character needs it.
     void type(const std::string& text);
     void moveMouse(int x, int y);
@@ -86,6 +88,21 @@ struct WinWindow {
     Rect client;  // its client area; Wine's X window covers this one when Windows draws a frame
     std::string className;
     std::string title;
+    unsigned long long owner = 0;  // the window that owns it, 0 for none
+    bool enabled = false;
+    unsigned long style = 0;
+    unsigned long exStyle = 0;
+};
+
+// What a multi-line edit control shows of its text.
+struct EditView {
+    bool scrollBar = false;  // a vertical one
+    int lines = 0;           // wrapped lines of its text
+    int firstShown = 0;      // the first line in view
+    int lineHeight = 0;
+    int lastTop = 0;  // the top of its last character, in its client area
+    int height = 0;   // of its client area
+    bool lastShown() const { return lastTop >= 0 && lastTop + lineHeight <= height; }
 };
 
 struct WinChild {
@@ -110,8 +127,10 @@ struct RegValue {
 namespace probe {
 // Runs one or more commands (joined by ";" arguments); throws on any failure.
 std::vector<std::string> run(const std::vector<std::string>& args);
+// The top-level windows, topmost first.
 std::vector<WinWindow> windows();
 std::vector<WinChild> children(unsigned long long hwnd);
+EditView edit(unsigned long long hwnd);
 void terminate(unsigned pid);
 // The system's close command to a window, as a click on its close box gives it.
 void close(unsigned long long hwnd);
@@ -137,8 +156,10 @@ std::optional<std::string> iniValue(const std::string& ini, const std::string& s
 // One run of Pendlik.exe from a fresh folder of its own holding a copy of the executable.
 class GameProcess {
 public:
-    // `settings`: the content of Pendlik.dat beside the exe, none when absent.
-    explicit GameProcess(const std::optional<std::string>& settings = std::nullopt);
+    // `settings`: the content of Pendlik.dat beside the exe, none when absent; `exeName`: the
+    // name the copy of Pendlik.exe is given.
+    explicit GameProcess(const std::optional<std::string>& settings = std::nullopt,
+                         const std::string& exeName = "Pendlik.exe");
     // Kills the process if it still runs; removes the folder unless `keepFolder` was called.
     ~GameProcess();
     GameProcess(const GameProcess&) = delete;

@@ -32,7 +32,8 @@ TEST_F(KeepingTest, TwoGamesThatEachScoreKeepBothRows) {
     std::unique_ptr<GameProcess> first = std::move(game_);
     const WinWindow firstWindow = window_;
     const Window firstX = xwindow_;
-    ASSERT_NO_FATAL_FAILURE(start("[anastav]\r\nleft=20\r\ntop=120\r\n", firstWindow.rect));
+    ASSERT_NO_FATAL_FAILURE(
+        start("[anastav]\r\nleft=20\r\ntop=120\r\n", "Pendlik.exe", firstWindow.rect));
     std::unique_ptr<GameProcess> second = std::move(game_);
     const WinWindow secondWindow = window_;
     const Window secondX = xwindow_;

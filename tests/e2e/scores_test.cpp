@@ -76,5 +76,25 @@ TEST_F(ScoresTest, ScoringGameAsksForTheNameSavesTheCodedTableAndARestartShowsIt
     EXPECT_EQ(tableFromMenu(), expected);
 }
 
+// The key removed while the game runs: the next qualifying game makes it again and saves there.
+TEST_F(ScoresTest, AKeyDeletedWhileTheGameRunsIsMadeAgainByTheNextSave) {
+    ASSERT_NO_FATAL_FAILURE(start(cornerSettings()));
+    ASSERT_TRUE(waitUntil([] { return probe::regKeyExists(kScoresKey); }, 5s))
+        << "the game did not make its key at start";
+    probe::regDeleteKey(kScoresKey);
+    ASSERT_FALSE(probe::regKeyExists(kScoresKey));
+
+    ASSERT_NO_FATAL_FAILURE(scoreOnePoint());
+    auto table = enterName("Eva");
+    ASSERT_TRUE(table) << "no table after the name (the save failed?)";
+    auto values = storedValues();
+    EXPECT_EQ(values.size(), 20u);
+    EXPECT_EQ(values["n1"].data, "xExvxa");
+    EXPECT_EQ(values["b1"].data, "474");
+    EXPECT_EQ(values["n0"].data, "xNxěxkxdxo");
+    ASSERT_NO_FATAL_FAILURE(pressIn(*table, "Return"));
+    ASSERT_TRUE(waitWindowHidden("TForm4", 10s));
+}
+
 }  // namespace
 }  // namespace e2e

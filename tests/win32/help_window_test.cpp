@@ -69,13 +69,13 @@ TEST_F(HelpWindowTest, HasItsCaptionAndClientSize) {
     EXPECT_NE(closeButton(), nullptr);
 }
 
-TEST_F(HelpWindowTest, TheMemoHoldsTheHelpTextWithoutScrollBarsOrBorder) {
+TEST_F(HelpWindowTest, TheMemoHoldsTheHelpTextWithoutBorder) {
     const HWND memo = help_.memo();
     ASSERT_EQ(childAt(help_.hwnd(), 8, 8), memo);
     RECT r;
-    GetClientRect(memo, &r);
-    EXPECT_EQ(r.right, 441);
-    EXPECT_EQ(r.bottom, 305);
+    GetWindowRect(memo, &r);
+    EXPECT_EQ(r.right - r.left, 441);
+    EXPECT_EQ(r.bottom - r.top, 305);
 
     const std::wstring text = textOf(memo);
     EXPECT_EQ(text, ui::wide(kHelpText));
@@ -100,7 +100,7 @@ TEST_F(HelpWindowTest, TheMemoHoldsTheHelpTextWithoutScrollBarsOrBorder) {
 
     const LONG style = GetWindowLongW(memo, GWL_STYLE);
     const LONG exStyle = GetWindowLongW(memo, GWL_EXSTYLE);
-    EXPECT_EQ(style & (WS_HSCROLL | WS_VSCROLL), 0);
+    EXPECT_EQ(style & WS_HSCROLL, 0);
     EXPECT_EQ(style & WS_BORDER, 0);
     EXPECT_EQ(exStyle & WS_EX_CLIENTEDGE, 0);
     EXPECT_NE(style & ES_MULTILINE, 0);
@@ -142,6 +142,147 @@ TEST_F(HelpWindowTest, EnterAndEscInTheMemoDoNotCloseIt) {
     dispatchWaiting();
     EXPECT_TRUE(help_.visible()) << "Enter";
     EXPECT_EQ(textOf(memo), ui::wide(kHelpText) + L"\r\n") << "Enter starts a new line";
+}
+
+// Presses a key in a control as the message loop delivers it, Shift held or not.
+void pressKey(HWND control, WPARAM key, bool shift = false) {
+    BYTE keys[256];
+    GetKeyboardState(keys);
+    const BYTE before = keys[VK_SHIFT];
+    keys[VK_SHIFT] = shift ? 0x80 : 0;
+    SetKeyboardState(keys);
+    PostMessageW(control, WM_KEYDOWN, key, 1);
+    PostMessageW(control, WM_KEYUP, key, 0xC0000001);
+    dispatchWaiting();
+    keys[VK_SHIFT] = before;
+    SetKeyboardState(keys);
+}
+
+TEST_F(HelpWindowTest, TabAndShiftTabMoveBetweenTheTextAndZavrit) {
+    help_.show();
+    const HWND memo = help_.memo();
+    SetFocus(memo);
+    SendMessageW(memo, EM_SETSEL, 10, 10);
+    const struct {
+        const char* keys;
+        bool shift;
+        HWND from, to;
+    } steps[] = {
+        {"Tab", false, memo, closeButton()},
+        {"Tab", false, closeButton(), memo},
+        {"Shift+Tab", true, memo, closeButton()},
+        {"Shift+Tab", true, closeButton(), memo},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.keys);
+        ASSERT_EQ(GetFocus(), step.from);
+        pressKey(step.from, VK_TAB, step.shift);
+        EXPECT_EQ(GetFocus(), step.to);
+    }
+    EXPECT_EQ(textOf(memo), ui::wide(kHelpText)) << "no tab went into the text";
+    // Back in the text the caret is where it was, the text not selected.
+    DWORD start = 0, end = 0;
+    SendMessageW(memo, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    EXPECT_EQ(start, 10u);
+    EXPECT_EQ(end, 10u);
+    EXPECT_TRUE(help_.visible());
+}
+
+// What a text field shows: whether it has a scroll bar, its wrapped lines,
+// and whether its first line and its last character are in view.
+struct FieldView {
+    bool scrollBar;
+    LRESULT lines;
+    bool firstLineShown;
+    bool lastCharacterShown;
+};
+
+FieldView viewOf(HWND memo) {
+    const auto length = static_cast<WPARAM>(GetWindowTextLengthW(memo));
+    const auto pos = SendMessageW(memo, EM_POSFROMCHAR, length - 1, 0);
+    const int y = static_cast<short>(HIWORD(pos));
+    RECT client;
+    GetClientRect(memo, &client);
+    HDC dc = GetDC(memo);
+    const HGDIOBJ old =
+        SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(memo, WM_GETFONT, 0, 0)));
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    SelectObject(dc, old);
+    ReleaseDC(memo, dc);
+    return {(GetWindowLongW(memo, GWL_STYLE) & WS_VSCROLL) != 0,
+            SendMessageW(memo, EM_GETLINECOUNT, 0, 0),
+            SendMessageW(memo, EM_GETFIRSTVISIBLELINE, 0, 0) == 0,
+            y >= 0 && y + metrics.tmHeight <= client.bottom};
+}
+
+TEST_F(HelpWindowTest, TheTextGetsAScrollBarOnlyWhenItsWrappedLinesAreTallerThanTheField) {
+    // A font small enough that every line fits, as the one asked for does
+    // where it exists, and one so large that the lines wrap and run past the
+    // bottom, as a wider font put in its place does.
+    const HFONT small = CreateFontW(-8, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, 0,
+                                    0, 0, DEFAULT_PITCH | FF_SWISS, L"MS Sans Serif");
+    const HFONT large = CreateFontW(-16, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                                    0, 0, 0, DEFAULT_PITCH | FF_SWISS, L"MS Sans Serif");
+    help_.show();
+    for (const HFONT font : {small, large, small}) {
+        SCOPED_TRACE(font == small ? "small" : "large");
+        help_.setTextFont(font);
+        const HWND memo = help_.memo();
+        EXPECT_EQ(textOf(memo), ui::wide(kHelpText));
+        const FieldView view = viewOf(memo);
+        RECT client;
+        GetClientRect(memo, &client);
+        if (font == small) {
+            ASSERT_EQ(view.lines, 23) << "the lines wrap even in the small font";
+            EXPECT_FALSE(view.scrollBar);
+            EXPECT_EQ(client.right, 441) << "the text has the field's whole width";
+            EXPECT_TRUE(view.firstLineShown && view.lastCharacterShown) << "the whole text shows";
+        } else {
+            EXPECT_TRUE(view.scrollBar);
+            EXPECT_LT(client.right, 441);
+            EXPECT_FALSE(view.lastCharacterShown);
+            SendMessageW(memo, WM_VSCROLL, SB_BOTTOM, 0);
+            EXPECT_TRUE(viewOf(memo).lastCharacterShown) << "scrolled to the bottom";
+        }
+    }
+    DeleteObject(small);
+    DeleteObject(large);
+}
+
+TEST_F(HelpWindowTest, LinesTypedPastTheBottomBringTheScrollBarAndDeletingThemTakesItAway) {
+    const HFONT small = CreateFontW(-8, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, 0,
+                                    0, 0, DEFAULT_PITCH | FF_SWISS, L"MS Sans Serif");
+    help_.setTextFont(small);
+    help_.show();
+    SetFocus(help_.memo());
+    const int end = GetWindowTextLengthW(help_.memo());
+    SendMessageW(help_.memo(), EM_SETSEL, end, end);
+    // Empty lines at the end, one by one, until the field has a scroll bar:
+    // until then the whole text shows.
+    int added = 0;
+    while (!viewOf(help_.memo()).scrollBar && added < 100) {
+        ASSERT_TRUE(viewOf(help_.memo()).firstLineShown) << added << " lines added";
+        pressKey(help_.memo(), VK_RETURN);
+        ++added;
+    }
+    ASSERT_TRUE(viewOf(help_.memo()).scrollBar);
+    ASSERT_GT(added, 0);
+    std::wstring expected = ui::wide(kHelpText);
+    for (int i = 0; i < added; ++i) expected += L"\r\n";
+    const HWND memo = help_.memo();
+    EXPECT_EQ(textOf(memo), expected);
+    EXPECT_EQ(GetFocus(), memo) << "the field made again keeps the focus";
+    DWORD start = 0, stop = 0;
+    SendMessageW(memo, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                 reinterpret_cast<LPARAM>(&stop));
+    EXPECT_EQ(start, expected.size()) << "and the caret";
+    // One line fewer fits again.
+    pressKey(memo, VK_BACK);
+    EXPECT_FALSE(viewOf(help_.memo()).scrollBar);
+    EXPECT_EQ(textOf(help_.memo()), expected.substr(0, expected.size() - 2));
+    EXPECT_EQ(GetFocus(), help_.memo());
+    DeleteObject(small);
 }
 
 TEST_F(HelpWindowTest, ShownAgainItKeepsTheTypedTextAndItsPlace) {

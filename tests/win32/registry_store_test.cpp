@@ -176,6 +176,53 @@ TEST_F(RegistryStoreTest, ReadsAndWritesFailWithoutAKey) {
     }
 }
 
+// The key removed while the game runs, as regedit or a cleaner would: the
+// next save makes it again and writes the whole table into it.
+TEST_F(RegistryStoreTest, AKeyDeletedWhileOpenIsMadeAgainByTheNextWrite) {
+    RegistryStore store(HKEY_CURRENT_USER, path_);
+    store.write(u"n1", u"xA");
+    RegCloseKey(key_);
+    key_ = nullptr;
+    ASSERT_EQ(RegDeleteTreeW(HKEY_CURRENT_USER, path_.c_str()), ERROR_SUCCESS);
+
+    Table table;
+    table.row(1) = {u"Eva", u"15"};
+    savetable(table, store);
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, path_.c_str(), 0, KEY_READ, &key_), ERROR_SUCCESS);
+    EXPECT_EQ(raw(L"n1").second, L"xExvxa");
+    EXPECT_EQ(raw(L"b1").second, ui::wide(codeb(u"15")));
+    EXPECT_EQ(raw(L"n0").second, ui::wide(coden(u"Někdo")));
+    EXPECT_EQ(store.read(u"n1"), u"xExvxa");
+}
+
+// Where the key cannot be made again, the write fails as any refused write
+// does. A lasting key cannot be made under a volatile one.
+TEST_F(RegistryStoreTest, AKeyDeletedAndNotMadeAgainFailsTheWrite) {
+    HKEY parent = nullptr;
+    const std::wstring parentPath = path_ + L"\\volatile";
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, parentPath.c_str(), 0, nullptr,
+                              REG_OPTION_VOLATILE, KEY_ALL_ACCESS, nullptr, &parent, nullptr),
+              ERROR_SUCCESS);
+    HKEY child = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(parent, L"scores", 0, nullptr, REG_OPTION_VOLATILE, KEY_ALL_ACCESS,
+                              nullptr, &child, nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(child);
+    RegistryStore store(HKEY_CURRENT_USER, parentPath + L"\\scores");
+    ASSERT_TRUE(store.open());
+    ASSERT_EQ(RegDeleteKeyW(parent, L"scores"), ERROR_SUCCESS);
+    RegCloseKey(parent);
+    for (const char16_t* name : {u"n1", u"b1"}) {
+        SCOPED_TRACE(ui::wide(name));
+        try {
+            store.write(name, u"xA");
+            ADD_FAILURE() << "the write was not refused";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.text(), u"Failed to set data for '" + Text(name) + u"'");
+        }
+    }
+}
+
 TEST_F(RegistryStoreTest, SavedTableIsStoredCodedAndLoadsBack) {
     Table table;
     table.row(1) = {u"Eva", u"15"};

@@ -3,10 +3,16 @@
 //
 //   probe windows                          window<TAB>hwnd<TAB>pid<TAB>visible<TAB>left<TAB>top
 //                                          <TAB>right<TAB>bottom<TAB>client left<TAB>client top
-//                                          <TAB>client right<TAB>client bottom<TAB>class<TAB>title
+//                                          <TAB>client right<TAB>client bottom<TAB>owner
+//                                          <TAB>enabled<TAB>style<TAB>extended style<TAB>class
+//                                          <TAB>title (top-level windows, topmost first)
 //   probe children HWND                    child<TAB>hwnd<TAB>parent<TAB>id<TAB>visible<TAB>enabled
 //                                          <TAB>focused<TAB>left<TAB>top<TAB>right<TAB>bottom
 //                                          <TAB>class<TAB>text
+//   probe edit HWND                        edit<TAB>vertical scroll bar<TAB>lines<TAB>first shown
+//                                          <TAB>line height<TAB>last character's top<TAB>client
+//                                          height (a multi-line edit control; tops in its
+//                                          client area)
 //   probe terminate PID                    ends a Windows process left over by an earlier test
 //   probe close HWND                       the system's close command, as the close box gives it
 //   probe reg-list KEY                     value<TAB>name<TAB>type<TAB>data (one per value)
@@ -126,13 +132,47 @@ std::string clientRectText(HWND hwnd) {
            "\t" + std::to_string(r.bottom);
 }
 
+std::string hexText(LONG_PTR value) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "0x%lx", static_cast<unsigned long>(value));
+    return buf;
+}
+
 BOOL CALLBACK listTopLevel(HWND hwnd, LPARAM) {
     DWORD pid = 0;
     GetWindowThreadProcessId(hwnd, &pid);
     emit("window\t" + hwndText(hwnd) + "\t" + std::to_string(pid) + "\t" +
          (IsWindowVisible(hwnd) ? "1" : "0") + "\t" + rectText(hwnd) + "\t" + clientRectText(hwnd) +
-         "\t" + escaped(className(hwnd)) + "\t" + escaped(windowText(hwnd)));
+         "\t" + hwndText(GetWindow(hwnd, GW_OWNER)) + "\t" + (IsWindowEnabled(hwnd) ? "1" : "0") +
+         "\t" + hexText(GetWindowLongPtrW(hwnd, GWL_STYLE)) + "\t" +
+         hexText(GetWindowLongPtrW(hwnd, GWL_EXSTYLE)) + "\t" + escaped(className(hwnd)) + "\t" +
+         escaped(windowText(hwnd)));
     return TRUE;
+}
+
+// A multi-line edit control's view of its text; its messages carry no pointers, so they work
+// across processes.
+void editView(HWND edit) {
+    if (!IsWindow(edit)) throw std::runtime_error("no such window");
+    auto ask = [&](UINT msg, WPARAM wp) {
+        DWORD_PTR result = 0;
+        if (!SendMessageTimeoutW(edit, msg, wp, 0, SMTO_ABORTIFHUNG, 2000, &result)) {
+            throw std::runtime_error("the edit control does not answer");
+        }
+        return result;
+    };
+    auto top = [&](WPARAM character) {
+        return static_cast<short>(HIWORD(ask(EM_POSFROMCHAR, character)));
+    };
+    const DWORD_PTR length = ask(WM_GETTEXTLENGTH, 0);
+    const DWORD_PTR lines = ask(EM_GETLINECOUNT, 0);
+    const int lineHeight = lines > 1 ? top(ask(EM_LINEINDEX, 1)) - top(ask(EM_LINEINDEX, 0)) : 0;
+    RECT client = {};
+    GetClientRect(edit, &client);
+    emit("edit\t" + std::string(GetWindowLongPtrW(edit, GWL_STYLE) & WS_VSCROLL ? "1" : "0") +
+         "\t" + std::to_string(lines) + "\t" + std::to_string(ask(EM_GETFIRSTVISIBLELINE, 0)) +
+         "\t" + std::to_string(lineHeight) + "\t" + std::to_string(length ? top(length - 1) : 0) +
+         "\t" + std::to_string(client.bottom));
 }
 
 struct ChildScan {
@@ -351,6 +391,9 @@ void run(const std::vector<std::wstring>& args) {
     } else if (command == L"children") {
         need(2);
         listChildren(parseHwnd(args[1]));
+    } else if (command == L"edit") {
+        need(2);
+        editView(parseHwnd(args[1]));
     } else if (command == L"terminate") {
         need(2);
         terminate(static_cast<DWORD>(std::wcstoul(args[1].c_str(), nullptr, 0)));
