@@ -21,6 +21,7 @@ namespace pendlik {
 namespace {
 
 using test::childAt;
+using test::click;
 using test::childWithText;
 using test::Script;
 using test::textOf;
@@ -54,11 +55,6 @@ public:
 private:
     ScoreLog& log_;
 };
-
-void click(HWND button) {
-    ASSERT_NE(button, nullptr);
-    SendMessageW(button, BM_CLICK, 0, 0);
-}
 
 class GameEndTest : public ::testing::Test {
 protected:

@@ -3,6 +3,7 @@
 // held in memory are the shared fakes.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <windows.h>
 
 #include <deque>
@@ -57,6 +58,11 @@ std::wstring textOf(HWND hwnd);
 // Handles the messages waiting in the thread's queue; a quit message posted by
 // a destroyed main window is dropped.
 void drainQueue();
+// Presses a button as a click does.
+inline void click(HWND button) {
+    ASSERT_NE(button, nullptr);
+    SendMessageW(button, BM_CLICK, 0, 0);
+}
 // Types each character into a control as WM_CHAR messages.
 void type(HWND control, const std::wstring& text);
 

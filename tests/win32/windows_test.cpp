@@ -18,15 +18,11 @@ namespace pendlik {
 namespace {
 
 using test::childAt;
+using test::click;
 using test::childWithText;
 using test::Script;
 using test::textOf;
 using test::type;
-
-void click(HWND button) {
-    ASSERT_NE(button, nullptr);
-    SendMessageW(button, BM_CLICK, 0, 0);
-}
 
 // ---------------------------------------------------------------- table window
 
