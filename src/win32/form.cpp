@@ -105,6 +105,9 @@ Form::Form(const FormOptions& o)
     // A form without an owner of its own belongs to the application window.
     create(cls, o.exStyle, o.caption, o.style, CW_USEDEFAULT, CW_USEDEFAULT, r.right - r.left,
            r.bottom - r.top, o.owner ? o.owner : App::window());
+    // Made on a monitor of other dots per inch than the system's.
+    const int actual = App::dpiOf(hwnd_);
+    if (actual != dpi_) relayout(actual, nullptr);
 }
 
 HFONT Form::fontFor(FontRole role) const {
@@ -125,10 +128,9 @@ void Form::relayout(int dpi, const RECT* suggested) {
     }
     RECT r{0, 0, px(clientWidth_), px(clientHeight_)};
     AdjustWindowRectExForDpi(&r, style_, FALSE, exStyle_, static_cast<UINT>(dpi_));
-    if (suggested) {
-        SetWindowPos(hwnd_, nullptr, suggested->left, suggested->top, r.right - r.left,
-                     r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
-    }
+    SetWindowPos(hwnd_, nullptr, suggested ? suggested->left : 0, suggested ? suggested->top : 0,
+                 r.right - r.left, r.bottom - r.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE | (suggested ? 0 : SWP_NOMOVE));
     onRelayout();
     InvalidateRect(hwnd_, nullptr, TRUE);
 }

@@ -174,6 +174,7 @@ LRESULT GameWindow::onMessage(UINT msg, WPARAM wp, LPARAM lp) {
             // On a monitor of other dots per inch: the strip takes its size
             // there, at the place Windows suggests.
             const RECT* suggested = reinterpret_cast<const RECT*>(lp);
+            ui::Form::onMessage(msg, wp, lp);  // the form's dots per inch
             paintedValid_ = false;
             session_.dpiChanged();
             moveTo({suggested->left, suggested->top});

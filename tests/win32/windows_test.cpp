@@ -281,6 +281,47 @@ protected:
     std::unique_ptr<TableWindow> table_;
 };
 
+// Wine runs every monitor at one dots per inch, so the change of monitor is the
+// message Windows sends for it.
+void moveToDpi(HWND hwnd, UINT dpi, RECT suggested) {
+    SendMessageW(hwnd, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+}
+
+TEST_F(GameWindowTest, OnAMonitorOfOneHundredFiftyPercentTheStripIsOneAndAHalfTimesItsSize) {
+    window_->session().start();
+    moveToDpi(window_->hwnd(), 144, {30, 40, 30 + 318, 40 + 40});
+    EXPECT_EQ(windowSize().cx, 21 * 15 + 2) << "cells of 15 pixels in a frame of 1";
+    EXPECT_EQ(windowSize().cy, 15 + 23 + 2);
+    EXPECT_EQ(windowPlace().x, 30);
+    EXPECT_EQ(windowPlace().y, 40);
+    EXPECT_EQ(window_->game().scale(), kDefaultScale) << "the cell size as set is kept";
+    moveToDpi(window_->hwnd(), 96, {30, 40, 30 + 212, 40 + 27});
+    EXPECT_EQ(windowSize().cx, 212);
+    EXPECT_EQ(windowSize().cy, 27);
+}
+
+TEST_F(SettingsDialogTest, OnAMonitorOfOneHundredFiftyPercentItsControlsAreOneAndAHalfTimesTheirSize) {
+    start(u"10");
+    const HWND ok = okButton();
+    RECT before;
+    GetWindowRect(dialog_.field(), &before);
+    moveToDpi(dialog_.hwnd(), 144, {100, 100, 400, 300});
+    RECT client;
+    GetClientRect(dialog_.hwnd(), &client);
+    EXPECT_EQ(client.right, 240);
+    EXPECT_NEAR(client.bottom, 86, 1);  // 57 × 1.5
+    RECT button;
+    GetWindowRect(ok, &button);
+    POINT at{button.left, button.top};
+    ScreenToClient(dialog_.hwnd(), &at);
+    EXPECT_EQ(at.x, 120);
+    EXPECT_EQ(at.y, 36);
+    EXPECT_NEAR(button.right - button.left, 113, 1);  // 75 × 1.5
+    EXPECT_NEAR(button.bottom - button.top, 38, 1);
+    const auto font = reinterpret_cast<HFONT>(SendMessageW(ok, WM_GETFONT, 0, 0));
+    EXPECT_EQ(font, ui::App::font(144)) << "the button's text in the font for 144 dpi";
+}
+
 TEST_F(GameWindowTest, ItsSizeFollowsTheScale) {
     const struct {
         std::int32_t scale;
