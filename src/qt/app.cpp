@@ -16,7 +16,7 @@ namespace pendlik {
 QString applicationTitle(const QString& executablePath) {
     QString name = QFileInfo(executablePath).fileName();
     name = name.left(name.indexOf(u'.'));
-    return name.left(1) + name.mid(1).toLower();
+    return name.left(1).toUpper() + name.mid(1).toLower();
 }
 
 QString applicationTitle() {

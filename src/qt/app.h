@@ -23,7 +23,8 @@ inline Text toText(const QString& text) {
 }
 
 // The title for an executable: its file name without folder, cut at the
-// first ".", every character after the first in lower case.
+// first ".", the first character in upper case and every other in lower case
+// ("pendlik" gives "Pendlik", as "Pendlik.exe" does on Windows).
 QString applicationTitle(const QString& executablePath);
 // This program's title, from its own executable.
 QString applicationTitle();
