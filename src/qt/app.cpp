@@ -48,8 +48,8 @@ QLabel* addLabel(QWidget* parent, const forms::LabelAt& at, bool bold) {
         label->setFont(font);
     }
     label->move(at.x, at.y);
-    // Room up to the window's right edge, less the margin on the left.
-    fitToWidth(label, parent->width() - 2 * at.x);
+    // Room up to the window's right edge, less the dialogs' margin of 8 pixels.
+    fitToWidth(label, parent->width() - at.x - 8);
     return label;
 }
 

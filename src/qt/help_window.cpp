@@ -54,8 +54,9 @@ HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Dialog) {
     QPalette p = text_->palette();
     p.setColor(QPalette::Base, palette().color(QPalette::Window));
     text_->setPalette(p);
-    text_->setFont(
-        fittingFont(help, font(), box(form::kText), text_->document()->documentMargin()));
+    // A narrow margin, as the Windows text field has: the text's 23 lines then fit its height.
+    text_->document()->setDocumentMargin(2);
+    text_->setFont(fittingFont(help, font(), box(form::kText), 2));
 
     auto* picture = new QLabel(this);
     picture->setPixmap(QPixmap(QStringLiteral(":/pendlik/help.bmp")));

@@ -17,6 +17,7 @@ class Program;
 class ScaleField : public QAbstractSpinBox {
 public:
     explicit ScaleField(QWidget* parent);
+    using QAbstractSpinBox::lineEdit;
     Text text() const;
     void setValue(std::int32_t value);
     // Its value: text that is not an integer counts as 0, within 0 … 48.
