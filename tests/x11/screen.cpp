@@ -116,6 +116,61 @@ Window Screen::windowAt(const Rect& rect) {
     return found;
 }
 
+namespace {
+
+// A window's title: _NET_WM_NAME in UTF-8, or else WM_NAME.
+std::string titleOf(Display* display, Window window) {
+    const Atom netName = XInternAtom(display, "_NET_WM_NAME", False);
+    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::string title;
+    if (XGetWindowProperty(display, window, netName, 0, 1024, False, utf8, &type, &format, &count,
+                           &after, &data) == Success &&
+        data) {
+        title.assign(reinterpret_cast<char*>(data), count);
+        XFree(data);
+        return title;
+    }
+    char* name = nullptr;
+    if (XFetchName(display, window, &name) && name) {
+        title = name;
+        XFree(name);
+    }
+    return title;
+}
+
+}  // namespace
+
+Window Screen::windowTitled(const std::string& title, Window except) {
+    Window root = DefaultRootWindow(display_);
+    Window rootReturn = 0, parent = 0;
+    Window* kids = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display_, root, &rootReturn, &parent, &kids, &count)) return 0;
+    Window found = 0;
+    for (unsigned i = count; i-- > 0 && !found;) {
+        XWindowAttributes attributes;
+        if (kids[i] == except || !XGetWindowAttributes(display_, kids[i], &attributes)) continue;
+        if (attributes.map_state == IsViewable && titleOf(display_, kids[i]) == title) {
+            found = kids[i];
+        }
+    }
+    if (kids) XFree(kids);
+    return found;
+}
+
+Rect Screen::rectOf(Window window) {
+    XWindowAttributes attributes;
+    if (!window || !XGetWindowAttributes(display_, window, &attributes)) return {};
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0, 0, &x, &y, &child);
+    return {x, y, x + attributes.width, y + attributes.height};
+}
+
 bool Screen::focus(Window window) {
     if (!window) return false;
     return waitUntil(

@@ -55,6 +55,10 @@ public:
 
     // The mapped top-level X window with exactly this rectangle on the screen, or 0.
     Window windowAt(const Rect& rect);
+    // The topmost mapped top-level X window titled `title` (UTF-8), other than `except`, or 0.
+    Window windowTitled(const std::string& title, Window except = 0);
+    // Where a window is on the screen, or an empty rectangle when it is gone.
+    Rect rectOf(Window window);
     // Gives `window` the keyboard focus and waits until the server reports it.
     bool focus(Window window);
 
