@@ -15,6 +15,7 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Reaction game: press Enter when the runne
 set(CPACK_PACKAGE_CONTACT "tým Pendlik <hra@example.org>")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6widgets6 (>= 6.2), libqt6gui6 (>= 6.2), libqt6core6 (>= 6.2)")
 include(CPack)

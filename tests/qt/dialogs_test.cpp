@@ -138,10 +138,8 @@ private slots:
     }
 
     void settingsOkWritesTheScaleAndRelaysTheWindow() {
-        TempHome home;
-        home.put("config/pendlik/Pendlik.dat", "[nastav]\nlupa=100\n");
-        auto program = makeProgram();
-        program->start();
+        Started run("[nastav]\nlupa=100\n");
+        auto& program = run.program;
         QCOMPARE(program->gameWindow().width(), 21 * 100 + 2);
         QString shown;
         onNextModal<SettingsDialog>([&](SettingsDialog* dialog) {
@@ -168,9 +166,8 @@ private slots:
     }
 
     void aRefusedSettingsWriteKeepsTheDialogOpen() {
-        TempHome home;
-        auto program = makeProgram();
-        program->start();
+        Started run;
+        auto& program = run.program;
         QDir().mkpath(settingsPath());  // a folder where the file should go
         Box error;
         bool openAfterError = false;

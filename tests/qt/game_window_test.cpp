@@ -91,11 +91,8 @@ private slots:
         QFETCH(QSize, size);
         QFETCH(bool, centred);
         QFETCH(QPoint, place);
-        TempHome home;
-        if (!settings.isEmpty()) home.put("config/pendlik/Pendlik.dat", settings);
-        auto program = makeProgram();
-        program->start();
-        GameWindow& window = program->gameWindow();
+        Started run(settings);
+        GameWindow& window = run.program->gameWindow();
         QVERIFY(window.isVisible());
         QCOMPARE(window.size(), size);
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
@@ -105,9 +102,8 @@ private slots:
     }
 
     void paintsFrameStripSquaresAndButton() {
-        TempHome home;
-        auto program = makeProgram();
-        program->start();
+        Started run;
+        auto& program = run.program;
         GameWindow& window = program->gameWindow();
         Session& session = program->session();
         const QImage image = window.grab().toImage();
@@ -136,9 +132,8 @@ private slots:
     }
 
     void keysDriveTheGame() {
-        TempHome home;
-        auto program = makeProgram();
-        program->start();
+        Started run;
+        auto& program = run.program;
         GameWindow& window = program->gameWindow();
         Session& session = program->session();
         countDown(session);
@@ -166,9 +161,8 @@ private slots:
     }
 
     void theMenuHasItsSevenLinesAndRunsThem() {
-        TempHome home;
-        auto program = makeProgram();
-        program->start();
+        Started run;
+        auto& program = run.program;
         GameWindow& window = program->gameWindow();
         Session& session = program->session();
         countDown(session);
@@ -209,10 +203,8 @@ private slots:
         QFETCH(int, button);
         QFETCH(QPoint, grab);
         QFETCH(bool, moves);
-        TempHome home;
-        home.put("config/pendlik/Pendlik.dat", "[anastav]\nleft=100\ntop=100\n");
-        auto program = makeProgram();
-        program->start();
+        Started run("[anastav]\nleft=100\ntop=100\n");
+        auto& program = run.program;
         GameWindow& window = program->gameWindow();
         drag(window, Qt::MouseButton(button), grab, grab + QPoint(37, -21));
         // The grabbed point stays under the pointer.
@@ -221,10 +213,8 @@ private slots:
     }
 
     void theRightButtonOpensTheMenuAfterItsMove() {
-        TempHome home;
-        home.put("config/pendlik/Pendlik.dat", "[anastav]\nleft=100\ntop=100\n");
-        auto program = makeProgram();
-        program->start();
+        Started run("[anastav]\nleft=100\ntop=100\n");
+        auto& program = run.program;
         GameWindow& window = program->gameWindow();
         bool menuOpened = false;
         QPoint placeWhenOpened;
@@ -240,9 +230,8 @@ private slots:
     }
 
     void theQuestionMarkOpensHelpOnRelease() {
-        TempHome home;
-        auto program = makeProgram();
-        program->start();
+        Started run;
+        auto& program = run.program;
         GameWindow& window = program->gameWindow();
         // Pressed on "?" but released elsewhere: nothing.
         QTest::mousePress(&window, Qt::LeftButton, {}, QPoint(4, 4));
@@ -271,9 +260,8 @@ private slots:
     void darkensWheneverTheGameWindowIsNotActive() {
         QFETCH(QString, steps);
         QFETCH(QColor, strip);
-        TempHome home;
-        auto program = makeProgram();
-        program->start();
+        Started run;
+        auto& program = run.program;
         program->helpWindow().open();
         QWindow* game = program->gameWindow().windowHandle();
         QWindow* help = program->helpWindow().windowHandle();
@@ -300,9 +288,8 @@ private slots:
     }
 
     void aDialogKeepsTheStripBlackAcrossASwitch() {
-        TempHome home;
-        auto program = makeProgram();
-        program->start();
+        Started run;
+        auto& program = run.program;
         QColor during;
         onNextModal<TableWindow>([&](TableWindow* table) {
             program->focusWindowChanged(table->windowHandle());
@@ -321,9 +308,8 @@ private slots:
     }
 
     void aGoodGameEndsWithTheNameAndTheTable() {
-        TempHome home;
-        auto program = makeProgram();
-        program->start();
+        Started run;
+        auto& program = run.program;
         Session& session = program->session();
         hit(session);
         hit(session);
@@ -363,10 +349,9 @@ private slots:
     }
 
     void aRefusedTableWriteShowsTheErrorBoxAndNoTable() {
-        TempHome home;
-        QDir().mkpath(tablePath());
-        auto program = makeProgram();
-        program->start();
+        Started run;
+        auto& program = run.program;
+        QDir().mkpath(tablePath());  // a folder where the file should go
         Session& session = program->session();
         hit(session);
         countDown(session);

@@ -50,6 +50,17 @@ inline std::unique_ptr<Program> makeProgram() {
                                      std::make_unique<TableFile>(tablePath()));
 }
 
+// The program started on a fresh home, with this settings file if any.
+struct Started {
+    explicit Started(const QByteArray& settings = {}) {
+        if (!settings.isEmpty()) home.put(QStringLiteral("config/pendlik/Pendlik.dat"), settings);
+        program = makeProgram();
+        program->start();
+    }
+    TempHome home;
+    std::unique_ptr<Program> program;
+};
+
 // Runs act on the next visible modal window of type T, from inside the loop
 // that shows it; act must close it.
 template <class T>

@@ -92,7 +92,7 @@ Rgb Screen::pixel(int x, int y) {
     return row(x, y, 1).front();
 }
 
-Window Screen::windowAt(const Rect& rect) {
+Window Screen::topmost(const std::function<bool(Window, const XWindowAttributes&)>& matches) {
     Window root = DefaultRootWindow(display_);
     Window rootReturn = 0, parent = 0;
     Window* kids = nullptr;
@@ -103,17 +103,20 @@ Window Screen::windowAt(const Rect& rect) {
     for (unsigned i = count; i-- > 0 && !found;) {
         XWindowAttributes attributes;
         if (!XGetWindowAttributes(display_, kids[i], &attributes)) continue;
-        if (attributes.map_state != IsViewable) continue;
-        int x = 0, y = 0;
-        Window child = 0;
-        XTranslateCoordinates(display_, kids[i], root, 0, 0, &x, &y, &child);
-        if (x == rect.left && y == rect.top && attributes.width == rect.width() &&
-            attributes.height == rect.height()) {
-            found = kids[i];
-        }
+        if (attributes.map_state == IsViewable && matches(kids[i], attributes)) found = kids[i];
     }
     if (kids) XFree(kids);
     return found;
+}
+
+Window Screen::windowAt(const Rect& rect) {
+    return topmost([&](Window window, const XWindowAttributes& attributes) {
+        int x = 0, y = 0;
+        Window child = 0;
+        XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0, 0, &x, &y, &child);
+        return x == rect.left && y == rect.top && attributes.width == rect.width() &&
+               attributes.height == rect.height();
+    });
 }
 
 namespace {
@@ -145,21 +148,9 @@ std::string titleOf(Display* display, Window window) {
 }  // namespace
 
 Window Screen::windowTitled(const std::string& title, Window except) {
-    Window root = DefaultRootWindow(display_);
-    Window rootReturn = 0, parent = 0;
-    Window* kids = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(display_, root, &rootReturn, &parent, &kids, &count)) return 0;
-    Window found = 0;
-    for (unsigned i = count; i-- > 0 && !found;) {
-        XWindowAttributes attributes;
-        if (kids[i] == except || !XGetWindowAttributes(display_, kids[i], &attributes)) continue;
-        if (attributes.map_state == IsViewable && titleOf(display_, kids[i]) == title) {
-            found = kids[i];
-        }
-    }
-    if (kids) XFree(kids);
-    return found;
+    return topmost([&](Window window, const XWindowAttributes&) {
+        return window != except && titleOf(display_, window) == title;
+    });
 }
 
 Rect Screen::rectOf(Window window) {

@@ -70,6 +70,9 @@ public:
     void click(int x, int y, int number = 1);
 
 private:
+    // The topmost mapped top-level X window for which `matches` holds, or 0.
+    Window topmost(const std::function<bool(Window, const XWindowAttributes&)>& matches);
+
     Display* display_ = nullptr;
 };
 
