@@ -61,17 +61,19 @@ struct Started {
     std::unique_ptr<Program> program;
 };
 
-// Runs act on the next visible modal window of type T, from inside the loop
-// that shows it; act must close it.
+// Runs act on the next modal window of type T once it is shown and active,
+// from inside the loop that shows it; act must close it. A window that act
+// left open (a failed check returns early) is closed, so the test goes on.
 template <class T>
 void onNextModal(std::function<void(T*)> act) {
     auto* poll = new QTimer;
     QObject::connect(poll, &QTimer::timeout, [poll, act] {
         auto* window = dynamic_cast<T*>(QApplication::activeModalWidget());
-        if (!window || !window->isVisible()) return;
+        if (!window || !window->isVisible() || QApplication::activeWindow() != window) return;
         poll->stop();
         poll->deleteLater();
         act(window);
+        if (window->isVisible()) window->reject();
     });
     poll->start(5);
 }
