@@ -4,6 +4,7 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QPainter>
+#include <QWindow>
 #include <algorithm>
 #include <climits>
 
@@ -88,7 +89,12 @@ void GameWindow::mousePressEvent(QMouseEvent* event) {
         return;
     }
     // Any button on the strip itself starts a move.
-    program_.session().beginDrag(at.x(), at.y());
+    Session& session = program_.session();
+    if (session.beginDrag(at.x(), at.y()) && !program_.canPlace()) {
+        // Where a program cannot place its window, the compositor moves it.
+        session.endDrag();
+        windowHandle()->startSystemMove();
+    }
 }
 
 void GameWindow::mouseMoveEvent(QMouseEvent* event) {

@@ -32,6 +32,8 @@ public:
     }
     Session& session() { return session_; }
     bool ended() const { return ended_; }
+    // Whether the program can place its own windows (not on Wayland).
+    bool canPlace() const { return canPlace_; }
 
     GameWindow& gameWindow() { return *game_; }
     HelpWindow& helpWindow() { return *help_; }

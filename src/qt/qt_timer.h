@@ -25,6 +25,8 @@ public:
     }
     // QTimer restarts the period of a running timer whose interval changes.
     void setInterval(std::uint32_t ms) override { timer_.setInterval(static_cast<int>(ms)); }
+    // Milliseconds to the next tick, -1 when stopped.
+    int remaining() const { return timer_.remainingTime(); }
 
 private:
     QTimer timer_;

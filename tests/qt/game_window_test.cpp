@@ -101,6 +101,29 @@ private slots:
         QCOMPARE(window.pos(), place);
     }
 
+    void theGameTimersKeepThePlatformsRules() {
+        int ticks = 0;
+        QtTimer timer(1000, [&] { ++ticks; });
+        QVERIFY(!timer.running());
+        QCOMPARE(timer.remaining(), -1);
+        timer.start();
+        QVERIFY(timer.running());
+        QTRY_VERIFY_WITH_TIMEOUT(timer.remaining() < 800, 5000);
+        timer.start();  // a running timer keeps its period
+        QVERIFY(timer.remaining() < 800);
+        timer.setInterval(5000);  // a new interval restarts the period
+        QVERIFY(timer.running());
+        QCOMPARE(timer.interval(), 5000u);
+        QVERIFY(timer.remaining() > 4000);
+        timer.stop();
+        QVERIFY(!timer.running());
+        timer.setInterval(20);  // a stopped timer stays stopped
+        QVERIFY(!timer.running());
+        timer.start();
+        QTRY_VERIFY_WITH_TIMEOUT(ticks >= 2, 5000);
+        QCOMPARE(timer.interval(), 20u);
+    }
+
     void paintsFrameStripSquaresAndButton() {
         Started run;
         auto& program = run.program;
