@@ -382,12 +382,15 @@ private slots:
         Box message, error;
         recordNextBox(message);
         bool tableShown = false;
+        QObject watch;
         onNextModal<NameDialog>([&](NameDialog* dialog) {
             recordNextBox(error);
-            onNextModal<TableWindow>([&](TableWindow* table) {
-                tableShown = true;
-                table->reject();
-            });
+            onNextModal<TableWindow>(
+                [&](TableWindow* table) {
+                    tableShown = true;
+                    table->reject();
+                },
+                &watch);
             dialog->accept();
         });
         QTest::keyClick(&program->gameWindow(), Qt::Key_Return);

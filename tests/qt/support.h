@@ -64,9 +64,10 @@ struct Started {
 // Runs act on the next modal window of type T once it is shown and active,
 // from inside the loop that shows it; act must close it. A window that act
 // left open (a failed check returns early) is closed, so the test goes on.
+// The watch ends with its owner, for a window that must not show at all.
 template <class T>
-void onNextModal(std::function<void(T*)> act) {
-    auto* poll = new QTimer;
+void onNextModal(std::function<void(T*)> act, QObject* owner = qApp) {
+    auto* poll = new QTimer(owner);
     QObject::connect(poll, &QTimer::timeout, [poll, act] {
         auto* window = dynamic_cast<T*>(QApplication::activeModalWidget());
         if (!window || !window->isVisible() || QApplication::activeWindow() != window) return;
