@@ -1,5 +1,6 @@
 // The game window on the offscreen platform: where it starts, what it paints,
 // its keys, menu, dragging, the "?" button, darkening and the end of a game.
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -250,6 +251,24 @@ private slots:
         drag(window, Qt::RightButton, QPoint(20, 8), QPoint(30, 18));
         QVERIFY(menuOpened);
         QCOMPARE(placeWhenOpened, QPoint(110, 110));
+    }
+
+    void theMenuKeyOpensTheMenuAtTheBottomLeft() {
+        Started run("[anastav]\nleft=100\ntop=100\n");
+        GameWindow& window = run.program->gameWindow();
+        // The mouse's request, which X11 makes on the press, opens nothing by itself.
+        QContextMenuEvent mouse(QContextMenuEvent::Mouse, QPoint(20, 8), QPoint(120, 108));
+        QApplication::sendEvent(&window, &mouse);
+        QVERIFY(!QApplication::activePopupWidget());
+        QPoint openedAt;
+        QTimer::singleShot(0, [&] {
+            QTRY_VERIFY(QApplication::activePopupWidget());
+            openedAt = QApplication::activePopupWidget()->pos();
+            QApplication::activePopupWidget()->close();
+        });
+        QContextMenuEvent keyboard(QContextMenuEvent::Keyboard, QPoint(0, 0), QPoint(100, 100));
+        QApplication::sendEvent(&window, &keyboard);
+        QCOMPARE(openedAt, QPoint(100, 127));
     }
 
     void theQuestionMarkOpensHelpOnRelease() {

@@ -107,6 +107,19 @@ private slots:
         QCOMPARE(qs(loaded.row(10).name), QStringLiteral("Někdo"));
     }
 
+    void aDamagedTableFileGivesTheDefaultRows() {
+        TempHome home;
+        home.put(QStringLiteral("data/pendlik/table.ini"),
+                 QByteArray("\xff\x00n1=\x01[pendlik", 15));
+        TableFile store(tablePath());
+        Table table;
+        QVERIFY(!loadtable(table, store));
+        for (int k = 1; k <= kRows; ++k) {
+            QCOMPARE(qs(table.row(k).name), QStringLiteral("Někdo"));
+            QCOMPARE(qs(table.row(k).score), QStringLiteral("0"));
+        }
+    }
+
     void refusedWritesThrowTheirTextsAndLoseNothing() {
         TempHome home;
         // A folder where the file should be: the rename over it fails.
