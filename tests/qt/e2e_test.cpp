@@ -207,7 +207,7 @@ TEST_F(NativeGame, TheMenuChangesTheScaleAndTheHelpTakesTheFocus) {
     EXPECT_TRUE(waitUntil([&] { return big.background() == kWhite; }, 5s));
 }
 
-TEST_F(NativeGame, DraggingKeepsTheGrabbedPointUnderThePointer) {
+TEST_F(NativeGame, DraggedThenEndedWithTheSessionItRemembersThePlace) {
     start();
     screen_->moveMouse(kWindow.left + 180, kWindow.top + 6);
     screen_->button(1, true);
@@ -217,7 +217,8 @@ TEST_F(NativeGame, DraggingKeepsTheGrabbedPointUnderThePointer) {
     const Rect moved{70, 50, 70 + 212, 50 + 27};
     EXPECT_TRUE(waitUntil([&] { return screen_->windowAt(moved) != 0; }, 5s));
     screen_->button(1, false);
-    screen_->key("Escape");
+    // The end of the desktop session (a termination signal) closes it as Esc does.
+    kill(pid_, SIGTERM);
     ASSERT_TRUE(exited(10s));
     EXPECT_NE(readFile(settingsPath()).find("left=70\ntop=50\n"), std::string::npos)
         << readFile(settingsPath());
