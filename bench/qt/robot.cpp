@@ -24,54 +24,16 @@
 #include <sstream>
 #include <thread>
 
+#include "measure.h"
 #include "screen.h"
 
 namespace {
 
 using namespace e2e;
+using namespace measure;
 namespace fs = std::filesystem;
 
 constexpr Rect kWindow{20, 20, 232, 47};  // both windows, at cell size 10
-
-double msBetween(Clock::time_point from, Clock::time_point to) {
-    return std::chrono::duration<double, std::milli>(to - from).count();
-}
-
-std::string fixed(double value, int decimals = 2) {
-    if (std::isnan(value)) return "–";
-    std::ostringstream out;
-    out << std::fixed << std::setprecision(decimals) << value;
-    return out.str();
-}
-
-double quantile(std::vector<double> values, double q) {
-    if (values.empty()) return std::nan("");
-    std::sort(values.begin(), values.end());
-    auto rank = static_cast<std::size_t>(std::ceil(q * static_cast<double>(values.size())));
-    return values[std::clamp<std::size_t>(rank, 1, values.size()) - 1];
-}
-
-long statusKb(pid_t pid, const std::string& field) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind(field, 0) == 0) return std::stol(line.substr(field.size()));
-    }
-    return -1;
-}
-
-// utime + stime of a process, in seconds.
-double cpuSeconds(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
-    std::string field;
-    double ticks = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i) {
-        if (i == 14 || i == 15) ticks += std::stod(field);
-    }
-    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
 
 // A program started on its own XDG home, killed at the end.
 class Process {
@@ -107,40 +69,6 @@ private:
     pid_t pid_ = -1;
     Clock::time_point started_;
 };
-
-// One read of the squares' row: the runner's cell (blue or lime), -1 for none or several.
-struct Frame {
-    int runner = -1;
-    std::vector<int> reds;
-    int white = 0;
-};
-
-Frame readFrame(e2e::Screen& screen) {
-    const auto row = screen.row(kWindow.left + 1, kWindow.top + 21, 210);
-    Frame frame;
-    int runners = 0;
-    for (int c = 0; c < 21; ++c) {
-        const Rgb& p = row[static_cast<std::size_t>(c * 10 + 5)];
-        if (p == kBlue || p == kLime) {
-            ++runners;
-            frame.runner = c;
-        } else if (p == kRed) {
-            frame.reds.push_back(c);
-        } else if (p == kWhite) {
-            ++frame.white;
-        }
-    }
-    if (runners != 1) frame.runner = -1;
-    return frame;
-}
-
-// The frame and the white strip on the screen.
-bool painted(e2e::Screen& screen) {
-    const auto strip = screen.row(kWindow.left, kWindow.top + 8, 212);
-    return strip[0] == kBlack && strip[211] == kBlack &&
-           std::all_of(strip.begin() + 30, strip.begin() + 200,
-                       [](const Rgb& p) { return p == kWhite; });
-}
 
 // Steps of the runner seen on the screen: periods between single steps, and steps of two or
 // more cells at once (ticks drawn as one).
@@ -180,10 +108,14 @@ bool playSeries(e2e::Screen& screen, std::map<int, Round>& rounds, double& cpuAt
         // The countdown's end: its first tick parts the red squares, its last brings them
         // together on cell 10 again.
         if (interval < 200 &&
-            !waitUntil([&] { return readFrame(screen).reds != std::vector<int>{10}; }, 5s)) {
+            !waitUntil(
+                [&] { return StripReader(screen, kWindow).read().reds != std::vector<int>{10}; },
+                5s)) {
             return false;
         }
-        if (!waitUntil([&] { return readFrame(screen).reds == std::vector<int>{10}; }, 10s)) {
+        if (!waitUntil(
+                [&] { return StripReader(screen, kWindow).read().reds == std::vector<int>{10}; },
+                10s)) {
             return false;
         }
         Round& round = rounds[interval];
@@ -194,7 +126,7 @@ bool playSeries(e2e::Screen& screen, std::map<int, Round>& rounds, double& cpuAt
         const auto watch0 = Clock::now();
         for (;;) {
             const auto now = Clock::now();
-            const Frame frame = readFrame(screen);
+            const Frame frame = StripReader(screen, kWindow).read();
             if (frame.white == 0) return false;  // dark: a message box, the game is over
             steps.feed(frame.runner, now);
             if (steps.count >= minSteps && frame.runner == 10) break;
@@ -205,7 +137,8 @@ bool playSeries(e2e::Screen& screen, std::map<int, Round>& rounds, double& cpuAt
         if (interval == 10) {
             cpuAt10 = (cpuSeconds(game.pid()) - cpu0) / (msBetween(watch0, pressed) / 1000);
         }
-        if (!waitUntil([&] { return readFrame(screen).runner == 0; }, 5s, 0ms)) return false;
+        if (!waitUntil([&] { return StripReader(screen, kWindow).read().runner == 0; }, 5s, 0ms))
+            return false;
         round.enterToZero.push_back(msBetween(pressed, Clock::now()));
         round.steps.periods.insert(round.steps.periods.end(), steps.periods.begin(),
                                    steps.periods.end());
@@ -224,11 +157,11 @@ struct Bare {
 Bare watchBare(e2e::Screen& screen, double seconds) {
     Bare bare;
     Process window(BARE_BINARY, "10");
-    waitUntil([&] { return painted(screen); }, 20s, 5ms);
+    waitUntil([&] { return StripReader(screen, kWindow).painted(); }, 20s, 5ms);
     const double cpu0 = cpuSeconds(window.pid());
     const auto start = Clock::now();
     while (msBetween(start, Clock::now()) < seconds * 1000) {
-        bare.steps.feed(readFrame(screen).runner, Clock::now());
+        bare.steps.feed(StripReader(screen, kWindow).read().runner, Clock::now());
     }
     bare.cpu = (cpuSeconds(window.pid()) - cpu0) / seconds;
     bare.peakKb = statusKb(window.pid(), "VmHWM:");
@@ -238,7 +171,7 @@ Bare watchBare(e2e::Screen& screen, double seconds) {
 // Milliseconds from the start of the process to its strip painted on the screen.
 double startUp(e2e::Screen& screen, const char* binary, const std::string& argument) {
     Process process(binary, argument);
-    waitUntil([&] { return painted(screen); }, 20s, 0ms);
+    waitUntil([&] { return StripReader(screen, kWindow).painted(); }, 20s, 0ms);
     const double ms = msBetween(process.started(), Clock::now());
     return ms;
 }
@@ -296,19 +229,21 @@ int main(int argc, char** argv) {
     for (int interval = 200; interval >= 10; interval -= 10) {
         const Round& r = rounds[interval];
         out << "| " << interval << " ms | " << r.steps.periods.size() << " | "
-            << fixed(quantile(r.steps.periods, 0.5)) << " | "
-            << fixed(quantile(r.steps.periods, 0.01)) << " | "
-            << fixed(quantile(r.steps.periods, 0.99)) << " | " << r.steps.skipped << " | "
-            << fixed(quantile(r.enterToZero, 0.5)) << " | " << fixed(quantile(r.enterToZero, 1))
-            << " |\n";
+            << fixed(quantile(r.steps.periods, 0.5), 2) << " | "
+            << fixed(quantile(r.steps.periods, 0.01), 2) << " | "
+            << fixed(quantile(r.steps.periods, 0.99), 2) << " | " << r.steps.skipped << " | "
+            << fixed(quantile(r.enterToZero, 0.5), 2) << " | "
+            << fixed(quantile(r.enterToZero, 1), 2) << " |\n";
     }
     const Round& at10 = rounds[10];
     out << "\n| At 10 ms | pendlik | bare Qt window |\n|---|---:|---:|\n"
-        << "| Tick period on screen, median (ms) | " << fixed(quantile(at10.steps.periods, 0.5))
-        << " | " << fixed(quantile(bare.steps.periods, 0.5)) << " |\n"
+        << "| Tick period on screen, median (ms) | " << fixed(quantile(at10.steps.periods, 0.5), 2)
+        << " | " << fixed(quantile(bare.steps.periods, 0.5), 2) << " |\n"
         << "| p99 - p1 (ms) | "
-        << fixed(quantile(at10.steps.periods, 0.99) - quantile(at10.steps.periods, 0.01)) << " | "
-        << fixed(quantile(bare.steps.periods, 0.99) - quantile(bare.steps.periods, 0.01)) << " |\n"
+        << fixed(quantile(at10.steps.periods, 0.99) - quantile(at10.steps.periods, 0.01), 2)
+        << " | "
+        << fixed(quantile(bare.steps.periods, 0.99) - quantile(bare.steps.periods, 0.01), 2)
+        << " |\n"
         << "| Skipped steps | " << at10.steps.skipped << " | " << bare.steps.skipped << " |\n"
         << "| CPU (% of a core) | " << fixed(100 * quantile(cpuAt10, 0.5), 1) << " % | "
         << fixed(100 * bare.cpu, 1) << " % |\n"
