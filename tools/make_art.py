@@ -5,6 +5,9 @@ Outputs (relative to the repository root):
   assets/pendlik.ico  application icon: 16, 32, 48 and 64 pixels square,
                       16 colours each (4 bits per pixel, standard VGA palette)
   assets/help.bmp     35 x 64 picture for the help window, 24-bit bottom-up
+  assets/icons/hicolor/<n>x<n>/apps/pendlik.png
+                      the same icon art as PNG files for Linux desktops,
+                      n = 16, 32, 48 and 64
 
 Only the Python standard library is used and the output is byte-for-byte
 the same on every run.  Usage:  python3 tools/make_art.py [output-dir]
@@ -14,6 +17,7 @@ import math
 import os
 import struct
 import sys
+import zlib
 
 # ---------------------------------------------------------------------------
 # Palette: the standard 16-colour Windows (VGA) palette, as (r, g, b).
@@ -179,6 +183,21 @@ def write_ico(path, sizes):
         f.write(out)
 
 
+def write_png(path, img):
+    """Writes rows of palette indices as an 8-bit RGB PNG."""
+    size = len(img)
+    raw = b"".join(b"\x00" + bytes(c for i in row for c in PALETTE[i]) for row in img)
+
+    def chunk(kind, data):
+        return (struct.pack(">I", len(data)) + kind + data +
+                struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
+
+    header = struct.pack(">IIBBBBB", size, size, 8, 2, 0, 0, 0)
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) +
+                chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+
+
 # ---------------------------------------------------------------------------
 # Help picture: a pendulum whose bob is the blue runner, swinging over the
 # strip with the two red squares, drawn with 4 x 4 supersampling.
@@ -281,6 +300,10 @@ def main():
     os.makedirs(out_dir, exist_ok=True)
     write_ico(os.path.join(out_dir, "pendlik.ico"), [16, 32, 48, 64])
     write_bmp24(os.path.join(out_dir, "help.bmp"), help_image())
+    for size in (16, 32, 48, 64):
+        folder = os.path.join(out_dir, "icons", "hicolor", "%dx%d" % (size, size), "apps")
+        os.makedirs(folder, exist_ok=True)
+        write_png(os.path.join(folder, "pendlik.png"), icon_image(size))
 
 
 if __name__ == "__main__":

@@ -1,0 +1,119 @@
+// Text conversion, the title, fonts, message and error boxes, modal dialogs.
+#include "qt/app.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
+#include <QScreen>
+
+#include "core/error.h"
+
+namespace pendlik {
+
+QString applicationTitle(const QString& executablePath) {
+    QString name = QFileInfo(executablePath).fileName();
+    name = name.left(name.indexOf(u'.'));
+    return name.left(1).toUpper() + name.mid(1).toLower();
+}
+
+QString applicationTitle() {
+    return applicationTitle(QCoreApplication::applicationFilePath());
+}
+
+QFont dialogFont() {
+    QFont font = QApplication::font();
+    font.setPixelSize(11);
+    return font;
+}
+
+void fitToWidth(QLabel* label, int width) {
+    QFont font = label->font();
+    for (int stretch = 100; stretch >= 50; stretch -= 5) {
+        font.setStretch(stretch);
+        if (QFontMetrics(font).horizontalAdvance(label->text()) <= width) break;
+    }
+    label->setFont(font);
+    label->adjustSize();
+}
+
+QLabel* addLabel(QWidget* parent, const forms::LabelAt& at, bool bold) {
+    auto* label = new QLabel(qs(at.text), parent);
+    label->setTextFormat(Qt::PlainText);
+    if (bold) {
+        QFont font = label->font();
+        font.setBold(true);
+        label->setFont(font);
+    }
+    label->move(at.x, at.y);
+    // Room up to the window's right edge, less the dialogs' margin of 8 pixels.
+    fitToWidth(label, parent->width() - at.x - 8);
+    return label;
+}
+
+int runModal(QDialog& dialog);
+
+void centreOnScreen(QWidget* window) {
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect desktop = screen->geometry();
+        window->move(desktop.x() + (desktop.width() - window->width()) / 2,
+                     desktop.y() + (desktop.height() - window->height()) / 2);
+    }
+}
+
+namespace {
+
+// Message boxes show a carriage return, alone or before a line feed, as one line break.
+QString withLineBreaks(TextView text) {
+    QString out = qs(text);
+    out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    out.replace(u'\r', u'\n');
+    return out;
+}
+
+void box(QMessageBox::Icon icon, TextView text) {
+    QMessageBox box(icon, applicationTitle(), withLineBreaks(text), QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText);
+    box.setEscapeButton(QMessageBox::Ok);
+    runModal(box);
+}
+
+}  // namespace
+
+void messageBox(TextView text) {
+    box(QMessageBox::NoIcon, text);
+}
+
+void errorBox(TextView text) {
+    box(QMessageBox::Critical, withFullStop(Text(text)));
+}
+
+Dialog::Dialog(QWidget* parent, TextView caption, forms::Size client) : QDialog(parent) {
+    setWindowTitle(qs(caption));
+    setFont(dialogFont());
+    setFixedSize(client.width, client.height);
+    centreOnScreen(this);
+}
+
+int runModal(QDialog& dialog) {
+    const QPointer<QWidget> previous = QApplication::activeWindow();
+    const int result = dialog.exec();
+    if (previous && previous->isVisible()) previous->activateWindow();
+    return result;
+}
+
+int Dialog::run() {
+    return runModal(*this);
+}
+
+void Dialog::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+}  // namespace pendlik

@@ -1,0 +1,62 @@
+// What every window of the Qt front end shares: text conversion, the
+// application's title, the dialog font, the message and error boxes, and the
+// modal dialog the program's dialogs are made from.
+#pragma once
+
+#include <QDialog>
+#include <QFont>
+#include <QString>
+
+#include "core/forms.h"
+#include "core/text.h"
+
+class QLabel;
+
+namespace pendlik {
+
+inline QString qs(TextView text) {
+    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+inline Text toText(const QString& text) {
+    return Text(reinterpret_cast<const char16_t*>(text.utf16()),
+                static_cast<std::size_t>(text.size()));
+}
+
+// The title for an executable: its file name without folder, cut at the
+// first ".", the first character in upper case and every other in lower case
+// ("pendlik" gives "Pendlik", as "Pendlik.exe" does on Windows).
+QString applicationTitle(const QString& executablePath);
+// This program's title, from its own executable.
+QString applicationTitle();
+
+// The windows' font: 11 pixels high, the size the dialogs were designed for.
+QFont dialogFont();
+// Narrows a label's font, when its text is wider than width, until it fits.
+void fitToWidth(QLabel* label, int width);
+// A label at its place, sized to its text.
+QLabel* addLabel(QWidget* parent, const forms::LabelAt& at, bool bold = false);
+
+// Puts a window in the middle of the primary screen.
+void centreOnScreen(QWidget* window);
+
+// The plain message box: the text (its \r as line breaks), OK, no icon,
+// titled with the application's title; returns when it is closed.
+void messageBox(TextView text);
+// The error box: as the message box, with the critical icon and the error
+// text after the full-stop rule.
+void errorBox(TextView text);
+
+// A modal dialog of the program: a fixed client size, centred on the screen
+// the first time and where it was left afterwards; Esc closes nothing.
+class Dialog : public QDialog {
+public:
+    Dialog(QWidget* parent, TextView caption, forms::Size client);
+    // Shows it and returns when it closes (QDialog::Accepted when confirmed);
+    // the window that was active before becomes active again.
+    int run();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+};
+
+}  // namespace pendlik

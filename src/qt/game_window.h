@@ -1,0 +1,36 @@
+// The game window: the borderless strip painted in one widget, its keys,
+// dragging with any mouse button, the "?" button and the context menu.
+#pragma once
+
+#include <QWidget>
+
+#include "core/session.h"
+
+namespace pendlik {
+
+class Program;
+
+class GameWindow : public QWidget {
+public:
+    explicit GameWindow(Program& program);
+
+    // The context menu at a point of the screen, and the command chosen in it.
+    void openMenu(const QPoint& at);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    Spot spotAt(const QPoint& point);
+
+    Program& program_;
+    bool helpPressed_ = false;
+};
+
+}  // namespace pendlik

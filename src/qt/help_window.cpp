@@ -1,0 +1,100 @@
+// The help window.
+#include "qt/help_window.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextDocument>
+
+#include "core/forms.h"
+#include "core/help_text.h"
+#include "qt/app.h"
+#include "qt/link_label.h"
+
+namespace pendlik {
+
+namespace {
+
+namespace form = forms::help;
+
+QRect box(const forms::Box& b) {
+    return QRect(b.x, b.y, b.width, b.height);
+}
+
+// The help text in the field's font, narrowed until its wrapped lines fit the field's height.
+QFont fittingFont(const QString& text, QFont font, const QRect& field, qreal margin) {
+    QTextDocument document;
+    document.setPlainText(text);
+    document.setDocumentMargin(margin);
+    document.setTextWidth(field.width());
+    for (int stretch = 100; stretch >= 60; stretch -= 5) {
+        font.setStretch(stretch);
+        document.setDefaultFont(font);
+        if (document.size().height() <= field.height()) break;
+    }
+    return font;
+}
+
+}  // namespace
+
+HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Dialog) {
+    setWindowTitle(qs(form::caption()));
+    setFont(dialogFont());
+    setFixedSize(form::kClient.width, form::kClient.height);
+
+    // The text can be edited; what the player types lasts until the program ends.
+    const QString help = qs(kHelpText).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text_ = new QPlainTextEdit(help, this);
+    text_->setGeometry(box(form::kText));
+    text_->setFrameShape(QFrame::NoFrame);
+    text_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    text_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    text_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    text_->setTabChangesFocus(true);
+    QPalette p = text_->palette();
+    p.setColor(QPalette::Base, palette().color(QPalette::Window));
+    text_->setPalette(p);
+    // A narrow margin, as the Windows text field has: the text's 23 lines then fit its height.
+    text_->document()->setDocumentMargin(2);
+    text_->setFont(fittingFont(help, font(), box(form::kText), 2));
+
+    auto* picture = new QLabel(this);
+    picture->setPixmap(QPixmap(QStringLiteral(":/pendlik/help.bmp")));
+    picture->setGeometry(box(form::kPicture));
+
+    auto* credit = new QLabel(qs(form::credit()), this);
+    credit->setTextFormat(Qt::PlainText);
+    credit->setGeometry(box(form::kCredit));
+
+    mail_ = new LinkLabel(this);
+    mail_->setGeometry(box(form::kMailLink));
+    mail_->properties().link.type = LinkType::ltmailto;
+    mail_->setHyperLink(form::kAuthorMail);
+    mail_->properties().link.mailSubject = form::kMailSubject;
+
+    web_ = new LinkLabel(this);
+    web_->setGeometry(box(form::kWebLink));
+    web_->setCaption(Text(u"http://") + form::kAuthorWeb);
+    web_->properties().link.type = LinkType::lthttp;
+    web_->setHyperLink(form::kAuthorWeb);
+
+    close_ = new QPushButton(qs(forms::kClose), this);
+    close_->setGeometry(box(form::kCloseButton));
+    close_->setAutoDefault(true);  // Enter presses it when it has the focus
+    connect(close_, &QPushButton::clicked, this, &QWidget::hide);
+    setTabOrder(text_, close_);
+
+    centreOnScreen(this);
+}
+
+void HelpWindow::open() {
+    if (!shownBefore_) {
+        shownBefore_ = true;
+        text_->setFocus();
+    }
+    show();
+    raise();
+    activateWindow();
+}
+
+}  // namespace pendlik

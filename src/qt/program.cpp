@@ -1,0 +1,144 @@
+// The session's host on Qt: the windows, the screen and activation.
+#include "qt/program.h"
+
+#include <QApplication>
+#include <QScreen>
+#include <QWindow>
+#include <algorithm>
+#include <climits>
+
+#include "qt/app.h"
+#include "qt/game_window.h"
+#include "qt/help_window.h"
+#include "qt/name_dialog.h"
+#include "qt/settings_dialog.h"
+#include "qt/table_window.h"
+
+namespace pendlik {
+
+namespace {
+
+int clampToInt(std::int64_t v) {
+    return static_cast<int>(std::clamp<std::int64_t>(v, INT_MIN, INT_MAX));
+}
+
+}  // namespace
+
+Program::Program(std::unique_ptr<SettingsStore> settings, std::unique_ptr<ScoreStore> scores)
+    : runner_(kFirstIntervalPerStep, [this] { guarded([&] { session_.runnerTick(); }); }),
+      countdown_(kCountdownMs, [this] { guarded([&] { session_.countdownTick(); }); }),
+      game_(std::make_unique<GameWindow>(*this)),
+      help_(new HelpWindow(game_.get())),
+      settings_(new SettingsDialog(game_.get(), *this)),
+      table_(new TableWindow(game_.get())),
+      name_(new NameDialog(game_.get())),
+      session_(runner_, countdown_, *this, std::move(settings), std::move(scores)),
+      canPlace_(!QGuiApplication::platformName().startsWith(QStringLiteral("wayland"))) {
+    // The game runs until the session ends it, whichever windows close.
+    QApplication::setQuitOnLastWindowClosed(false);
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, &Program::focusWindowChanged);
+    connect(qApp, &QGuiApplication::applicationStateChanged, this,
+            &Program::applicationStateChanged);
+    // The end of the desktop session closes the game as any close does.
+    connect(qApp, &QGuiApplication::commitDataRequest, this,
+            [this] { guarded([&] { session_.close(); }); });
+}
+
+Program::~Program() = default;
+
+void Program::focusWindowChanged(QWindow* window) {
+    // Another program's window (none of ours has the focus) and menus change nothing.
+    if (!window || window->type() == Qt::Popup || window->type() == Qt::ToolTip) return;
+    guarded([&] { session_.windowActivated(window, window == game_->windowHandle()); });
+}
+
+void Program::applicationStateChanged(Qt::ApplicationState state) {
+    const bool active = state == Qt::ApplicationActive;
+    if (active == active_) return;
+    active_ = active;
+    // Qt reports the program's activation before the focus window of the same
+    // switch; the game wants it after.
+    QMetaObject::invokeMethod(
+        this, [this, active] { guarded([&] { session_.applicationActivation(active); }); },
+        Qt::QueuedConnection);
+}
+
+void Program::repaint() {
+    game_->repaint();
+}
+
+void Program::resize(const Layout& layout) {
+    game_->setFixedSize(clampToInt(std::min<std::int64_t>(layout.width(), QWIDGETSIZE_MAX)),
+                        clampToInt(std::min<std::int64_t>(layout.height(), QWIDGETSIZE_MAX)));
+}
+
+void Program::moveTo(Point place) {
+    place_ = place;
+    if (canPlace_) game_->move(clampToInt(place.x), clampToInt(place.y));
+}
+
+Point Program::place() {
+    if (!canPlace_) return place_;
+    return {game_->x(), game_->y()};
+}
+
+void Program::showGameWindow() {
+    game_->show();
+    game_->raise();
+    game_->activateWindow();
+}
+
+void Program::endProgram() {
+    ended_ = true;
+    runner_.stop();
+    countdown_.stop();
+    help_->hide();
+    game_->hide();
+    QCoreApplication::quit();
+}
+
+std::int64_t Program::screenWidth() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->geometry().width() : 0;
+}
+
+std::int64_t Program::screenHeight() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->geometry().height() : 0;
+}
+
+bool Program::onAnyMonitor(const Rect& rect) {
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QRect g = screen->geometry();
+        const Rect monitor{g.x(), g.y(), std::int64_t{g.x()} + g.width(),
+                           std::int64_t{g.y()} + g.height()};
+        if (!rect.intersect(monitor).empty()) return true;
+    }
+    return false;
+}
+
+void Program::showMessage(TextView text) {
+    messageBox(text);
+}
+
+void Program::showError(TextView text) {
+    errorBox(text);
+}
+
+Text Program::askName() {
+    return name_->ask();
+}
+
+void Program::showTable() {
+    table_->showModal(session_.table());
+}
+
+bool Program::askScale() {
+    return settings_->ask(session_.settingsField());
+}
+
+void Program::showHelp() {
+    help_->open();
+}
+
+}  // namespace pendlik

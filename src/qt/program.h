@@ -1,0 +1,96 @@
+// One run of the program on Qt: the game's timers, its five windows and the
+// session, which the windows report to and which calls back through
+// SessionHost. Every input passes through guarded(), which shows a failure in
+// the error box.
+#pragma once
+
+#include <QObject>
+#include <memory>
+
+#include "core/error.h"
+#include "core/session.h"
+#include "qt/qt_timer.h"
+
+class QWindow;
+
+namespace pendlik {
+
+class GameWindow;
+class HelpWindow;
+class SettingsDialog;
+class TableWindow;
+class NameDialog;
+
+class Program : public QObject, public SessionHost {
+public:
+    Program(std::unique_ptr<SettingsStore> settings, std::unique_ptr<ScoreStore> scores);
+    ~Program() override;
+
+    // Shows the game window and starts the first countdown.
+    void start() {
+        guarded([&] { session_.start(); });
+    }
+    Session& session() { return session_; }
+    bool ended() const { return ended_; }
+    // Whether the program can place its own windows (not on Wayland).
+    bool canPlace() const { return canPlace_; }
+
+    GameWindow& gameWindow() { return *game_; }
+    HelpWindow& helpWindow() { return *help_; }
+    SettingsDialog& settingsDialog() { return *settings_; }
+    TableWindow& tableWindow() { return *table_; }
+    NameDialog& nameDialog() { return *name_; }
+
+    template <class F>
+    void guarded(F&& body) {
+        try {
+            body();
+        } catch (const Error& e) {
+            showError(e.text());
+        } catch (const std::exception& e) {
+            showError(fromUtf8(e.what()));
+        }
+    }
+
+    // Activation as the platform reports it: a window of the program became
+    // the focus window, and the program as a whole became active or not. The
+    // second one is handled after the first, whatever order they come in.
+    void focusWindowChanged(QWindow* window);
+    void applicationStateChanged(Qt::ApplicationState state);
+
+    // SessionHost
+    void repaint() override;
+    void resize(const Layout& layout) override;
+    void moveTo(Point place) override;
+    Point place() override;
+    void showGameWindow() override;
+    void endProgram() override;
+    std::int64_t screenWidth() override;
+    std::int64_t screenHeight() override;
+    bool onAnyMonitor(const Rect& rect) override;
+    void showMessage(TextView text) override;
+    void showError(TextView text) override;
+    Text askName() override;
+    void showTable() override;
+    bool askScale() override;
+    void showHelp() override;
+
+private:
+    QtTimer runner_;
+    QtTimer countdown_;
+    std::unique_ptr<GameWindow> game_;
+    // Owned by the game window, their parent.
+    HelpWindow* help_;
+    SettingsDialog* settings_;
+    TableWindow* table_;
+    NameDialog* name_;
+    Session session_;
+    // Where the window was put: on Wayland a program cannot place its own
+    // window, so the remembered place is kept as it was.
+    bool canPlace_;
+    Point place_;
+    bool active_ = false;
+    bool ended_ = false;
+};
+
+}  // namespace pendlik

@@ -1,0 +1,43 @@
+// Where a Linux user expects the game's files: the settings in the user's
+// configuration folder, the table in the user's data folder, both key files.
+#pragma once
+
+#include <QString>
+
+#include "core/settings.h"
+#include "core/table.h"
+#include "qt/key_file.h"
+
+namespace pendlik {
+
+// $XDG_CONFIG_HOME/pendlik/Pendlik.dat (~/.config/pendlik/Pendlik.dat).
+QString settingsPath();
+// $XDG_DATA_HOME/pendlik/table.ini (~/.local/share/pendlik/table.ini).
+QString tablePath();
+
+// The settings file: sections "nastav" and "anastav" as on Windows.
+class SettingsFile : public SettingsStore {
+public:
+    explicit SettingsFile(const QString& path) : file_(path) {}
+    Text readText(TextView section, TextView key) override;
+    // Throws "Unable to write to <full path>".
+    void writeText(TextView section, TextView key, TextView value) override;
+
+private:
+    KeyFile file_;
+};
+
+// The table's twenty coded values, n1 … n0 and b1 … b0, in one section.
+class TableFile : public ScoreStore {
+public:
+    static constexpr char16_t kSection[] = u"pendlik";
+    explicit TableFile(const QString& path) : file_(path) {}
+    Text read(TextView name) override;
+    // Throws "Failed to set data for '<name>'".
+    void write(TextView name, TextView value) override;
+
+private:
+    KeyFile file_;
+};
+
+}  // namespace pendlik

@@ -1,0 +1,227 @@
+// End-to-end tests of pendlik on an X display: real key presses and mouse
+// events through XTest, pixels read from the screen, the files read back.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+#include "screen.h"
+
+namespace e2e {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The game's strip at cell size 10, placed at (20, 20) by its settings file.
+constexpr Rect kWindow{20, 20, 20 + 212, 20 + 27};
+
+}  // namespace
+
+class NativeGame : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "DISPLAY must be set (./test starts Xvfb)";
+        screen_ = std::make_unique<Screen>();
+        std::string pattern = (fs::temp_directory_path() / "pendlik-qt-e2e-XXXXXX").string();
+        ASSERT_TRUE(mkdtemp(pattern.data()));
+        home_ = pattern;
+        fs::create_directories(home_ / "config/pendlik");
+        std::ofstream(settingsPath()) << "[anastav]\nleft=20\ntop=20\n";
+    }
+
+    void TearDown() override {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (HasFailure()) {
+            std::cerr << "Output of pendlik:\n" << readFile(home_ / "log") << "\n";
+        }
+        std::error_code ignored;
+        if (!home_.empty()) fs::remove_all(home_, ignored);
+    }
+
+    fs::path settingsPath() const { return home_ / "config/pendlik/Pendlik.dat"; }
+    fs::path tablePath() const { return home_ / "data/pendlik/table.ini"; }
+
+    // Starts pendlik on this test's home and waits for its window, with the focus.
+    void start() {
+        const std::string log = (home_ / "log").string();
+        pid_ = fork();
+        ASSERT_GE(pid_, 0);
+        if (pid_ == 0) {
+            setenv("XDG_CONFIG_HOME", (home_ / "config").c_str(), 1);
+            setenv("XDG_DATA_HOME", (home_ / "data").c_str(), 1);
+            setenv("QT_QPA_PLATFORM", "xcb", 1);
+            freopen(log.c_str(), "w", stdout);
+            freopen(log.c_str(), "a", stderr);
+            execl(PENDLIK_BINARY, "pendlik", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        ASSERT_TRUE(waitUntil([&] { return (game_ = screen_->windowAt(kWindow)) != 0; }, 20s, 10ms))
+            << "no game window at " << kWindow;
+        ASSERT_TRUE(screen_->focus(game_));
+    }
+
+    bool exited(std::chrono::milliseconds timeout) {
+        return waitUntil(
+            [&] {
+                if (waitpid(pid_, nullptr, WNOHANG) != pid_) return false;
+                pid_ = -1;
+                return true;
+            },
+            timeout, 10ms);
+    }
+
+    // A window of the program other than the game window, which is titled "Pendlik" too.
+    Window waitForWindow(const std::string& title) {
+        Window window = 0;
+        waitUntil([&] { return (window = screen_->windowTitled(title, game_)) != 0; }, 10s, 10ms);
+        return window;
+    }
+
+    bool waitGone(const std::string& title) {
+        return waitUntil([&] { return screen_->windowTitled(title, game_) == 0; }, 10s, 10ms);
+    }
+
+    Strip strip(Rect window = kWindow, int scale = 10) { return Strip(*screen_, window, scale); }
+
+    bool waitStrip(const Rgb& colour) {
+        return waitUntil([&] { return strip().background() == colour; }, 10s, 5ms);
+    }
+
+    // The runner's cell while it shows, or -1.
+    int runnerCell() {
+        const auto blue = cellsOf(strip().cells(), kBlue);
+        return blue.size() == 1 ? blue.front() : -1;
+    }
+
+    std::unique_ptr<Screen> screen_;
+    fs::path home_;
+    pid_t pid_ = -1;
+    Window game_ = 0;
+};
+
+TEST_F(NativeGame, PlaysPausesAndRemembersItsPlace) {
+    start();
+    EXPECT_EQ(strip().background(), kWhite);
+    // The countdown brings the red squares together on the middle cell, then the runner runs.
+    ASSERT_TRUE(
+        waitUntil([&] { return cellsOf(strip().cells(), kRed) == std::vector<int>{10}; }, 10s));
+    ASSERT_TRUE(waitUntil([&] { return runnerCell() > 2; }, 10s));
+
+    screen_->key("p");
+    int paused = -1;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const int first = runnerCell();
+            std::this_thread::sleep_for(300ms);  // longer than a runner tick
+            return first >= 0 && (paused = runnerCell()) == first;
+        },
+        10s));
+    EXPECT_FALSE(waitUntil([&] { return runnerCell() != paused; }, 1s)) << "the runner moved";
+    screen_->key("space");
+    EXPECT_TRUE(waitUntil([&] { return runnerCell() != paused; }, 5s)) << "the runner stays";
+
+    screen_->key("Escape");
+    ASSERT_TRUE(exited(10s));
+    const std::string settings = readFile(settingsPath());
+    EXPECT_NE(settings.find("[anastav]\nleft=20\ntop=20\n"), std::string::npos) << settings;
+}
+
+TEST_F(NativeGame, AHitAndAMissPutTheNameInTheTable) {
+    start();
+    ASSERT_TRUE(waitUntil([&] { return runnerCell() == 10; }, 15s));
+    screen_->key("Return");  // a hit: the next countdown starts
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return cellsOf(strip().cells(), kRed) == std::vector<int>{7, 13};
+        },
+        5s));
+    ASSERT_TRUE(waitUntil([&] { return runnerCell() == 3; }, 15s));
+    screen_->key("Return");  // a miss ends the game
+
+    Window box = waitForWindow("Pendlik");
+    ASSERT_NE(box, 0u) << "no message box";
+    EXPECT_TRUE(waitStrip(kBlack));
+    ASSERT_TRUE(screen_->focus(box));
+    screen_->key("Return");
+    Window name = waitForWindow("Zadejte jméno");
+    ASSERT_NE(name, 0u) << "no name dialog";
+    ASSERT_TRUE(screen_->focus(name));
+    screen_->type("Eva");
+    screen_->key("Return");
+    Window table = waitForWindow("Tabulka  nejlepších hráčů");
+    ASSERT_NE(table, 0u) << "no table";
+    EXPECT_EQ(screen_->rectOf(table).width(), 224);
+    ASSERT_TRUE(screen_->focus(table));
+    screen_->key("Escape");  // closes nothing
+    screen_->key("Return");
+    EXPECT_TRUE(waitGone("Tabulka  nejlepších hráčů"));
+    // The game window is active again.
+    EXPECT_TRUE(waitStrip(kWhite));
+
+    const std::string file = readFile(tablePath());
+    EXPECT_EQ(file.rfind("[pendlik]\nn1=xExvxa\nb1=474\nn2=xNxěxkxdxo\nb2=473\n", 0), 0u) << file;
+}
+
+TEST_F(NativeGame, TheMenuChangesTheScaleAndTheHelpTakesTheFocus) {
+    start();
+    screen_->click(kWindow.left + 100, kWindow.top + 5, 3);
+    // The menu has the keyboard: the third item is "Nastavení...".
+    for (int i = 0; i < 3; ++i) screen_->key("Down");
+    screen_->key("Return");
+    Window settings = waitForWindow("Nastavení");
+    ASSERT_NE(settings, 0u) << "no settings dialog";
+    EXPECT_TRUE(waitStrip(kBlack));
+    ASSERT_TRUE(screen_->focus(settings));
+    screen_->type("20");  // replaces the selected value
+    screen_->key("Return");
+    ASSERT_TRUE(waitGone("Nastavení"));
+    const Rect bigger{20, 20, 20 + 21 * 20 + 2, 20 + 20 + 17};
+    ASSERT_TRUE(waitUntil([&] { return screen_->windowAt(bigger) != 0; }, 5s));
+    EXPECT_NE(readFile(settingsPath()).find("[nastav]\nlupa=20\n"), std::string::npos);
+
+    // "?" opens help, which takes the focus: the strip turns black until the game has it again.
+    Strip big(*screen_, bigger, 20);
+    EXPECT_TRUE(waitUntil([&] { return big.background() == kWhite; }, 5s));
+    screen_->click(bigger.left + 4, bigger.top + 4);
+    Window help = waitForWindow("Nápověda Pendlik 1.0");
+    ASSERT_NE(help, 0u) << "no help window";
+    EXPECT_TRUE(waitUntil([&] { return big.background() == kBlack; }, 5s));
+    ASSERT_TRUE(screen_->focus(screen_->windowAt(bigger)));
+    EXPECT_TRUE(waitUntil([&] { return big.background() == kWhite; }, 5s));
+}
+
+TEST_F(NativeGame, DraggedThenEndedWithTheSessionItRemembersThePlace) {
+    start();
+    screen_->moveMouse(kWindow.left + 180, kWindow.top + 6);
+    screen_->button(1, true);
+    for (int step = 1; step <= 10; ++step) {
+        screen_->moveMouse(kWindow.left + 180 + 5 * step, kWindow.top + 6 + 3 * step);
+    }
+    const Rect moved{70, 50, 70 + 212, 50 + 27};
+    EXPECT_TRUE(waitUntil([&] { return screen_->windowAt(moved) != 0; }, 5s));
+    screen_->button(1, false);
+    // The end of the desktop session (a termination signal) closes it as Esc does.
+    kill(pid_, SIGTERM);
+    ASSERT_TRUE(exited(10s));
+    EXPECT_NE(readFile(settingsPath()).find("left=70\ntop=50\n"), std::string::npos)
+        << readFile(settingsPath());
+}
+
+}  // namespace e2e
