@@ -42,6 +42,7 @@ Spot GameWindow::spotAt(const QPoint& point) {
 }
 
 void GameWindow::paintEvent(QPaintEvent*) {
+    program_.painted();
     const Session& session = program_.session();
     const GameState& state = session.state();
     const Layout layout = session.layout();

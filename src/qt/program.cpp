@@ -28,10 +28,6 @@ Program::Program(std::unique_ptr<SettingsStore> settings, std::unique_ptr<ScoreS
     : runner_(kFirstIntervalPerStep, [this] { guarded([&] { session_.runnerTick(); }); }),
       countdown_(kCountdownMs, [this] { guarded([&] { session_.countdownTick(); }); }),
       game_(std::make_unique<GameWindow>(*this)),
-      help_(new HelpWindow(game_.get())),
-      settings_(new SettingsDialog(game_.get(), *this)),
-      table_(new TableWindow(game_.get())),
-      name_(new NameDialog(game_.get())),
       session_(runner_, countdown_, *this, std::move(settings), std::move(scores)),
       canPlace_(!QGuiApplication::platformName().startsWith(QStringLiteral("wayland"))) {
     // The game runs until the session ends it, whichever windows close.
@@ -45,6 +41,29 @@ Program::Program(std::unique_ptr<SettingsStore> settings, std::unique_ptr<ScoreS
 }
 
 Program::~Program() = default;
+
+void Program::start() {
+    guarded([&] { session_.start(); });
+}
+
+void Program::painted() {
+    // The strip is on the screen first; making the other windows takes a good
+    // part of the start-up, and they are there long before the first
+    // countdown tick.
+    if (help_ || otherWindowsQueued_) return;
+    otherWindowsQueued_ = true;
+    QMetaObject::invokeMethod(
+        this, [this] { makeOtherWindows(); }, Qt::QueuedConnection);
+}
+
+void Program::makeOtherWindows() {
+    if (help_) return;
+    // Children of the game window, which deletes them.
+    help_ = new HelpWindow(game_.get());
+    settings_ = new SettingsDialog(game_.get(), *this);
+    table_ = new TableWindow(game_.get());
+    name_ = new NameDialog(game_.get());
+}
 
 void Program::focusWindowChanged(QWindow* window) {
     // Another program's window (none of ours has the focus) and menus change nothing.
@@ -92,7 +111,7 @@ void Program::endProgram() {
     ended_ = true;
     runner_.stop();
     countdown_.stop();
-    help_->hide();
+    if (help_) help_->hide();
     game_->hide();
     QCoreApplication::quit();
 }
@@ -126,19 +145,19 @@ void Program::showError(TextView text) {
 }
 
 Text Program::askName() {
-    return name_->ask();
+    return nameDialog().ask();
 }
 
 void Program::showTable() {
-    table_->showModal(session_.table());
+    tableWindow().showModal(session_.table());
 }
 
 bool Program::askScale() {
-    return settings_->ask(session_.settingsField());
+    return settingsDialog().ask(session_.settingsField());
 }
 
 void Program::showHelp() {
-    help_->open();
+    helpWindow().open();
 }
 
 }  // namespace pendlik

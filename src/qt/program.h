@@ -27,19 +27,20 @@ public:
     ~Program() override;
 
     // Shows the game window and starts the first countdown.
-    void start() {
-        guarded([&] { session_.start(); });
-    }
+    void start();
     Session& session() { return session_; }
     bool ended() const { return ended_; }
     // Whether the program can place its own windows (not on Wayland).
     bool canPlace() const { return canPlace_; }
 
     GameWindow& gameWindow() { return *game_; }
-    HelpWindow& helpWindow() { return *help_; }
-    SettingsDialog& settingsDialog() { return *settings_; }
-    TableWindow& tableWindow() { return *table_; }
-    NameDialog& nameDialog() { return *name_; }
+    // The game window has been painted: the other windows can be made now.
+    void painted();
+    // The other four windows, made on first use if not yet made.
+    HelpWindow& helpWindow() { return makeOtherWindows(), *help_; }
+    SettingsDialog& settingsDialog() { return makeOtherWindows(), *settings_; }
+    TableWindow& tableWindow() { return makeOtherWindows(), *table_; }
+    NameDialog& nameDialog() { return makeOtherWindows(), *name_; }
 
     template <class F>
     void guarded(F&& body) {
@@ -80,10 +81,12 @@ private:
     QtTimer countdown_;
     std::unique_ptr<GameWindow> game_;
     // Owned by the game window, their parent.
-    HelpWindow* help_;
-    SettingsDialog* settings_;
-    TableWindow* table_;
-    NameDialog* name_;
+    void makeOtherWindows();
+    bool otherWindowsQueued_ = false;
+    HelpWindow* help_ = nullptr;
+    SettingsDialog* settings_ = nullptr;
+    TableWindow* table_ = nullptr;
+    NameDialog* name_ = nullptr;
     Session session_;
     // Where the window was put: on Wayland a program cannot place its own
     // window, so the remembered place is kept as it was.

@@ -1,9 +1,7 @@
 // End-to-end tests of what a player earned or set surviving trouble: two games saving at once, an
-// unreadable row, the table's key deleted while the game runs, a settings file that cannot be
-// written, and the end of the desktop session.
-#include <sys/wait.h>
-
-#include <cstdlib>
+// unreadable row, a settings file that cannot be written, a pasted name, and the end of the
+// desktop session. (The table's key deleted while the game runs is in scores_test.cpp.)
+#include <cstdio>
 #include <map>
 
 #include "fixture.h"
@@ -99,22 +97,6 @@ TEST_F(KeepingTest, AnUnreadableRowCostsThatRowAloneWhenTheNextGameSaves) {
     EXPECT_EQ(after["b0"], "474");
 }
 
-TEST_F(KeepingTest, ATableKeyDeletedWhileTheGameRunsIsMadeAgainBySavingARow) {
-    ASSERT_NO_FATAL_FAILURE(start(cornerSettings()));
-    probe::run({"reg-set", kScoresKey, "n1", "sz", "xOxtxa"});  // make sure it is there
-    probe::regDeleteKey(kScoresKey);
-    ASSERT_FALSE(probe::regKeyExists(kScoresKey));
-    ASSERT_NO_FATAL_FAILURE(scoreOnePoint());
-    ASSERT_NO_FATAL_FAILURE(enterNameAndCloseTable("Eva"));
-    for (const auto& window : probe::windows()) {
-        EXPECT_FALSE(window.visible && window.className == "#32770")
-            << "an error box: " << messageText(window);
-    }
-    auto stored = storedData();
-    EXPECT_EQ(stored["n1"], "xExvxa");
-    EXPECT_EQ(stored["b1"], "474");
-}
-
 TEST_F(KeepingTest, ARefusedScaleLeavesTheGameAsItWas) {
     ASSERT_NO_FATAL_FAILURE(start(cornerSettings()));
     // A folder in the file's place: written to by no one, root included.
@@ -149,12 +131,36 @@ TEST_F(KeepingTest, ARefusedScaleLeavesTheGameAsItWas) {
         << "the press on the target was not a hit";
 }
 
+TEST_F(KeepingTest, APastedRowOfEmojiIsStoredAsWholeCharacters) {
+    // Two letters and fourteen characters of two UTF-16 units each: thirteen characters fit.
+    std::string pasted = "ab";
+    for (int i = 0; i < 14; ++i) pasted += "\U0001F600";
+    ASSERT_NO_FATAL_FAILURE(start(cornerSettings()));
+    ASSERT_NO_FATAL_FAILURE(scoreOnePoint());
+    auto dialog = waitForWindow("TForm5", 10s, "Zadejte jméno");
+    ASSERT_TRUE(dialog) << "the name dialog did not open";
+    probe::run({"clipboard", pasted});
+    ASSERT_NO_FATAL_FAILURE(focusOn(*dialog));
+    screen_->keyWith("Control_L", "v");
+    ASSERT_NO_FATAL_FAILURE(pressIn(*dialog, "Return"));
+    auto table = waitForWindow("TForm4", 10s, "Tabulka  nejlepších hráčů");
+    ASSERT_TRUE(table) << "no table after the name";
+    ASSERT_NO_FATAL_FAILURE(pressIn(*table, "Return"));
+
+    std::string coded = "xaxb";
+    for (int i = 0; i < 11; ++i) coded += "x\U0001F600";
+    EXPECT_EQ(storedData()["n1"], coded) << "eleven whole emoji after the two letters";
+}
+
 TEST_F(KeepingTest, TheEndOfTheDesktopSessionWritesThePlace) {
     ASSERT_NO_FATAL_FAILURE(start());  // centred, nothing stored
     ASSERT_FALSE(game_->settings()) << "a settings file before the end";
-    // Wine's end of session: every program is asked to end, as at a log-off.
-    const int status = std::system("wineboot -e >/dev/null 2>&1");
-    ASSERT_TRUE(WIFEXITED(status));
+    // A log-off: Windows asks the window whether the session may end, then tells it that it
+    // does. (wineboot -e does the same to every program, but also ends the Wine desktop the
+    // tests after this one need.)
+    char handle[32];
+    std::snprintf(handle, sizeof handle, "0x%llx", window_.hwnd);
+    probe::run({"end-session", handle});
     ASSERT_TRUE(waitUntil([&] { return game_->settings().has_value(); }, 20s))
         << "nothing written at the end of the session";
     auto settings = game_->settings();

@@ -118,7 +118,7 @@ protected:
 
 TEST_F(NativeGame, PlaysPausesAndRemembersItsPlace) {
     start();
-    EXPECT_EQ(strip().background(), kWhite);
+    EXPECT_TRUE(waitStrip(kWhite)) << "the strip is not white once shown";
     // The countdown brings the red squares together on the middle cell, then the runner runs.
     ASSERT_TRUE(
         waitUntil([&] { return cellsOf(strip().cells(), kRed) == std::vector<int>{10}; }, 10s));

@@ -11,11 +11,11 @@
 #include <memory>
 #include <string>
 
-#include "win32/help_window.h"
-#include "win32/table_window.h"
 #include "support.h"
 #include "win32/app.h"
 #include "win32/game_window.h"
+#include "win32/help_window.h"
+#include "win32/table_window.h"
 
 namespace pendlik {
 namespace {

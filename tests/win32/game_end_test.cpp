@@ -21,8 +21,8 @@ namespace pendlik {
 namespace {
 
 using test::childAt;
-using test::click;
 using test::childWithText;
+using test::click;
 using test::Script;
 using test::textOf;
 using test::type;

@@ -18,8 +18,8 @@ namespace pendlik {
 namespace {
 
 using test::childAt;
-using test::click;
 using test::childWithText;
+using test::click;
 using test::Script;
 using test::textOf;
 using test::type;
@@ -300,16 +300,23 @@ TEST_F(GameWindowTest, OnAMonitorOfOneHundredFiftyPercentTheStripIsOneAndAHalfTi
     EXPECT_EQ(windowSize().cy, 27);
 }
 
-TEST_F(SettingsDialogTest, OnAMonitorOfOneHundredFiftyPercentItsControlsAreOneAndAHalfTimesTheirSize) {
+TEST_F(SettingsDialogTest,
+       OnAMonitorOfOneHundredFiftyPercentItsControlsAreOneAndAHalfTimesTheirSize) {
     start(u"10");
     const HWND ok = okButton();
     RECT before;
     GetWindowRect(dialog_.field(), &before);
     moveToDpi(dialog_.hwnd(), 144, {100, 100, 400, 300});
-    RECT client;
-    GetClientRect(dialog_.hwnd(), &client);
-    EXPECT_EQ(client.right, 240);
-    EXPECT_NEAR(client.bottom, 86, 1);  // 57 × 1.5
+    // The window is sized for a client area of 240 × 86 (160 × 57 at 150 %) with its frame at
+    // 144 dpi, as Windows measures it there; Wine's own frame stays at the system's dpi.
+    RECT expected{0, 0, 240, 86};
+    AdjustWindowRectExForDpi(&expected,
+                             static_cast<DWORD>(GetWindowLongW(dialog_.hwnd(), GWL_STYLE)), FALSE,
+                             static_cast<DWORD>(GetWindowLongW(dialog_.hwnd(), GWL_EXSTYLE)), 144);
+    RECT window;
+    GetWindowRect(dialog_.hwnd(), &window);
+    EXPECT_NEAR(window.right - window.left, expected.right - expected.left, 1);
+    EXPECT_NEAR(window.bottom - window.top, expected.bottom - expected.top, 1);
     RECT button;
     GetWindowRect(ok, &button);
     POINT at{button.left, button.top};

@@ -15,6 +15,8 @@
 //                                          client area)
 //   probe terminate PID                    ends a Windows process left over by an earlier test
 //   probe close HWND                       the system's close command, as the close box gives it
+//   probe clipboard TEXT                   puts TEXT on the clipboard, as a copy elsewhere does
+//   probe end-session HWND                 the end of the desktop session, as a log-off sends it
 //   probe reg-list KEY                     value<TAB>name<TAB>type<TAB>data (one per value)
 //   probe reg-get KEY NAME                 value<TAB>name<TAB>type<TAB>data, or "missing"
 //   probe reg-set KEY NAME TYPE DATA       TYPE: sz, expand_sz, dword (decimal), binary (hex)
@@ -212,6 +214,32 @@ void closeWindow(HWND hwnd) {
     PostMessageW(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
 }
 
+// The end of the desktop session as a log-off brings it to a window: asked
+// whether it may end, then told that it does.
+void endSession(HWND hwnd) {
+    if (!IsWindow(hwnd)) throw std::runtime_error("no such window");
+    DWORD_PTR answer = 0;
+    SendMessageTimeoutW(hwnd, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, 10000,
+                        &answer);
+    SendMessageTimeoutW(hwnd, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, 10000,
+                        &answer);
+}
+
+// Puts text on the clipboard, as copying it in another program does.
+void setClipboard(const std::wstring& text) {
+    if (!OpenClipboard(nullptr)) throw std::runtime_error("OpenClipboard failed");
+    EmptyClipboard();
+    const size_t bytes = (text.size() + 1) * sizeof(wchar_t);
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
+    if (memory) {
+        std::memcpy(GlobalLock(memory), text.c_str(), bytes);
+        GlobalUnlock(memory);
+    }
+    const bool set = memory && SetClipboardData(CF_UNICODETEXT, memory);
+    CloseClipboard();
+    if (!set) throw std::runtime_error("SetClipboardData failed");
+}
+
 // Splits "HKLM\path" into its root and path.
 HKEY rootOf(const std::wstring& key, std::wstring& path) {
     size_t cut = key.find(L'\\');
@@ -400,6 +428,12 @@ void run(const std::vector<std::wstring>& args) {
     } else if (command == L"close") {
         need(2);
         closeWindow(parseHwnd(args[1]));
+    } else if (command == L"end-session") {
+        need(2);
+        endSession(parseHwnd(args[1]));
+    } else if (command == L"clipboard") {
+        need(2);
+        setClipboard(args[1]);
     } else if (command == L"reg-list") {
         need(2);
         regList(args[1]);
