@@ -12,4 +12,26 @@ Spot Layout::spotAt(std::int64_t x, std::int64_t y, const GameState& state) cons
     return Spot::Strip;
 }
 
+Rect repaintArea(const Layout& layout, const GameState& painted, const GameState& now) {
+    if (painted.scale != now.scale || painted.strip != now.strip) return layout.window();
+    Rect area;
+    auto add = [&](std::int64_t was, std::int64_t is, bool recoloured) {
+        if (was == is && !recoloured) return;
+        for (std::int64_t left : {was, is}) {
+            const Rect r = layout.square(left).intersect(layout.strip());
+            if (r.empty()) continue;
+            area = area.empty()
+                       ? r
+                       : Rect{std::min(area.left, r.left), std::min(area.top, r.top),
+                              std::max(area.right, r.right), std::max(area.bottom, r.bottom)};
+        }
+    };
+    // A red square that moves may uncover, or be covered by, the runner.
+    const bool redMoved = painted.redA != now.redA || painted.redB != now.redB;
+    add(painted.runner, now.runner, redMoved || painted.runnerColour != now.runnerColour);
+    add(painted.redA, now.redA, false);
+    add(painted.redB, now.redB, false);
+    return area;
+}
+
 }  // namespace pendlik

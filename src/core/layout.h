@@ -103,4 +103,10 @@ private:
     std::int64_t cell_, frame_, squareTop_, helpWidth_, helpHeight_;
 };
 
+// What must be painted again to go from the state last painted to `now`, at
+// this layout: nothing, the old and new cells of the squares that moved or
+// changed colour (one rectangle round them all), or, when the strip's colour
+// or the cell size changed, the whole window.
+Rect repaintArea(const Layout& layout, const GameState& painted, const GameState& now);
+
 }  // namespace pendlik

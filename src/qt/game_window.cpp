@@ -41,7 +41,15 @@ Spot GameWindow::spotAt(const QPoint& point) {
     return program_.session().layout().spotAt(point.x(), point.y(), program_.session().state());
 }
 
-void GameWindow::paintEvent(QPaintEvent*) {
+void GameWindow::repaintChanged() {
+    const Session& session = program_.session();
+    const Layout layout = session.layout();
+    const Rect area =
+        paintedValid_ ? repaintArea(layout, painted_, session.state()) : layout.window();
+    if (!area.empty()) repaint(toQRect(area));
+}
+
+void GameWindow::paintEvent(QPaintEvent* event) {
     program_.painted();
     const Session& session = program_.session();
     const GameState& state = session.state();
@@ -57,12 +65,14 @@ void GameWindow::paintEvent(QPaintEvent*) {
                state.runnerColour == RunnerColour::Green ? QColor(0, 255, 0) : QColor(0, 0, 255));
     // The "?" button, the same size at every scale.
     const Rect help = layout.helpButton();
-    if (!help.empty()) {
+    if (!help.empty() && event->rect().intersects(toQRect(help))) {
         const QRect button = toQRect(help);
         p.fillRect(button, palette().button());
         p.setPen(palette().buttonText().color());
         p.drawText(button, Qt::AlignCenter, qs(forms::kHelpButtonCaption));
     }
+    painted_ = state;
+    paintedValid_ = true;
 }
 
 void GameWindow::keyPressEvent(QKeyEvent* event) {

@@ -16,6 +16,8 @@ public:
 
     // The context menu at a point of the screen, and the command chosen in it.
     void openMenu(const QPoint& at);
+    // Paints now what changed since the last paint, if anything.
+    void repaintChanged();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -31,6 +33,9 @@ private:
 
     Program& program_;
     bool helpPressed_ = false;
+    // What the screen shows, to paint only what changed.
+    GameState painted_;
+    bool paintedValid_ = false;
 };
 
 }  // namespace pendlik

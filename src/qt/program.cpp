@@ -83,7 +83,7 @@ void Program::applicationStateChanged(Qt::ApplicationState state) {
 }
 
 void Program::repaint() {
-    game_->repaint();
+    game_->repaintChanged();
 }
 
 void Program::resize(const Layout& layout) {

@@ -242,26 +242,14 @@ void GameWindow::paint(HDC dc, const RECT& area) {
 
 void GameWindow::repaint() {
     if (!hwnd()) return;
-    const GameState& s = session_.state();
+    // One invalidation and one paint for what changed since the last paint;
+    // nothing for a second repaint of the same event.
     const Layout layout = session_.layout();
-    if (!paintedValid_ || painted_.scale != s.scale || painted_.strip != s.strip) {
-        InvalidateRect(hwnd(), nullptr, FALSE);
-    } else {
-        // Only the squares that moved or changed colour: their old and new cells.
-        auto dirty = [&](std::int64_t was, std::int64_t is, bool recoloured) {
-            if (was == is && !recoloured) return;
-            for (std::int64_t left : {was, is}) {
-                const RECT r = toRect(layout.square(left).intersect(layout.strip()));
-                InvalidateRect(hwnd(), &r, FALSE);
-            }
-        };
-        dirty(painted_.runner, s.runner, painted_.runnerColour != s.runnerColour);
-        // A red square that moves may uncover, or be covered by, the runner.
-        const bool redMoved = painted_.redA != s.redA || painted_.redB != s.redB;
-        dirty(painted_.redA, s.redA, false);
-        dirty(painted_.redB, s.redB, false);
-        if (redMoved) dirty(painted_.runner, s.runner, true);
-    }
+    const Rect area =
+        paintedValid_ ? repaintArea(layout, painted_, session_.state()) : layout.window();
+    if (area.empty()) return;
+    const RECT r = toRect(area);
+    InvalidateRect(hwnd(), &r, FALSE);
     UpdateWindow(hwnd());
 }
 

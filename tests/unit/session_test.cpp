@@ -48,6 +48,29 @@ TEST(Layout, APointIsOnTheFrameTheButtonASquareOrTheStrip) {
     }
 }
 
+TEST(Layout, APaintCoversWhatChangedAndNothingElse) {
+    GameState was;
+    was.scale = 10;
+    was.runner = 40;
+    was.redA = 100;
+    was.redB = 100;
+    const Layout l(10);
+    auto after = [&](auto change) {
+        GameState now = was;
+        change(now);
+        return repaintArea(l, was, now);
+    };
+    EXPECT_TRUE(after([](GameState&) {}).empty()) << "a second repaint of one event";
+    EXPECT_EQ(after([](GameState& s) { s.runner = 50; }), (Rect{41, 16, 61, 26}))
+        << "the runner's old and new cells";
+    EXPECT_EQ(after([](GameState& s) { s.runnerColour = RunnerColour::Green; }),
+              (Rect{41, 16, 51, 26}));
+    EXPECT_EQ(after([](GameState& s) { s.redB = 90; }), (Rect{41, 16, 111, 26}))
+        << "a red square's cells, and the runner it may uncover";
+    EXPECT_EQ(after([](GameState& s) { s.strip = StripColour::Black; }), l.window());
+    EXPECT_EQ(after([](GameState& s) { s.scale = 20; }), l.window());
+}
+
 // ---------------------------------------------------------------- start-up
 
 TEST(Start, TakesTheStoredScaleAndPlaceLoadsTheTableAndStartsTheCountdown) {
