@@ -181,6 +181,28 @@ TEST_F(SettingsDialogTest, TheFieldRefusesWhatNoWholeNumberHolds) {
     EXPECT_EQ(textOf(dialog_.field()), L"1");
 }
 
+TEST_F(SettingsDialogTest, TheArrowKeysStepFromTheValueShown) {
+    start(u"30");
+    struct Case {
+        const wchar_t* typed;
+        WPARAM key;
+        const wchar_t* shown;
+    };
+    Script script({[&] {
+        for (const Case& c :
+             {Case{L"50", VK_UP, L"48"}, Case{L"50", VK_DOWN, L"47"}, Case{L"abc", VK_UP, L"1"},
+              Case{L"0", VK_DOWN, L"0"}, Case{L"12", VK_UP, L"13"}}) {
+            SetWindowTextW(dialog_.field(), c.typed);
+            SendMessageW(dialog_.field(), WM_KEYDOWN, c.key, 1);
+            EXPECT_EQ(textOf(dialog_.field()), c.shown)
+                << c.typed << (c.key == VK_UP ? " up" : " down");
+        }
+        SendMessageW(dialog_.hwnd(), WM_CLOSE, 0, 0);
+    }});
+    dialog_.showModal();
+    EXPECT_TRUE(script.finished());
+}
+
 TEST_F(SettingsDialogTest, OkWritesTheScaleAndCloses) {
     start(u"20");
     Script script({[&] {
