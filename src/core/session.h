@@ -84,7 +84,6 @@ public:
     const Table& table() const { return table_; }
     // The game window's layout for the cell size, at the host's dots per inch.
     Layout layout() const { return Layout(game_.scale(), host_.dpi()); }
-    bool closing() const { return closing_; }
 
     // First show: the stored cell size and place (centred when missing or out
     // of reach), the table, the window shown, then the first countdown. A

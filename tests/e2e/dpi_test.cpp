@@ -36,15 +36,20 @@ TEST_F(DpiTest, AtOneHundredFiftyPercentEveryWindowIsOneAndAHalfTimesItsSize) {
     EXPECT_NEAR(dialog->client.width(), 240, 1);
     EXPECT_NEAR(dialog->client.height(), 86, 1);
     // Its controls are placed and sized for 144 dpi too, the label's text not clipped.
+    int checked = 0;
     for (const auto& child : probe::children(dialog->hwnd)) {
         if (child.className == "Button") {
+            ++checked;
             EXPECT_NEAR(child.rect.width(), 113, 1) << "OK";
             EXPECT_NEAR(child.rect.left - dialog->client.left, 120, 1) << "OK";
         }
         if (child.className == "Static" && child.text == "Měřítko:") {
-            EXPECT_GT(child.rect.width(), 40) << "the label is as wide as its text at 144 dpi";
+            ++checked;
+            // About 45 pixels at 96 dpi in the font Wine substitutes, half as wide again at 144.
+            EXPECT_GT(child.rect.width(), 60) << "the label is as wide as its text at 144 dpi";
         }
     }
+    EXPECT_EQ(checked, 2) << "the OK button and the label were not both found";
     ASSERT_NO_FATAL_FAILURE(pressIn(*dialog, "Escape"));
 }
 

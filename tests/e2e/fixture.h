@@ -181,16 +181,24 @@ protected:
         return rows;
     }
 
+    // Waits for the end of the countdown and presses Enter the moment the runner arrives on the
+    // target.
+    void hitTheTarget() {
+        auto s = strip();
+        ASSERT_TRUE(
+            waitUntil([&] { return cellsOf(s.cells(), kRed) == std::vector<int>{10}; }, 10s))
+            << "the countdown did not end";
+        ASSERT_TRUE(waitUntil([&] { return s.cell(10) != kBlue; }, 10s));
+        ASSERT_TRUE(waitRunnerOn(10));
+        press("Return");
+    }
+
     // Plays a game worth one point from a fresh start: a hit on the first round, then a miss.
     // Closes the summary and leaves the name dialog open.
     void scoreOnePoint() {
         auto s = strip();
         auto redsMerged = [&] { return cellsOf(s.cells(), kRed) == std::vector<int>{10}; };
-        ASSERT_TRUE(waitUntil(redsMerged, 10s)) << "the first countdown did not end";
-        // Press the moment the runner arrives on the target.
-        ASSERT_TRUE(waitUntil([&] { return s.cell(10) != kBlue; }, 10s));
-        ASSERT_TRUE(waitRunnerOn(10));
-        press("Return");
+        ASSERT_NO_FATAL_FAILURE(hitTheTarget());
         ASSERT_TRUE(waitUntil(
             [&] {
                 return cellsOf(s.cells(), kRed) == std::vector<int>{7, 13};

@@ -118,11 +118,8 @@ TEST_F(KeepingTest, ARefusedScaleLeavesTheGameAsItWas) {
     ASSERT_TRUE(now);
     EXPECT_EQ(now->rect, window_.rect) << "the window keeps the size of the cell size in force";
     // And a press on the target is still a hit: the next countdown starts, no summary.
+    ASSERT_NO_FATAL_FAILURE(hitTheTarget());
     auto s = strip();
-    ASSERT_TRUE(waitUntil([&] { return cellsOf(s.cells(), kRed) == std::vector<int>{10}; }, 10s));
-    ASSERT_TRUE(waitUntil([&] { return s.cell(10) != kBlue; }, 10s));
-    ASSERT_TRUE(waitRunnerOn(10));
-    press("Return");
     EXPECT_TRUE(waitUntil(
         [&] {
             return cellsOf(s.cells(), kRed) == std::vector<int>{7, 13};

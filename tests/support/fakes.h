@@ -221,7 +221,6 @@ public:
         entries[{Text(section), Text(key)}] = Text(value);
         ++writes;
     }
-    Text entry(TextView section, TextView key) { return readText(section, key); }
 };
 
 // Records what the session asks of its front end. The modal calls run a hook

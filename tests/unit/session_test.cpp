@@ -220,7 +220,7 @@ TEST(Settings, AConfirmedScaleIsWrittenThenLaidOut) {
     rig.session->start();
     rig.host.whileModal = [&] { rig.session->confirmScale(20); };
     rig.session->command(Command::Settings);
-    EXPECT_EQ(rig.settings->entry(u"nastav", u"lupa"), u"20");
+    EXPECT_EQ(rig.settings->readText(u"nastav", u"lupa"), u"20");
     EXPECT_EQ(rig.state().scale, 20);
     EXPECT_EQ(rig.state().oldscale, 10);
     EXPECT_EQ(rig.host.width, 422);
@@ -263,8 +263,8 @@ TEST(Close, WritesThePlaceReleasesTheScoresAndEndsOnce) {
     rig.host.at = {123, -4};
     rig.session->close();
     rig.session->close();
-    EXPECT_EQ(rig.settings->entry(u"anastav", u"left"), u"123");
-    EXPECT_EQ(rig.settings->entry(u"anastav", u"top"), u"-4");
+    EXPECT_EQ(rig.settings->readText(u"anastav", u"left"), u"123");
+    EXPECT_EQ(rig.settings->readText(u"anastav", u"top"), u"-4");
     EXPECT_TRUE(rig.scoresReleased);
     EXPECT_EQ(rig.host.ends, 1);
 }
