@@ -85,18 +85,30 @@ RegValue valueFrom(const std::vector<std::string>& fields) {
             fields[2] == "sz" || fields[2] == "expand_sz" ? unescape(fields[3]) : fields[3]};
 }
 
-// Runs `argv` with its output captured; returns the output and sets `status`.
-std::string capture(const std::vector<std::string>& argv, int& status) {
+// What a program printed, and how it ended.
+struct Captured {
+    std::string out, err;
+    int status = 0;
+};
+
+// Runs `argv` with its standard output and error captured.
+Captured capture(const std::vector<std::string>& argv) {
     int pipeFds[2];
     if (pipe(pipeFds) != 0) throw std::runtime_error("pipe failed");
+    // The error output goes to a file: Wine may print much there, and reading one pipe to its end
+    // while the other fills would stall both sides.
+    char errName[] = "/tmp/pendlik-probe-err.XXXXXX";
+    int errFd = mkstemp(errName);
+    if (errFd < 0) throw std::runtime_error("mkstemp failed");
+    unlink(errName);
     pid_t pid = fork();
     if (pid < 0) throw std::runtime_error("fork failed");
     if (pid == 0) {
         dup2(pipeFds[1], STDOUT_FILENO);
-        int null = open("/dev/null", O_WRONLY);
-        dup2(null, STDERR_FILENO);
+        dup2(errFd, STDERR_FILENO);
         close(pipeFds[0]);
         close(pipeFds[1]);
+        close(errFd);
         std::vector<char*> args;
         for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
         args.push_back(nullptr);
@@ -104,13 +116,16 @@ std::string capture(const std::vector<std::string>& argv, int& status) {
         _exit(127);
     }
     close(pipeFds[1]);
-    std::string out;
+    Captured result;
     char buffer[4096];
     ssize_t got;
-    while ((got = read(pipeFds[0], buffer, sizeof buffer)) > 0) out.append(buffer, got);
+    while ((got = read(pipeFds[0], buffer, sizeof buffer)) > 0) result.out.append(buffer, got);
     close(pipeFds[0]);
-    waitpid(pid, &status, 0);
-    return out;
+    waitpid(pid, &result.status, 0);
+    lseek(errFd, 0, SEEK_SET);
+    while ((got = read(errFd, buffer, sizeof buffer)) > 0) result.err.append(buffer, got);
+    close(errFd);
+    return result;
 }
 
 }  // namespace
@@ -121,13 +136,22 @@ std::vector<std::string> run(const std::vector<std::string>& args) {
     std::vector<std::string> argv = {"wine",
                                      (win32BuildDir() / "tests/e2e/probe/probe.exe").string()};
     argv.insert(argv.end(), args.begin(), args.end());
-    int status = 0;
-    std::istringstream out(capture(argv, status));
+    // Now and then Wine fails to start a process at all. A probe that never printed its first
+    // line has done nothing yet, so it is safe to run again; one that started is never repeated.
+    constexpr int kStarts = 3;
+    Captured result;
+    for (int attempt = 0; attempt < kStarts; ++attempt) {
+        result = capture(argv);
+        if (result.out.rfind("probe\n", 0) == 0) break;
+    }
+    std::istringstream out(result.out);
     std::vector<std::string> lines;
     std::string line;
-    bool ok = false;
+    bool started = false, ok = false;
     while (std::getline(out, line)) {
-        if (line == "ok") {
+        if (!started) {
+            started = line == "probe";
+        } else if (line == "ok") {
             ok = true;
         } else if (line.rfind("error\t", 0) == 0) {
             throw std::runtime_error("probe: " + line.substr(6));
@@ -135,8 +159,12 @@ std::vector<std::string> run(const std::vector<std::string>& args) {
             lines.push_back(line);
         }
     }
-    if (!ok || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        throw std::runtime_error("probe did not finish (is probe.exe built and WINEPREFIX set?)");
+    if (!ok || !WIFEXITED(result.status) || WEXITSTATUS(result.status) != 0) {
+        throw std::runtime_error(
+            std::string(started ? "probe did not finish"
+                                : "probe did not start in " + std::to_string(kStarts) + " tries") +
+            " (is probe.exe built and WINEPREFIX set?)\nWine's last words:\n" +
+            result.err.substr(result.err.size() > 2000 ? result.err.size() - 2000 : 0));
     }
     return lines;
 }

@@ -27,7 +27,8 @@
 //
 // KEY is HKLM\path or HKCU\path. Several commands may be joined by a ";" argument. Texts come
 // out as UTF-8 with backslash escapes (\\, \t, \r, \n, \xNN) so that one item stays one line.
-// Every run ends with the line "ok", or "error<TAB>message" and exit code 1.
+// Every run starts with the line "probe", flushed before any command runs, and ends with the line
+// "ok", or "error<TAB>message" and exit code 1.
 
 #include <fcntl.h>
 #include <io.h>
@@ -461,6 +462,9 @@ void run(const std::vector<std::wstring>& args) {
 
 int wmain(int argc, wchar_t** argv) {
     _setmode(_fileno(stdout), _O_BINARY);
+    // Tells the caller that the process started and nothing has been done yet.
+    emit("probe");
+    std::fflush(stdout);
     std::vector<std::wstring> command;
     try {
         for (int i = 1; i <= argc; ++i) {
