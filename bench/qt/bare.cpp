@@ -1,26 +1,32 @@
 // bare_qt: the bare Qt window the robot measures pendlik against. A frameless 212 x 27 window at
 // (20, 20), painted as the game paints its strip, whose blue square steps one cell at each tick
-// of a precise QTimer (10 ms unless the first argument says otherwise), bouncing at both ends.
+// (every 10 ms unless the first argument says otherwise), bouncing at both ends. It ticks on the
+// game's own timer, or with a second argument "qtimer" on a precise QTimer.
 #include <QApplication>
 #include <QPainter>
 #include <QTimer>
 #include <QWidget>
+#include <cstring>
+
+#include "qt/tick_timer.h"
 
 namespace {
 
 class Bare : public QWidget {
 public:
-    explicit Bare(int interval) : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {
+    Bare(int interval, bool onQTimer)
+        : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint),
+          tickTimer_(static_cast<std::uint32_t>(interval), [this] { step(); }) {
         setAttribute(Qt::WA_OpaquePaintEvent);
         setFixedSize(212, 27);
         move(20, 20);
-        timer_.setTimerType(Qt::PreciseTimer);
-        connect(&timer_, &QTimer::timeout, this, [this] {
-            cell_ += direction_;
-            if (cell_ == 0 || cell_ == 20) direction_ = -direction_;
-            repaint();
-        });
-        timer_.start(interval);
+        if (onQTimer) {
+            qTimer_.setTimerType(Qt::PreciseTimer);
+            connect(&qTimer_, &QTimer::timeout, this, [this] { step(); });
+            qTimer_.start(interval);
+        } else {
+            tickTimer_.start();
+        }
     }
 
 protected:
@@ -32,7 +38,14 @@ protected:
     }
 
 private:
-    QTimer timer_;
+    void step() {
+        cell_ += direction_;
+        if (cell_ == 0 || cell_ == 20) direction_ = -direction_;
+        repaint();
+    }
+
+    QTimer qTimer_;
+    pendlik::TickTimer tickTimer_;
     int cell_ = 0;
     int direction_ = 1;
 };
@@ -41,7 +54,7 @@ private:
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    Bare bare(argc > 1 ? std::atoi(argv[1]) : 10);
+    Bare bare(argc > 1 ? std::atoi(argv[1]) : 10, argc > 2 && !std::strcmp(argv[2], "qtimer"));
     bare.show();
     return QApplication::exec();
 }

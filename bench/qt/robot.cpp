@@ -1,5 +1,5 @@
 // qt_robot: a player made of the X display of the end-to-end tests, playing series 1 on pendlik,
-// the native Qt program, and watching a bare Qt window on the same precise QTimer. It reads the
+// the native Qt program, and watching a bare Qt window on the same timer. It reads the
 // squares' row as fast as it can, times every step of the runner, presses Enter the moment it
 // sees the runner on cell 10, and prints a section for BENCHMARKS.md: the tick period on screen
 // per interval, the delay from Enter to the runner drawn back on cell 0, start-up times, memory
@@ -38,7 +38,7 @@ constexpr Rect kWindow{20, 20, 232, 47};  // both windows, at cell size 10
 // A program started on its own XDG home, killed at the end.
 class Process {
 public:
-    Process(const char* binary, const std::string& argument = {}) {
+    Process(const char* binary, const std::vector<std::string>& arguments = {}) {
         std::string pattern = (fs::temp_directory_path() / "pendlik-bench-XXXXXX").string();
         if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
         home_ = pattern;
@@ -51,7 +51,11 @@ public:
             setenv("XDG_DATA_HOME", (home_ / "data").c_str(), 1);
             setenv("QT_QPA_PLATFORM", "xcb", 1);
             if (!freopen("/dev/null", "w", stderr)) _exit(127);
-            execl(binary, binary, argument.empty() ? nullptr : argument.c_str(), nullptr);
+            std::vector<char*> argv{const_cast<char*>(binary)};
+            for (const auto& argument : arguments)
+                argv.push_back(const_cast<char*>(argument.c_str()));
+            argv.push_back(nullptr);
+            execv(binary, argv.data());
             _exit(127);
         }
     }
@@ -154,9 +158,9 @@ struct Bare {
     long peakKb = -1;
 };
 
-Bare watchBare(e2e::Screen& screen, double seconds) {
+Bare watchBare(e2e::Screen& screen, double seconds, const std::vector<std::string>& arguments) {
     Bare bare;
-    Process window(BARE_BINARY, "10");
+    Process window(BARE_BINARY, arguments);
     waitUntil([&] { return StripReader(screen, kWindow).painted(); }, 20s, 5ms);
     const double cpu0 = cpuSeconds(window.pid());
     const auto start = Clock::now();
@@ -169,8 +173,8 @@ Bare watchBare(e2e::Screen& screen, double seconds) {
 }
 
 // Milliseconds from the start of the process to its strip painted on the screen.
-double startUp(e2e::Screen& screen, const char* binary, const std::string& argument) {
-    Process process(binary, argument);
+double startUp(e2e::Screen& screen, const char* binary, const std::vector<std::string>& arguments) {
+    Process process(binary, arguments);
     waitUntil([&] { return StripReader(screen, kWindow).painted(); }, 20s, 0ms);
     const double ms = msBetween(process.started(), Clock::now());
     return ms;
@@ -208,11 +212,12 @@ int main(int argc, char** argv) {
         }
         waitUntil([&] { return screen.windowAt(kWindow) == 0; }, 10s, 10ms);
     }
-    const Bare bare = watchBare(screen, 5);
+    const Bare bare = watchBare(screen, 5, {"10"});
+    const Bare onQTimer = watchBare(screen, 5, {"10", "qtimer"});
     std::vector<double> gameStarts, bareStarts;
     for (int i = 0; i < startups; ++i) {
         gameStarts.push_back(startUp(screen, PENDLIK_BINARY, {}));
-        bareStarts.push_back(startUp(screen, BARE_BINARY, "10"));
+        bareStarts.push_back(startUp(screen, BARE_BINARY, {"10"}));
     }
 
     std::ostringstream out;
@@ -223,7 +228,8 @@ int main(int argc, char** argv) {
         << "every step of the runner and presses Enter (XTest) on cell 10 after at least "
         << "max(10, 1 s / interval) steps (500 at 10 ms). " << completed << " of " << runs
         << " series 1 played through; the bare window is `bench/qt/bare.cpp`, a frameless Qt "
-           "window painted the same way, moving its square on a 10 ms precise `QTimer`.\n\n"
+           "window painted the same way, moving its square on the game's 10 ms timer (a timerfd); "
+           "the last column is the same window on a 10 ms precise `QTimer`.\n\n"
         << "| Interval | Periods | Median | p1 | p99 | Skipped steps | Enter -> cell 0 median | "
            "max |\n|---:|---:|---:|---:|---:|---:|---:|---:|\n";
     for (int interval = 200; interval >= 10; interval -= 10) {
@@ -236,21 +242,24 @@ int main(int argc, char** argv) {
             << fixed(quantile(r.enterToZero, 1), 2) << " |\n";
     }
     const Round& at10 = rounds[10];
-    out << "\n| At 10 ms | pendlik | bare Qt window |\n|---|---:|---:|\n"
+    const auto spread = [](const std::vector<double>& periods) {
+        return fixed(quantile(periods, 0.99) - quantile(periods, 0.01), 2);
+    };
+    out << "\n| At 10 ms | pendlik | bare Qt window | bare, on QTimer |\n|---|---:|---:|---:|\n"
         << "| Tick period on screen, median (ms) | " << fixed(quantile(at10.steps.periods, 0.5), 2)
-        << " | " << fixed(quantile(bare.steps.periods, 0.5), 2) << " |\n"
-        << "| p99 - p1 (ms) | "
-        << fixed(quantile(at10.steps.periods, 0.99) - quantile(at10.steps.periods, 0.01), 2)
-        << " | "
-        << fixed(quantile(bare.steps.periods, 0.99) - quantile(bare.steps.periods, 0.01), 2)
-        << " |\n"
-        << "| Skipped steps | " << at10.steps.skipped << " | " << bare.steps.skipped << " |\n"
+        << " | " << fixed(quantile(bare.steps.periods, 0.5), 2) << " | "
+        << fixed(quantile(onQTimer.steps.periods, 0.5), 2) << " |\n"
+        << "| p99 - p1 (ms) | " << spread(at10.steps.periods) << " | " << spread(bare.steps.periods)
+        << " | " << spread(onQTimer.steps.periods) << " |\n"
+        << "| Skipped steps | " << at10.steps.skipped << " | " << bare.steps.skipped << " | "
+        << onQTimer.steps.skipped << " |\n"
         << "| CPU (% of a core) | " << fixed(100 * quantile(cpuAt10, 0.5), 1) << " % | "
-        << fixed(100 * bare.cpu, 1) << " % |\n"
+        << fixed(100 * bare.cpu, 1) << " % | " << fixed(100 * onQTimer.cpu, 1) << " % |\n"
         << "| Start-up to the strip on screen, median of " << startups << " (ms) | "
         << fixed(quantile(gameStarts, 0.5), 0) << " | " << fixed(quantile(bareStarts, 0.5), 0)
-        << " |\n"
-        << "| Peak resident memory, VmHWM (kB) | " << gamePeak << " | " << bare.peakKb << " |\n";
+        << " | |\n"
+        << "| Peak resident memory, VmHWM (kB) | " << gamePeak << " | " << bare.peakKb << " | "
+        << onQTimer.peakKb << " |\n";
     std::cout << out.str();
     return 0;
 }

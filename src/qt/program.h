@@ -9,7 +9,7 @@
 
 #include "core/error.h"
 #include "core/session.h"
-#include "qt/qt_timer.h"
+#include "qt/tick_timer.h"
 
 class QWindow;
 
@@ -77,8 +77,8 @@ public:
     void showHelp() override;
 
 private:
-    QtTimer runner_;
-    QtTimer countdown_;
+    TickTimer runner_;
+    TickTimer countdown_;
     std::unique_ptr<GameWindow> game_;
     // Owned by the game window, their parent.
     void makeOtherWindows();

@@ -7,6 +7,8 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
+#include <chrono>
+#include <thread>
 
 #include "core/forms.h"
 #include "qt/help_window.h"
@@ -104,7 +106,7 @@ private slots:
 
     void theGameTimersKeepThePlatformsRules() {
         int ticks = 0;
-        QtTimer timer(1000, [&] { ++ticks; });
+        TickTimer timer(1000, [&] { ++ticks; });
         QVERIFY(!timer.running());
         QCOMPARE(timer.remaining(), -1);
         timer.start();
@@ -123,6 +125,17 @@ private slots:
         timer.start();
         QTRY_VERIFY_WITH_TIMEOUT(ticks >= 2, 5000);
         QCOMPARE(timer.interval(), 20u);
+
+        // Periods that passed while the program was busy give one tick, and a timer stopped
+        // meanwhile gives none.
+        ticks = 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(70));
+        QCoreApplication::processEvents();
+        QCOMPARE(ticks, 1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        timer.stop();
+        QCoreApplication::processEvents();
+        QCOMPARE(ticks, 1);
     }
 
     void paintsFrameStripSquaresAndButton() {
