@@ -50,7 +50,7 @@ void GameWindow::repaintChanged() {
 }
 
 void GameWindow::paintEvent(QPaintEvent* event) {
-    program_.painted();
+    const bool first = !paintedValid_;
     const Session& session = program_.session();
     const GameState& state = session.state();
     const Layout layout = session.layout();
@@ -68,11 +68,25 @@ void GameWindow::paintEvent(QPaintEvent* event) {
     if (!help.empty() && event->rect().intersects(toQRect(help))) {
         const QRect button = toQRect(help);
         p.fillRect(button, palette().button());
-        p.setPen(palette().buttonText().color());
-        p.drawText(button, Qt::AlignCenter, qs(forms::kHelpButtonCaption));
+        if (captionShown_) {
+            p.setPen(palette().buttonText().color());
+            p.drawText(button, Qt::AlignCenter, qs(forms::kHelpButtonCaption));
+        }
+    }
+    // The first text drawn loads the fonts, which takes longer than the rest of the start-up's
+    // paint: the strip goes on the screen first, its caption one turn of the event loop later.
+    if (first && !captionShown_) {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                captionShown_ = true;
+                update(toQRect(program_.session().layout().helpButton()));
+            },
+            Qt::QueuedConnection);
     }
     painted_ = state;
     paintedValid_ = true;
+    program_.painted();
 }
 
 void GameWindow::keyPressEvent(QKeyEvent* event) {

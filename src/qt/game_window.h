@@ -36,6 +36,7 @@ private:
     // What the screen shows, to paint only what changed.
     GameState painted_;
     bool paintedValid_ = false;
+    bool captionShown_ = false;
 };
 
 }  // namespace pendlik

@@ -148,6 +148,17 @@ private slots:
         QCOMPARE(image.pixelColor(211, 26), kBlack);
         QCOMPARE(image.pixelColor(20, 8), kWhite);                            // the strip
         QCOMPARE(image.pixelColor(2, 2), window.palette().button().color());  // "?"
+        // Its caption, drawn in the text colour.
+        const Rect help = session.layout().helpButton();
+        const auto captionPixels = [&] {
+            const QImage shot = window.grab().toImage();
+            int count = 0;
+            for (int y = int(help.top); y < help.bottom; ++y)
+                for (int x = int(help.left); x < help.right; ++x)
+                    count += shot.pixelColor(x, y) != window.palette().button().color();
+            return count;
+        };
+        QTRY_VERIFY(captionPixels() > 0);
         QCOMPARE(cellColour(window, 7, 10), kRed);
         QCOMPARE(cellColour(window, 13, 10), kRed);
         QCOMPARE(cellColour(window, 0, 10), kBlue);
