@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QValidator>
+#include <algorithm>
 
 #include "core/table.h"
 
@@ -14,14 +15,20 @@ namespace {
 namespace form = forms::name;
 
 // The field holds one line of at most kNameLength characters, a surrogate
-// pair counting as one; an edit that would make it longer is refused.
+// pair counting as one. A longer text, typed or pasted, is cut at its end, as
+// the Windows program cuts it; a line break is refused.
 class NameValidator : public QValidator {
 public:
     using QValidator::QValidator;
-    State validate(QString& input, int&) const override {
+    State validate(QString& input, int& cursor) const override {
         if (input.contains(u'\n') || input.contains(u'\r')) return Invalid;
         const Text text = toText(input);
-        return limitName(text) == text ? Acceptable : Invalid;
+        const Text kept = limitName(text);
+        if (kept.size() != text.size()) {
+            input = qs(kept);
+            cursor = std::min(cursor, static_cast<int>(input.size()));
+        }
+        return Acceptable;
     }
 };
 

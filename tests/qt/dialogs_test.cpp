@@ -1,6 +1,8 @@
 // The message and error boxes, the settings dialog, the name dialog, the
 // table window and the help window on the offscreen platform.
+#include <QClipboard>
 #include <QDesktopServices>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -210,6 +212,32 @@ private slots:
             QApplication::sendEvent(dialog.field(), &key);
             i += n - 1;
         }
+        QCOMPARE(dialog.field()->text(), kept);
+    }
+
+    void aPastedNameIsCutAtThirteenCharacters_data() {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("into an empty field") << ""
+                                             << "abcdefghijklmnopqrstuvwxyz"
+                                             << "abcdefghijklm";
+        QTest::newRow("after a name") << "Eva "
+                                      << "Nováková-Svobodová"
+                                      << "Eva Nováková-";
+        const QString face = QString::fromUtf8("\xF0\x9F\x98\x80");
+        QTest::newRow("never half a pair")
+            << "" << QString(12, u'x') + face + face << QString(12, u'x') + face;
+    }
+    void aPastedNameIsCutAtThirteenCharacters() {
+        QFETCH(QString, before);
+        QFETCH(QString, pasted);
+        QFETCH(QString, kept);
+        NameDialog dialog(nullptr);
+        dialog.field()->setText(before);
+        dialog.field()->end(false);
+        QGuiApplication::clipboard()->setText(pasted);
+        dialog.field()->paste();
         QCOMPARE(dialog.field()->text(), kept);
     }
 
