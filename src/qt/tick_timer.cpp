@@ -57,8 +57,8 @@ int TickTimer::remaining() const {
 // Arming also drops the expiries not yet read, so a stopped timer never ticks again and a new
 // period starts whole. A period of 0 leaves the timer disarmed: it runs but never ticks.
 void TickTimer::arm(std::uint32_t ms) {
-    const itimerspec spec{fromMs(ms), fromMs(ms)};
-    timerfd_settime(fd_, 0, &spec, nullptr);
+    const itimerspec period{fromMs(ms), fromMs(ms)};
+    timerfd_settime(fd_, 0, &period, nullptr);
 }
 
 // One tick however many periods passed meanwhile, as a window's timer message stands for all
