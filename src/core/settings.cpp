@@ -25,4 +25,8 @@ std::int32_t stepScaleField(TextView text, int delta) {
     return std::clamp(scaleFieldValue(text) + delta, 0, kMaxScale);
 }
 
+Error settingsWriteFailed(TextView path) {
+    return Error(format(u"Unable to write to %s", path));
+}
+
 }  // namespace pendlik

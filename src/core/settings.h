@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "core/error.h"
 #include "core/game.h"  // the cell size kept here is the game's scale
 #include "core/text.h"
 
@@ -22,6 +23,9 @@ public:
     // The decimal text of value, written at once.
     void writeInt(TextView section, TextView key, std::int32_t value);
 };
+
+// What a store throws when the settings file at `path` cannot be written.
+Error settingsWriteFailed(TextView path);
 
 // The settings dialog's cell-size field. It takes digits, signs, the decimal
 // separator and control characters; anything else is refused with a beep.

@@ -120,4 +120,8 @@ void savetable(const Table& table, ScoreStore& store) {
     }
 }
 
+Error scoreWriteFailed(TextView name) {
+    return Error(format(u"Failed to set data for '%s'", name));
+}
+
 }  // namespace pendlik

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "core/error.h"
 #include "core/text.h"
 
 namespace pendlik {
@@ -46,6 +47,9 @@ public:
     virtual Text read(TextView name) = 0;
     virtual void write(TextView name, TextView value) = 0;
 };
+
+// What a store throws when the value `name` cannot be written.
+Error scoreWriteFailed(TextView name);
 
 // Value names of row k: "n1" … "n9", "n0" and "b1" … "b9", "b0".
 Text nameValue(int k);

@@ -33,7 +33,7 @@ Text SettingsFile::readText(TextView section, TextView key) {
 
 void SettingsFile::writeText(TextView section, TextView key, TextView value) {
     if (!file_.write(qs(section), qs(key), qs(value))) {
-        throw Error(format(u"Unable to write to %s", toText(file_.path())));
+        throw settingsWriteFailed(toText(file_.path()));
     }
 }
 
@@ -43,7 +43,7 @@ Text TableFile::read(TextView name) {
 
 void TableFile::write(TextView name, TextView value) {
     if (!file_.write(qs(kSection), qs(name), qs(value))) {
-        throw Error(format(u"Failed to set data for '%s'", name));
+        throw scoreWriteFailed(name);
     }
 }
 

@@ -83,7 +83,7 @@ void RegistryStore::write(TextView name, TextView value) {
         key_ = openKey(root_, path_);
         if (key_) status = set();
     }
-    if (status != ERROR_SUCCESS) throw Error(format(u"Failed to set data for '%s'", name));
+    if (status != ERROR_SUCCESS) throw scoreWriteFailed(name);
 }
 
 }  // namespace pendlik

@@ -22,7 +22,7 @@ Text SettingsFile::readText(TextView section, TextView key) {
 void SettingsFile::writeText(TextView section, TextView key, TextView value) {
     if (!WritePrivateProfileStringW(ui::wide(section).c_str(), ui::wide(key).c_str(),
                                     ui::wide(value).c_str(), path_.c_str())) {
-        throw Error(format(u"Unable to write to %s", ui::narrow(path_)));
+        throw settingsWriteFailed(ui::narrow(path_));
     }
 }
 
