@@ -12,8 +12,9 @@ Spot Layout::spotAt(std::int64_t x, std::int64_t y, const GameState& state) cons
     return Spot::Strip;
 }
 
-Rect repaintArea(const Layout& layout, const GameState& painted, const GameState& now) {
-    if (painted.scale != now.scale || painted.strip != now.strip) return layout.window();
+Rect repaintArea(const Layout& layout, const std::optional<GameState>& was, const GameState& now) {
+    if (!was || was->scale != now.scale || was->strip != now.strip) return layout.window();
+    const GameState& painted = *was;
     Rect area;
     auto add = [&](std::int64_t was, std::int64_t is, bool recoloured) {
         if (was == is && !recoloured) return;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 
 #include "core/game.h"
 
@@ -105,8 +106,9 @@ private:
 
 // What must be painted again to go from the state last painted to `now`, at
 // this layout: nothing, the old and new cells of the squares that moved or
-// changed colour (one rectangle round them all), or, when the strip's colour
-// or the cell size changed, the whole window.
-Rect repaintArea(const Layout& layout, const GameState& painted, const GameState& now);
+// changed colour (one rectangle round them all), or, when nothing is painted
+// yet or the strip's colour or the cell size changed, the whole window.
+Rect repaintArea(const Layout& layout, const std::optional<GameState>& painted,
+                 const GameState& now);
 
 }  // namespace pendlik

@@ -44,13 +44,12 @@ Spot GameWindow::spotAt(const QPoint& point) {
 void GameWindow::repaintChanged() {
     const Session& session = program_.session();
     const Layout layout = session.layout();
-    const Rect area =
-        paintedValid_ ? repaintArea(layout, painted_, session.state()) : layout.window();
+    const Rect area = repaintArea(layout, painted_, session.state());
     if (!area.empty()) repaint(toQRect(area));
 }
 
 void GameWindow::paintEvent(QPaintEvent* event) {
-    const bool first = !paintedValid_;
+    const bool first = !painted_;
     const Session& session = program_.session();
     const GameState& state = session.state();
     const Layout layout = session.layout();
@@ -85,7 +84,6 @@ void GameWindow::paintEvent(QPaintEvent* event) {
             Qt::QueuedConnection);
     }
     painted_ = state;
-    paintedValid_ = true;
     program_.painted();
 }
 

@@ -34,8 +34,7 @@ private:
     Program& program_;
     bool helpPressed_ = false;
     // What the screen shows, to paint only what changed.
-    GameState painted_;
-    bool paintedValid_ = false;
+    std::optional<GameState> painted_;
     bool captionShown_ = false;
 };
 

@@ -66,7 +66,7 @@ UINT menuId(Command command) {
 
 GameWindow::GameWindow(std::unique_ptr<SettingsStore> settings, std::unique_ptr<ScoreStore> scores)
     : ui::Form(gameOptions()),
-      runnerTimer_(hwnd(), ids::kRunnerTimer, 200, /*precise=*/true),
+      runnerTimer_(hwnd(), ids::kRunnerTimer, kFirstIntervalPerStep, /*precise=*/true),
       countdownTimer_(hwnd(), ids::kCountdownTimer, kCountdownMs),
       session_(runnerTimer_, countdownTimer_, *this, std::move(settings), std::move(scores)),
       white_(RGB(255, 255, 255)),
@@ -175,7 +175,6 @@ LRESULT GameWindow::onMessage(UINT msg, WPARAM wp, LPARAM lp) {
             // there, at the place Windows suggests.
             const RECT* suggested = reinterpret_cast<const RECT*>(lp);
             ui::Form::onMessage(msg, wp, lp);  // the form's dots per inch
-            paintedValid_ = false;
             session_.dpiChanged();
             moveTo({suggested->left, suggested->top});
             return 0;
@@ -237,7 +236,6 @@ void GameWindow::paint(HDC dc, const RECT& area) {
     }
     if (b) BitBlt(dc, todo.left, todo.top, w, h, b, 0, 0, SRCCOPY);
     painted_ = s;
-    paintedValid_ = true;
 }
 
 void GameWindow::repaint() {
@@ -245,8 +243,7 @@ void GameWindow::repaint() {
     // One invalidation and one paint for what changed since the last paint;
     // nothing for a second repaint of the same event.
     const Layout layout = session_.layout();
-    const Rect area =
-        paintedValid_ ? repaintArea(layout, painted_, session_.state()) : layout.window();
+    const Rect area = repaintArea(layout, painted_, session_.state());
     if (area.empty()) return;
     const RECT r = toRect(area);
     InvalidateRect(hwnd(), &r, FALSE);
@@ -257,7 +254,7 @@ void GameWindow::resize(const Layout& layout) {
     if (!hwnd()) return;
     SetWindowPos(hwnd(), nullptr, 0, 0, clampToInt(layout.width()), clampToInt(layout.height()),
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    paintedValid_ = false;
+    painted_.reset();
 }
 
 void GameWindow::moveTo(Point place) {

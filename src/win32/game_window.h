@@ -78,8 +78,7 @@ private:
     ui::BackBuffer back_;
     ui::Brush white_, black_, red_, blue_, green_;
     // What the screen shows, to repaint only what changed.
-    GameState painted_;
-    bool paintedValid_ = false;
+    std::optional<GameState> painted_;
 };
 
 }  // namespace pendlik
