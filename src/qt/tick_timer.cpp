@@ -65,7 +65,7 @@ void TickTimer::arm(std::uint32_t ms) {
 // the periods since it was last taken.
 void TickTimer::expired() {
     std::uint64_t periods = 0;
-    if (read(fd_, &periods, sizeof periods) != sizeof periods || !running_) return;
+    if (read(fd_, &periods, sizeof periods) != sizeof periods) return;
     tick_();
 }
 

@@ -16,7 +16,7 @@ namespace pendlik {
 
 class TickTimer : public Timer {
 public:
-    // Throws Error when the system gives no timer.
+    // Throws std::system_error when the system gives no timer.
     TickTimer(std::uint32_t interval, std::function<void()> tick);
     ~TickTimer() override;
     TickTimer(const TickTimer&) = delete;

@@ -7,11 +7,18 @@ namespace pendlik::ui {
 
 namespace {
 
-// The system's timer resolution, from winmm, which is loaded only when a
-// precise timer first starts.
-void timerResolution(const char* function) {
-    using Fn = UINT(WINAPI*)(UINT);
-    if (const auto fn = systemFunction<Fn>(L"winmm.dll", function)) fn(1);
+// The system's timer resolution, raised to 1 ms and back, from winmm, which is
+// loaded once, when a precise timer first starts.
+using ResolutionFn = UINT(WINAPI*)(UINT);
+
+void raiseResolution() {
+    static const auto begin = systemFunction<ResolutionFn>(L"winmm.dll", "timeBeginPeriod");
+    if (begin) begin(1);
+}
+
+void restoreResolution() {
+    static const auto end = systemFunction<ResolutionFn>(L"winmm.dll", "timeEndPeriod");
+    if (end) end(1);
 }
 
 }  // namespace
@@ -22,7 +29,7 @@ void WinTimer::arm() {
 
 void WinTimer::start() {
     if (running_) return;  // a running timer keeps its period
-    if (precise_) timerResolution("timeBeginPeriod");
+    if (precise_) raiseResolution();
     arm();
     running_ = true;
 }
@@ -30,7 +37,7 @@ void WinTimer::start() {
 void WinTimer::stop() {
     if (!running_) return;
     KillTimer(hwnd_, id_);
-    if (precise_) timerResolution("timeEndPeriod");
+    if (precise_) restoreResolution();
     running_ = false;
 }
 

@@ -23,7 +23,6 @@ public:
     bool running() const override { return running_; }
     std::uint32_t interval() const override { return interval_; }
     void setInterval(std::uint32_t ms) override;
-    UINT_PTR id() const { return id_; }
 
 private:
     void arm();

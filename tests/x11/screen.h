@@ -86,7 +86,6 @@ class Strip {
 public:
     Strip(Screen& screen, Rect window, int scale = 10, int dpi = 96)
         : screen_(screen), window_(window), scale_(scale), layout_(scale, dpi) {}
-    const Rect& window() const { return window_; }
     // Colour of the middle of the square on `cell` (0..20).
     Rgb cell(int cell);
     // Colours of all 21 cells read in one go.
