@@ -30,13 +30,6 @@ class FakeClock {
 public:
     std::uint64_t now() const { return now_; }
     void advance(std::uint64_t ms);
-    // Advances one millisecond at a time until pred holds or limit ms have
-    // passed; returns whether pred held.
-    template <class Pred>
-    bool advanceUntil(Pred pred, std::uint64_t limit) {
-        for (std::uint64_t i = 0; i < limit && !pred(); ++i) advance(1);
-        return pred();
-    }
 
 private:
     friend class FakeTimer;
@@ -70,7 +63,6 @@ public:
         interval_ = ms;
         if (running_) due_ = clock_.now_ + period();
     }
-    std::uint64_t due() const { return due_; }
 
 private:
     friend class FakeClock;
@@ -113,7 +105,6 @@ public:
     std::vector<std::int32_t> offers;
     std::vector<std::size_t> messagesBeforeOffer;  // messages shown before each offer
     int closes = 0;
-    int repaints = 0;
     int relayouts = 0;
     // Runs inside showMessage, as events delivered while a message box is open.
     std::function<void()> whileMessage;
@@ -128,12 +119,12 @@ public:
         messagesBeforeOffer.push_back(messages.size());
     }
     void close() override { ++closes; }
-    void repaint() override { ++repaints; }
+    void repaint() override {}
     void relayout() override { ++relayouts; }
 };
 
 // A game wired to fake timers on a fake clock and a fake host, as the game
-// window has it: Timer2 (runner, 200 ms by design) and Timer3 (countdown).
+// window has it: the runner's timer (200 ms at first) and the countdown's.
 struct GameRig {
     FakeClock clock;
     FakeTimer runnerTimer{clock, 200};
@@ -197,7 +188,7 @@ public:
         return it == values.end() ? Text() : it->second;
     }
     void write(TextView name, TextView value) override {
-        if (failAt == name) throw Error(format(u"Failed to set data for '%s'", name));
+        if (failAt == name) throw scoreWriteFailed(name);
         writes.emplace_back(name);
         values[Text(name)] = Text(value);
     }
@@ -217,7 +208,7 @@ public:
         return it == entries.end() ? Text() : it->second;
     }
     void writeText(TextView section, TextView key, TextView value) override {
-        if (refuseWrites) throw Error(format(u"Unable to write to %s", path));
+        if (refuseWrites) throw settingsWriteFailed(path);
         entries[{Text(section), Text(key)}] = Text(value);
         ++writes;
     }
@@ -229,21 +220,19 @@ class FakeSessionHost : public SessionHost {
 public:
     const Session* session = nullptr;
     std::vector<std::string> calls;  // in order: "message", "name", "table", …
-    std::vector<Text> messages;
     std::vector<Text> errors;
     std::vector<StripColour> stripAtModal;  // at each modal call
     Point at{0, 0};
     std::int64_t width = 0, height = 0;
     bool shown = false;
     int ends = 0;
-    int repaints = 0;
     Rect monitor{0, 0, 1024, 768};
-    std::vector<Rect> monitorQuestions;
+    int dotsPerInch = Layout::kDesignDpi;
     Text name = u"Eva";
     bool settingsOk = true;
     std::function<void()> whileModal;
 
-    void repaint() override { ++repaints; }
+    void repaint() override {}
     void resize(const Layout& layout) override {
         width = layout.width();
         height = layout.height();
@@ -260,14 +249,9 @@ public:
     }
     std::int64_t screenWidth() override { return monitor.width(); }
     std::int64_t screenHeight() override { return monitor.height(); }
-    bool onAnyMonitor(const Rect& rect) override {
-        monitorQuestions.push_back(rect);
-        return !rect.intersect(monitor).empty();
-    }
-    void showMessage(TextView text) override {
-        messages.emplace_back(text);
-        modal("message");
-    }
+    int dpi() override { return dotsPerInch; }
+    bool onAnyMonitor(const Rect& rect) override { return !rect.intersect(monitor).empty(); }
+    void showMessage(TextView) override { modal("message"); }
     void showError(TextView text) override {
         errors.emplace_back(text);
         modal("error");
@@ -326,16 +310,20 @@ struct SessionRig {
     }
     const GameState& state() const { return session->state(); }
     // Plays from the start of a countdown to a miss, ending the game with
-    // the given score.
-    void loseWith(std::int32_t score) {
+    // the given score; false if the runner never reached the target.
+    [[nodiscard]] bool loseWith(std::int32_t score) {
         clock.advance(4 * kCountdownMs);
         for (std::int32_t i = 0; i < score; ++i) {
-            while (state().runner != state().redA) clock.advance(runnerTimer.interval());
+            // The runner reaches any cell within two crossings of the strip.
+            for (int t = 0; t < 2 * kCells && state().runner != state().redA; ++t)
+                clock.advance(runnerTimer.interval());
+            if (state().runner != state().redA) return false;
             session->keyPress(kEnter);
             clock.advance(4 * kCountdownMs);
         }
         clock.advance(runnerTimer.interval());  // off the target
         session->keyPress(kEnter);
+        return true;
     }
 };
 

@@ -23,6 +23,30 @@ TEST(Layout, SizesFollowTheCellSize) {
     }
 }
 
+// Every size scales with the display's dots per inch, the frame in whole pixels; the squares
+// stay on whole cells of the scaled size.
+TEST(Layout, OtherDotsPerInchScaleEverySize) {
+    struct Case {
+        std::int32_t scale;
+        int dpi;
+        std::int64_t width, height;
+        Rect square13, help;
+    };
+    for (const Case& c : {
+             Case{10, 144, 317, 40, {196, 24, 211, 39}, {1, 1, 15, 24}},
+             Case{1, 144, 44, 27, {27, 24, 29, 26}, {1, 1, 15, 24}},
+             Case{10, 192, 424, 54, {262, 32, 282, 52}, {2, 2, 20, 32}},
+             Case{0, 144, 2, 25, {1, 24, 1, 24}, {}},
+         }) {
+        SCOPED_TRACE("cell size " + std::to_string(c.scale) + " at " + std::to_string(c.dpi));
+        const Layout l(c.scale, c.dpi);
+        EXPECT_EQ(l.width(), c.width);
+        EXPECT_EQ(l.height(), c.height);
+        EXPECT_EQ(l.square(13 * std::int64_t{c.scale}), c.square13);
+        EXPECT_EQ(l.helpButton(), c.help);
+    }
+}
+
 TEST(Layout, TheHelpButtonLiesInsideTheStrip) {
     EXPECT_EQ(Layout(10).helpButton(), (Rect{1, 1, 10, 16}));
     EXPECT_TRUE(Layout(0).helpButton().empty()) << "a strip with no width has no button";
@@ -138,7 +162,7 @@ TEST(Start, AnUnreadableTableIsReportedTheOtherRowsLoadAndTheGameWaits) {
 TEST(Offer, AQualifyingScoreIsNamedInsertedSavedAndShownWithTheStripBlack) {
     SessionRig rig;
     rig.session->start();
-    rig.loseWith(2);
+    ASSERT_TRUE(rig.loseWith(2));
     EXPECT_EQ(rig.host.calls, (std::vector<std::string>{"show", "message", "name", "table"}));
     EXPECT_EQ(rig.host.stripAtModal, std::vector<StripColour>(3, StripColour::Black));
     EXPECT_EQ(rig.state().strip, StripColour::White);
@@ -151,7 +175,7 @@ TEST(Offer, ANameIsCutToThirteenCharactersNeverInsideAPair) {
     SessionRig rig;
     rig.host.name = Text(12, u'a') + u"\U0001F600\U0001F600";
     rig.session->start();
-    rig.loseWith(1);
+    ASSERT_TRUE(rig.loseWith(1));
     EXPECT_EQ(rig.session->table().row(1).name, Text(12, u'a') + u"\U0001F600");
 }
 
@@ -168,7 +192,7 @@ TEST(Offer, RowsAnotherCopySavedMeanwhileStay) {
         theirs.insert(u"Jan", 5);
         savetable(theirs, *rig.scores);
     };
-    rig.loseWith(2);
+    ASSERT_TRUE(rig.loseWith(2));
     Table now;
     loadtable(now, *rig.scores);
     EXPECT_EQ(now.row(1).name, u"Jan");
@@ -185,7 +209,7 @@ TEST(Offer, AScoreThatNoLongerQualifiesIsNotInsertedButTheTableShows) {
         for (int k = 0; k < kRows; ++k) full.insert(u"Top", 50);
         savetable(full, *rig.scores);
     };
-    rig.loseWith(2);
+    ASSERT_TRUE(rig.loseWith(2));
     EXPECT_EQ(rig.session->table().row(10).score, u"50");
     EXPECT_EQ(rig.host.calls.back(), "table");
 }
@@ -196,7 +220,7 @@ TEST(Offer, AStoreReadBeforeTheOfferDecidesIt) {
     Table full;
     for (int k = 0; k < kRows; ++k) full.insert(u"Top", 50);
     savetable(full, *rig.scores);  // by another copy, after this one started
-    rig.loseWith(2);
+    ASSERT_TRUE(rig.loseWith(2));
     EXPECT_EQ(rig.host.calls, (std::vector<std::string>{"show", "message"}))
         << "no name is asked for a score the stored table does not let in";
 }
@@ -207,7 +231,7 @@ TEST(Offer, ACloseWhileTheNameIsAskedSavesNothingMore) {
     rig.host.whileModal = [&] {
         if (rig.host.calls.back() == "name") rig.session->close();
     };
-    rig.loseWith(2);  // the released store is not touched (ASan would see it)
+    ASSERT_TRUE(rig.loseWith(2));  // the released store is not touched (ASan would see it)
     EXPECT_TRUE(rig.scoresReleased);
     EXPECT_EQ(rig.host.ends, 1);
     EXPECT_EQ(rig.host.calls.back(), "end") << "no table after the close";
@@ -321,6 +345,20 @@ TEST(Drag, OnlyTheStripStartsOneAndTheGrabbedPointStaysUnderThePointer) {
     EXPECT_EQ(rig.session->dragTo({700, 300}), (Point{500, 290}));
     rig.session->endDrag();
     EXPECT_FALSE(rig.session->dragging());
+}
+
+// A move to a monitor of other dots per inch lays the window out again there; the squares and
+// the "?" button are found where that layout puts them.
+TEST(Drag, AfterAMoveToAnotherDotsPerInchTheNewLayoutHolds) {
+    SessionRig rig;
+    rig.session->start();  // squares on cells 13, 0 and 7, runner on 0
+    rig.host.dotsPerInch = 144;
+    rig.session->dpiChanged();
+    EXPECT_EQ(rig.host.width, 317);
+    EXPECT_EQ(rig.host.height, 40);
+    EXPECT_FALSE(rig.session->beginDrag(12, 20)) << "the \"?\" button, wider at 144 dpi";
+    EXPECT_FALSE(rig.session->beginDrag(200, 30)) << "the red square on cell 13";
+    EXPECT_TRUE(rig.session->beginDrag(150, 30)) << "the strip between the squares";
 }
 
 // ------------------------------------------------------------------ menu

@@ -85,7 +85,9 @@ protected:
         SendMessageW(hwnd, WM_CHAR, kEnter, 1);  // a new game
         for (std::int32_t i = 0; i < score; ++i) {
             countdown();
-            while (s.runner != s.redA) SendMessageW(hwnd, WM_TIMER, ids::kRunnerTimer, 0);
+            for (int t = 0; t < 2 * kCells && s.runner != s.redA; ++t)
+                SendMessageW(hwnd, WM_TIMER, ids::kRunnerTimer, 0);
+            ASSERT_EQ(s.runner, s.redA);
             SendMessageW(hwnd, WM_CHAR, kEnter, 1);
         }
         countdown();
