@@ -104,6 +104,9 @@ protected:
     void adopt(HWND child, int x, int y, int w, int h);
     // The form's dots per inch, and a design size at them.
     int dpi() const { return dpi_; }
+    // Takes the display's dots per inch without laying anything out, for a
+    // window that lays itself out.
+    void setDpi(int dpi) { dpi_ = dpi; }
     int px(int designSize) const { return MulDiv(designSize, dpi_, 96); }
     // After the controls took their places for new dots per inch.
     virtual void onRelayout() {}

@@ -173,8 +173,9 @@ LRESULT GameWindow::onMessage(UINT msg, WPARAM wp, LPARAM lp) {
         case WM_DPICHANGED: {
             // On a monitor of other dots per inch: the strip takes its size
             // there, at the place Windows suggests.
+            // The window has no controls to lay out, and its size is the strip's.
             const RECT* suggested = reinterpret_cast<const RECT*>(lp);
-            ui::Form::onMessage(msg, wp, lp);  // the form's dots per inch
+            setDpi(HIWORD(wp));
             session_.dpiChanged();
             moveTo({suggested->left, suggested->top});
             return 0;
