@@ -7,35 +7,34 @@
 
 namespace pendlik::ui {
 
-// A solid brush.
-class Brush {
+// A handle released by `release` when its owner goes; null holds nothing.
+template <class Handle, auto release>
+class Owned {
 public:
-    explicit Brush(COLORREF colour) : brush_(CreateSolidBrush(colour)) {}
-    ~Brush() {
-        if (brush_) DeleteObject(brush_);
+    explicit Owned(Handle handle = nullptr) : handle_(handle) {}
+    ~Owned() {
+        if (handle_) release(handle_);
     }
-    Brush(const Brush&) = delete;
-    Brush& operator=(const Brush&) = delete;
-    operator HBRUSH() const { return brush_; }
+    Owned(const Owned&) = delete;
+    Owned& operator=(const Owned&) = delete;
+    operator Handle() const { return handle_; }
 
 private:
-    HBRUSH brush_;
+    Handle handle_;
+};
+
+// A solid brush.
+struct Brush : Owned<HBRUSH, DeleteObject> {
+    explicit Brush(COLORREF colour) : Owned(CreateSolidBrush(colour)) {}
 };
 
 // A popup menu.
-class Menu {
-public:
-    Menu() : menu_(CreatePopupMenu()) {}
-    ~Menu() {
-        if (menu_) DestroyMenu(menu_);
-    }
-    Menu(const Menu&) = delete;
-    Menu& operator=(const Menu&) = delete;
-    operator HMENU() const { return menu_; }
-
-private:
-    HMENU menu_;
+struct Menu : Owned<HMENU, DestroyMenu> {
+    Menu() : Owned(CreatePopupMenu()) {}
 };
+
+// A bitmap.
+using Bitmap = Owned<HBITMAP, DeleteObject>;
 
 // A memory DC with a bitmap of at least a given size, made again only when
 // it must grow.

@@ -69,34 +69,31 @@ int lineHeight(HWND edit) {
 
 HelpWindow::HelpWindow(HWND owner)
     : ui::Form(ui::dialogOptions(ids::kHelpClass, ui::wide(design::caption()),
-                                 design::kClient.width, design::kClient.height, owner)) {
+                                 design::kClient.width, design::kClient.height, owner)),
+      picture_(static_cast<HBITMAP>(
+          LoadImageW(ui::App::instance(), L"HELPIMAGE", IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR))) {
     memo_ = makeMemo(ui::wide(kHelpText), false);
     // The same text at the field's whole width, never shown, tells how many
     // lines it wraps to whether or not the field has a scroll bar.
     measure_ = addControl(L"EDIT", L"", kTextStyle, kTextPlace.x, kTextPlace.y, kTextPlace.width,
                           kTextPlace.height);
     ShowWindow(measure_, SW_HIDE);
-    picture_ = static_cast<HBITMAP>(
-        LoadImageW(ui::App::instance(), L"HELPIMAGE", IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR));
     HWND image = addControl(L"STATIC", L"", SS_BITMAP | SS_REALSIZECONTROL, design::kPicture.x,
                             design::kPicture.y, design::kPicture.width, design::kPicture.height);
-    SendMessageW(image, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(picture_));
+    SendMessageW(image, STM_SETIMAGE, IMAGE_BITMAP,
+                 reinterpret_cast<LPARAM>(static_cast<HBITMAP>(picture_)));
     addControl(L"STATIC", ui::wide(design::credit()), SS_LEFT | SS_NOPREFIX, design::kCredit.x,
                design::kCredit.y, design::kCredit.width, design::kCredit.height);
 
     const forms::Box& mail = design::kMailLink;
     mail_ = std::make_unique<LinkLabel>(hwnd());
     adopt(mail_->hwnd(), mail.x, mail.y, mail.width, mail.height);
-    mail_->properties().link.type = LinkType::ltmailto;
-    mail_->setHyperLink(design::kAuthorMail);
-    mail_->properties().link.mailSubject = design::kMailSubject;
+    mail_->setProperties(design::mailLink());
 
     const forms::Box& web = design::kWebLink;
     web_ = std::make_unique<LinkLabel>(hwnd());
     adopt(web_->hwnd(), web.x, web.y, web.width, web.height);
-    web_->setCaption(Text(u"http://") + design::kAuthorWeb);
-    web_->properties().link.type = LinkType::lthttp;
-    web_->setHyperLink(design::kAuthorWeb);
+    web_->setProperties(design::webLink());
 
     const forms::Box& close = design::kCloseButton;
     addButton(ui::wide(forms::kClose), close.x, close.y, close.width, close.height,
@@ -110,10 +107,6 @@ HelpWindow::HelpWindow(HWND owner)
 void HelpWindow::onRelayout() {
     // The text's font for the new dots per inch; the field fits itself to it.
     setTextFont(ui::App::font(dpi()));
-}
-
-HelpWindow::~HelpWindow() {
-    if (picture_) DeleteObject(picture_);
 }
 
 HWND HelpWindow::makeMemo(const std::wstring& text, bool scrollBar) {

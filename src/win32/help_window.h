@@ -5,6 +5,7 @@
 #include <string>
 
 #include "win32/form.h"
+#include "win32/gdi.h"
 #include "win32/link_label.h"
 
 namespace pendlik {
@@ -12,7 +13,6 @@ namespace pendlik {
 class HelpWindow : public ui::Form {
 public:
     explicit HelpWindow(HWND owner);
-    ~HelpWindow() override;
     // The text field. It is made again when it gains or loses its scroll
     // bar, so its handle is good only until the text next changes.
     HWND memo() const { return memo_; }
@@ -34,7 +34,7 @@ private:
     HWND measure_ = nullptr;  // hidden: the text at the field's whole width
     HFONT font_ = nullptr;
     bool fitPending_ = false;
-    HBITMAP picture_;
+    ui::Bitmap picture_;
     std::unique_ptr<LinkLabel> mail_;
     std::unique_ptr<LinkLabel> web_;
 };
