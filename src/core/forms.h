@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/layout.h"
+#include "core/link.h"
 
 #ifndef PENDLIK_VERSION
 #define PENDLIK_VERSION "1.0"
@@ -84,6 +85,22 @@ inline Text caption() {
 }
 inline Text credit() {
     return Text(u"Pendlik ") + kVersion + kCreditEnd;
+}
+// The authors' mail, with the program in the subject.
+inline LinkLabelProperties mailLink() {
+    LinkLabelProperties p;
+    p.link.type = LinkType::ltmailto;
+    p.link.mailSubject = kMailSubject;
+    p.setHyperLink(kAuthorMail);
+    return p;
+}
+// The authors' web, its caption with the scheme.
+inline LinkLabelProperties webLink() {
+    LinkLabelProperties p;
+    p.caption = Text(u"http://") + kAuthorWeb;
+    p.link.type = LinkType::lthttp;
+    p.setHyperLink(kAuthorWeb);
+    return p;
 }
 }  // namespace help
 

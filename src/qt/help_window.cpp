@@ -68,15 +68,11 @@ HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Dialog) {
 
     mail_ = new LinkLabel(this);
     mail_->setGeometry(box(form::kMailLink));
-    mail_->properties().link.type = LinkType::ltmailto;
-    mail_->setHyperLink(form::kAuthorMail);
-    mail_->properties().link.mailSubject = form::kMailSubject;
+    mail_->setProperties(form::mailLink());
 
     web_ = new LinkLabel(this);
     web_->setGeometry(box(form::kWebLink));
-    web_->setCaption(Text(u"http://") + form::kAuthorWeb);
-    web_->properties().link.type = LinkType::lthttp;
-    web_->setHyperLink(form::kAuthorWeb);
+    web_->setProperties(form::webLink());
 
     close_ = new QPushButton(qs(forms::kClose), this);
     close_->setGeometry(box(form::kCloseButton));

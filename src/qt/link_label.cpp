@@ -30,6 +30,11 @@ void LinkLabel::setHyperLink(TextView link) {
     setText(qs(props_.caption));
 }
 
+void LinkLabel::setProperties(const LinkLabelProperties& properties) {
+    props_ = properties;
+    setText(qs(props_.caption));
+}
+
 void LinkLabel::open() const {
     QDesktopServices::openUrl(QUrl(qs(linkTarget(props_.link))));
 }

@@ -13,6 +13,7 @@ public:
     explicit LinkLabel(QWidget* parent);
     LinkLabelProperties& properties() { return props_; }
     void setCaption(TextView caption);
+    void setProperties(const LinkLabelProperties& properties);
     // An empty caption becomes the link's text.
     void setHyperLink(TextView link);
     // Hands the link's target to the desktop; its answer is not looked at.

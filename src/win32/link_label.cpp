@@ -27,6 +27,11 @@ void LinkLabel::setCaption(TextView text) {
     SetWindowTextW(hwnd_, ui::wide(props_.caption).c_str());
 }
 
+void LinkLabel::setProperties(const LinkLabelProperties& properties) {
+    props_ = properties;
+    SetWindowTextW(hwnd_, ui::wide(props_.caption).c_str());
+}
+
 void LinkLabel::open() const {
     // The shell's answer is not looked at.
     ui::App::shellOpen(GetParent(hwnd_), ui::wide(linkTarget(props_.link)));
