@@ -89,7 +89,7 @@ inline Text credit() {
 // The authors' mail, with the program in the subject.
 inline LinkLabelProperties mailLink() {
     LinkLabelProperties p;
-    p.link.type = LinkType::ltmailto;
+    p.link.type = LinkType::Mail;
     p.link.mailSubject = kMailSubject;
     p.setHyperLink(kAuthorMail);
     return p;
@@ -98,7 +98,7 @@ inline LinkLabelProperties mailLink() {
 inline LinkLabelProperties webLink() {
     LinkLabelProperties p;
     p.caption = Text(u"http://") + kAuthorWeb;
-    p.link.type = LinkType::lthttp;
+    p.link.type = LinkType::Http;
     p.setHyperLink(kAuthorWeb);
     return p;
 }

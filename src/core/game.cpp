@@ -43,11 +43,11 @@ void Game::setStrip(StripColour colour) {
 }
 
 void Game::layOut() {
-    if (s_.oldscale != 0) {
+    if (s_.laidOutScale != 0) {
         // Each square keeps its cell; division truncates toward zero.
-        s_.runner = s_.runner / s_.oldscale * s_.scale;
-        s_.redA = s_.redA / s_.oldscale * s_.scale;
-        s_.redB = s_.redB / s_.oldscale * s_.scale;
+        s_.runner = s_.runner / s_.laidOutScale * s_.scale;
+        s_.redA = s_.redA / s_.laidOutScale * s_.scale;
+        s_.redB = s_.redB / s_.laidOutScale * s_.scale;
     } else {
         // At cell size 0 every position is 0 and no cell can be recovered:
         // the runner goes back to cell 0 and the red squares to where the
@@ -63,13 +63,13 @@ void Game::layOut() {
 }
 
 void Game::rescale(std::int32_t newScale) {
-    s_.oldscale = s_.scale;
+    s_.laidOutScale = s_.scale;
     s_.scale = newScale;
     layOut();
 }
 
 void Game::firstShow(std::int32_t storedScale) {
-    s_.oldscale = kDesignScale;
+    s_.laidOutScale = kDesignScale;
     s_.scale = scaleFits(storedScale) ? storedScale : kDefaultScale;
     layOut();
     s_.step = 1;
@@ -95,17 +95,17 @@ void Game::runnerTick() {
     const std::int64_t end = std::int64_t{20} * s_.scale;
     if (end < 0) return;  // a negative cell size leaves no strip to move on
     const std::int64_t move = std::int64_t{s_.scale} * s_.step;
-    s_.runner += s_.goright ? move : -move;
+    s_.runner += s_.movingRight ? move : -move;
     // Reflect off both ends as often as it takes: once is enough while step
     // stays within 20, but a game that went past step 20 at cell size 0 may
     // go on at a larger cell size.
     while (end > 0 && (s_.runner > end || s_.runner < 0)) {
         if (s_.runner > end) {
             s_.runner = 2 * end - s_.runner;
-            s_.goright = false;
+            s_.movingRight = false;
         } else {
             s_.runner = -s_.runner;
-            s_.goright = true;
+            s_.movingRight = true;
         }
     }
     host_.repaint();
@@ -216,12 +216,12 @@ void Game::gameWindowDeactivated() {
 }
 
 void Game::applicationDeactivated() {
-    s_.waswhite = s_.strip == StripColour::White;
+    s_.whiteWhenDeactivated = s_.strip == StripColour::White;
     setStrip(StripColour::Black);
 }
 
 void Game::applicationActivated() {
-    if (s_.waswhite) setStrip(StripColour::White);
+    if (s_.whiteWhenDeactivated) setStrip(StripColour::White);
 }
 
 Text endOfSeriesMessage(std::int32_t score) {

@@ -59,19 +59,19 @@ bool scaleFits(std::int32_t scale);
 // Everything the game keeps between events. Positions are the squares' left
 // edges in pixels from the strip's left edge.
 struct GameState {
-    std::int32_t scale = kDesignScale;     // cell size in pixels
-    std::int32_t oldscale = kDesignScale;  // the cell size the positions were laid out with
-    std::int32_t step = 1;                 // cells per runner tick: the series
+    std::int32_t scale = kDesignScale;         // cell size in pixels
+    std::int32_t laidOutScale = kDesignScale;  // the cell size the positions were laid out with
+    std::int32_t step = 1;                     // cells per runner tick: the series
     std::int32_t score = 0;
-    std::int32_t phase = 1;  // the countdown's next tick, 1 … 4
-    bool goright = false;    // the runner's direction
+    std::int32_t phase = 1;    // the countdown's next tick, 1 … 4
+    bool movingRight = false;  // the runner's direction
     std::int64_t runner = 0;
     std::int64_t redA = 13 * kDesignScale;  // the red square a press is judged against
     std::int64_t redB = 7 * kDesignScale;
     bool paused = false;
     StripColour strip = StripColour::White;
     RunnerColour runnerColour = RunnerColour::Blue;
-    bool waswhite = false;  // the strip was white when the program last lost activation
+    bool whiteWhenDeactivated = false;  // the strip was white when the program last lost activation
 };
 
 class Game {
@@ -133,7 +133,7 @@ private:
         ~Darkened();
         Game& game;
     };
-    void layOut();  // the squares for scale, from oldscale
+    void layOut();  // the squares for scale, from laidOutScale
     void setStrip(StripColour colour);
     void advanceSeries();
     void endGame();

@@ -17,7 +17,7 @@ Text linkTarget(const Link& link) {
     const auto type = static_cast<std::size_t>(link.type);
     Text target = type < std::size(kPrefixes) ? kPrefixes[type] : u"";
     target += link.hyperLink;
-    if (link.type == LinkType::ltmailto) {
+    if (link.type == LinkType::Mail) {
         target += u"?Subject=" + link.mailSubject + u"&Body=" + link.mailText;
     }
     return target;

@@ -8,19 +8,19 @@
 namespace pendlik {
 
 enum class LinkType : std::uint8_t {
-    ltfile,
-    ltftp,
-    ltgopher,
-    lthttp,
-    lthttps,
-    ltmailto,
-    ltnews,
-    lttelnet,
-    ltwais,
+    File,
+    Ftp,
+    Gopher,
+    Http,
+    Https,
+    Mail,
+    News,
+    Telnet,
+    Wais,
 };
 
 struct Link {
-    LinkType type = LinkType::lthttp;
+    LinkType type = LinkType::Http;
     Text hyperLink;
     Text mailSubject;
     Text mailText;

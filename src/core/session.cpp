@@ -48,7 +48,7 @@ void Session::start() {
         // one, would leave the borderless strip out of reach: centre it.
         if (!host_.onAnyMonitor(l.reachableAt(at))) at = centred;
         host_.moveTo(at);
-        if (scores_) failure = loadtable(table_, *scores_);
+        if (scores_) failure = loadTable(table_, *scores_);
     } catch (const Error& e) {
         failure = e.text();
     }
@@ -123,7 +123,7 @@ void Session::openTable() {
 }
 
 void Session::reloadTable() {
-    if (scores_) loadtable(table_, *scores_);
+    if (scores_) loadTable(table_, *scores_);
 }
 
 void Session::offerScore(std::int32_t score) {
@@ -138,7 +138,7 @@ void Session::offerScore(std::int32_t score) {
     reloadTable();
     if (table_.qualifies(score)) {
         table_.insert(limitName(name), score);
-        savetable(table_, *scores_);
+        saveTable(table_, *scores_);
     }
     game_.darkened([&] { host_.showTable(); });
 }

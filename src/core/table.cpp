@@ -72,7 +72,7 @@ Text scoreValue(int k) {
     return valueName(u'b', k);
 }
 
-Text coden(TextView name) {
+Text encodeName(TextView name) {
     if (name.empty()) return Text(1, kFiller);
     Text out;
     for (TextView c : characters(name)) {
@@ -82,7 +82,7 @@ Text coden(TextView name) {
     return out;
 }
 
-Text decoden(TextView stored) {
+Text decodeName(TextView stored) {
     if (stored.empty()) return u"Někdo";
     if (stored.size() == 1 && stored[0] == kFiller) return Text();
     const auto chars = characters(stored);
@@ -91,20 +91,20 @@ Text decoden(TextView stored) {
     return out;
 }
 
-Text codeb(TextView score) {
+Text encodeScore(TextView score) {
     return formatInt(wrapAdd(parseInt(score).value_or(0), kScoreOffset));
 }
 
-Text decodeb(TextView stored) {
+Text decodeScore(TextView stored) {
     const auto v = parseInt(stored);
     return v ? formatInt(wrapAdd(*v, -kScoreOffset)) : Text(u"0");
 }
 
-std::optional<Text> loadtable(Table& table, ScoreStore& store) {
+std::optional<Text> loadTable(Table& table, ScoreStore& store) {
     std::optional<Text> failure;
     for (int k = 1; k <= kRows; ++k) {
         try {
-            Row row{decoden(store.read(nameValue(k))), decodeb(store.read(scoreValue(k)))};
+            Row row{decodeName(store.read(nameValue(k))), decodeScore(store.read(scoreValue(k)))};
             table.row(k) = std::move(row);
         } catch (const Error& e) {
             if (!failure) failure = e.text();
@@ -113,10 +113,10 @@ std::optional<Text> loadtable(Table& table, ScoreStore& store) {
     return failure;
 }
 
-void savetable(const Table& table, ScoreStore& store) {
+void saveTable(const Table& table, ScoreStore& store) {
     for (int k = 1; k <= kRows; ++k) {
-        store.write(nameValue(k), coden(table.row(k).name));
-        store.write(scoreValue(k), codeb(table.row(k).score));
+        store.write(nameValue(k), encodeName(table.row(k).name));
+        store.write(scoreValue(k), encodeScore(table.row(k).score));
     }
 }
 

@@ -58,16 +58,16 @@ Text scoreValue(int k);
 constexpr char16_t kFiller = u'x';
 constexpr std::int32_t kScoreOffset = 473;
 
-Text coden(TextView name);
-Text decoden(TextView stored);
-Text codeb(TextView score);
-Text decodeb(TextView stored);
+Text encodeName(TextView name);
+Text decodeName(TextView stored);
+Text encodeScore(TextView score);
+Text decodeScore(TextView stored);
 
 // Reads every row from the store. A row with a value that cannot be read
 // keeps what it had, so one bad value costs one row; the first failure's text
 // is returned.
-std::optional<Text> loadtable(Table& table, ScoreStore& store);
+std::optional<Text> loadTable(Table& table, ScoreStore& store);
 // Write every row; a failure ends at that value.
-void savetable(const Table& table, ScoreStore& store);
+void saveTable(const Table& table, ScoreStore& store);
 
 }  // namespace pendlik

@@ -12,21 +12,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         text.push_back(static_cast<char16_t>(data[i] | data[i + 1] << 8));
 
     // Any stored text decodes, a score always to a number.
-    decoden(text);
-    if (!parseInt(decodeb(text))) std::abort();
+    decodeName(text);
+    if (!parseInt(decodeScore(text))) std::abort();
 
     // Every name comes back as it went in.
-    if (decoden(coden(text)) != text) std::abort();
+    if (decodeName(encodeName(text)) != text) std::abort();
     // Every score that parses comes back as its decimal text.
     if (const auto v = parseInt(text)) {
-        if (decodeb(codeb(text)) != formatInt(*v)) std::abort();
-    } else if (codeb(text) != formatInt(kScoreOffset)) {
+        if (decodeScore(encodeScore(text)) != formatInt(*v)) std::abort();
+    } else if (encodeScore(text) != formatInt(kScoreOffset)) {
         std::abort();  // text that is no number codes as 0
     }
     if (size >= 4) {
         std::int32_t v;
         __builtin_memcpy(&v, data, 4);
-        if (decodeb(codeb(formatInt(v))) != formatInt(v)) std::abort();
+        if (decodeScore(encodeScore(formatInt(v))) != formatInt(v)) std::abort();
     }
     return 0;
 }

@@ -49,9 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     values.emplace_back(Text(n), Text(v));
                 }
             } store;
-            savetable(table, store);
+            saveTable(table, store);
             Table copy;
-            loadtable(copy, store);
+            loadTable(copy, store);
             for (int k = 1; k <= kRows; ++k) {
                 if (copy.row(k).name != table.row(k).name ||
                     copy.row(k).score != table.row(k).score)

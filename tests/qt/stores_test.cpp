@@ -96,12 +96,12 @@ private slots:
         TableFile store(tablePath());
         Table table;
         table.insert(u"Eva", 15);
-        savetable(table, store);
+        saveTable(table, store);
         const QByteArray file = TempHome::read(tablePath());
         QVERIFY(file.startsWith("[pendlik]\nn1=xExvxa\nb1=488\nn2=xNxěxkxdxo\nb2=473\n"));
         QCOMPARE(file.count('\n'), 21);
         Table loaded;
-        QVERIFY(!loadtable(loaded, store));
+        QVERIFY(!loadTable(loaded, store));
         QCOMPARE(qs(loaded.row(1).name), QStringLiteral("Eva"));
         QCOMPARE(qs(loaded.row(1).score), QStringLiteral("15"));
         QCOMPARE(qs(loaded.row(10).name), QStringLiteral("Někdo"));
@@ -113,7 +113,7 @@ private slots:
                  QByteArray("\xff\x00n1=\x01[pendlik", 15));
         TableFile store(tablePath());
         Table table;
-        QVERIFY(!loadtable(table, store));
+        QVERIFY(!loadTable(table, store));
         for (int k = 1; k <= kRows; ++k) {
             QCOMPARE(qs(table.row(k).name), QStringLiteral("Někdo"));
             QCOMPARE(qs(table.row(k).score), QStringLiteral("0"));

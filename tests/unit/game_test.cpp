@@ -12,12 +12,12 @@ namespace pendlik::testing {
 namespace {
 
 // Cells the runner visits on its first ticks from cell 0.
-std::vector<std::int64_t> path(std::int32_t scale, std::int32_t step, bool goright, int ticks) {
+std::vector<std::int64_t> path(std::int32_t scale, std::int32_t step, bool movingRight, int ticks) {
     GameRig rig;
     rig.edit([&](GameState& s) {
         s.scale = scale;
         s.step = step;
-        s.goright = goright;
+        s.movingRight = movingRight;
         s.runner = 0;
     });
     std::vector<std::int64_t> pixels;
@@ -68,7 +68,7 @@ TEST(RunnerPath, ANegativeCellSizeLeavesTheRunnerWhereItIs) {
     EXPECT_EQ(path(-5, 3, true, 3), (std::vector<std::int64_t>(3, 0)));
 }
 
-// goright is never reset: the first move from cell 0 must not depend on it.
+// movingRight is never reset: the first move from cell 0 must not depend on it.
 INSTANTIATE_TEST_SUITE_P(EitherDirection, RunnerPath, ::testing::Bool());
 
 TEST(RunnerPath, OnlyStepsSharingTenWithFortyReachTheTarget) {

@@ -33,21 +33,21 @@ TEST_P(Target, PutsThePrefixBeforeTheLink) {
 
 INSTANTIATE_TEST_SUITE_P(
     Types, Target,
-    ::testing::Values(LinkCase{LinkType::ltfile, u"c:/a b.txt", u"file://c:/a b.txt"},
-                      LinkCase{LinkType::ltftp, u"ftp.example.cz", u"ftp://ftp.example.cz"},
-                      LinkCase{LinkType::ltgopher, u"g.example.cz", u"gopher://g.example.cz"},
-                      LinkCase{LinkType::lthttp, u"www.example.cz/?a=1&b",
+    ::testing::Values(LinkCase{LinkType::File, u"c:/a b.txt", u"file://c:/a b.txt"},
+                      LinkCase{LinkType::Ftp, u"ftp.example.cz", u"ftp://ftp.example.cz"},
+                      LinkCase{LinkType::Gopher, u"g.example.cz", u"gopher://g.example.cz"},
+                      LinkCase{LinkType::Http, u"www.example.cz/?a=1&b",
                                u"http://www.example.cz/?a=1&b"},
-                      LinkCase{LinkType::lthttps, u"example.cz", u"https://example.cz"},
-                      LinkCase{LinkType::ltnews, u"comp.lang", u"news:comp.lang"},
-                      LinkCase{LinkType::lttelnet, u"host:23", u"telnet:host:23"},
-                      LinkCase{LinkType::ltwais, u"w.example.cz", u"wais:w.example.cz"},
-                      LinkCase{LinkType::lthttp, u"", u"http://"},
-                      LinkCase{LinkType::ltfile, u"", u"file://"}));
+                      LinkCase{LinkType::Https, u"example.cz", u"https://example.cz"},
+                      LinkCase{LinkType::News, u"comp.lang", u"news:comp.lang"},
+                      LinkCase{LinkType::Telnet, u"host:23", u"telnet:host:23"},
+                      LinkCase{LinkType::Wais, u"w.example.cz", u"wais:w.example.cz"},
+                      LinkCase{LinkType::Http, u"", u"http://"},
+                      LinkCase{LinkType::File, u"", u"file://"}));
 
 TEST(Target, MailCarriesSubjectAndBody) {
     Link link;
-    link.type = LinkType::ltmailto;
+    link.type = LinkType::Mail;
     link.hyperLink = u"autor@example.cz";
     link.mailSubject = u"Program Pendlik";
     EXPECT_EQ(linkTarget(link), u"mailto:autor@example.cz?Subject=Program Pendlik&Body=");
@@ -61,10 +61,10 @@ TEST(Target, MailCarriesSubjectAndBody) {
 }
 
 TEST(Target, ANewLinkIsHttp) {
-    EXPECT_EQ(Link().type, LinkType::lthttp);
+    EXPECT_EQ(Link().type, LinkType::Http);
     EXPECT_EQ(linkTarget(Link()), u"http://");
-    EXPECT_EQ(static_cast<int>(LinkType::ltfile), 0);
-    EXPECT_EQ(static_cast<int>(LinkType::ltwais), 8);
+    EXPECT_EQ(static_cast<int>(LinkType::File), 0);
+    EXPECT_EQ(static_cast<int>(LinkType::Wais), 8);
 }
 
 }  // namespace

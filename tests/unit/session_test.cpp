@@ -104,7 +104,7 @@ TEST(Start, TakesTheStoredScaleAndPlaceLoadsTheTableAndStartsTheCountdown) {
     rig.settings->entries[{u"anastav", u"top"}] = u"0x40";
     Table stored;
     stored.insert(u"Eva", 12);
-    savetable(stored, *rig.scores);
+    saveTable(stored, *rig.scores);
     rig.session->start();
     EXPECT_EQ(rig.state().scale, 20);
     EXPECT_EQ(rig.host.width, 422);
@@ -143,7 +143,7 @@ TEST(Start, AnUnreadableTableIsReportedTheOtherRowsLoadAndTheGameWaits) {
     stored.insert(u"Eva", 12);
     stored.insert(u"Jan", 11);
     stored.insert(u"Ota", 10);
-    savetable(stored, *rig.scores);
+    saveTable(stored, *rig.scores);
     rig.scores->failAt = u"n2";
     rig.session->start();
     EXPECT_EQ(rig.host.errors, std::vector<Text>{u"Invalid data type for 'n2'"});
@@ -188,13 +188,13 @@ TEST(Offer, RowsAnotherCopySavedMeanwhileStay) {
         FakeScoreStore other;
         other.values = rig.scores->values;
         Table theirs;
-        loadtable(theirs, other);
+        loadTable(theirs, other);
         theirs.insert(u"Jan", 5);
-        savetable(theirs, *rig.scores);
+        saveTable(theirs, *rig.scores);
     };
     ASSERT_TRUE(rig.loseWith(2));
     Table now;
-    loadtable(now, *rig.scores);
+    loadTable(now, *rig.scores);
     EXPECT_EQ(now.row(1).name, u"Jan");
     EXPECT_EQ(now.row(2).name, u"Eva");
     EXPECT_EQ(now.row(2).score, u"2");
@@ -207,7 +207,7 @@ TEST(Offer, AScoreThatNoLongerQualifiesIsNotInsertedButTheTableShows) {
         if (rig.host.calls.back() != "name") return;
         Table full;
         for (int k = 0; k < kRows; ++k) full.insert(u"Top", 50);
-        savetable(full, *rig.scores);
+        saveTable(full, *rig.scores);
     };
     ASSERT_TRUE(rig.loseWith(2));
     EXPECT_EQ(rig.session->table().row(10).score, u"50");
@@ -219,7 +219,7 @@ TEST(Offer, AStoreReadBeforeTheOfferDecidesIt) {
     rig.session->start();
     Table full;
     for (int k = 0; k < kRows; ++k) full.insert(u"Top", 50);
-    savetable(full, *rig.scores);  // by another copy, after this one started
+    saveTable(full, *rig.scores);  // by another copy, after this one started
     ASSERT_TRUE(rig.loseWith(2));
     EXPECT_EQ(rig.host.calls, (std::vector<std::string>{"show", "message"}))
         << "no name is asked for a score the stored table does not let in";
@@ -246,7 +246,7 @@ TEST(Settings, AConfirmedScaleIsWrittenThenLaidOut) {
     rig.session->command(Command::Settings);
     EXPECT_EQ(rig.settings->readText(u"nastav", u"lupa"), u"20");
     EXPECT_EQ(rig.state().scale, 20);
-    EXPECT_EQ(rig.state().oldscale, 10);
+    EXPECT_EQ(rig.state().laidOutScale, 10);
     EXPECT_EQ(rig.host.width, 422);
     EXPECT_EQ(rig.host.stripAtModal, std::vector<StripColour>{StripColour::Black});
     EXPECT_EQ(rig.state().strip, StripColour::White);
@@ -261,7 +261,7 @@ TEST(Settings, ARefusedWriteLeavesTheGameAsItWas) {
     const GameState before = rig.state();
     rig.session->command(Command::Settings);
     EXPECT_EQ(rig.state().scale, before.scale);
-    EXPECT_EQ(rig.state().oldscale, before.oldscale);
+    EXPECT_EQ(rig.state().laidOutScale, before.laidOutScale);
     EXPECT_EQ(rig.state().redA, before.redA);
     EXPECT_EQ(rig.host.width, 212);
 }

@@ -124,62 +124,62 @@ Text filled(std::initializer_list<TextView> chars) {
 }
 
 TEST(NameCode, PutsTheFillerBeforeEveryCharacter) {
-    EXPECT_EQ(coden(u"Eva"), filled({u"E", u"v", u"a"}));
-    EXPECT_EQ(coden(u"Eva").size(), 6u);
-    EXPECT_EQ(coden(u""), Text(1, kFiller));
-    EXPECT_EQ(coden(Text(1, kFiller)), Text(2, kFiller));
-    EXPECT_EQ(coden(u"Čě"), filled({u"Č", u"ě"}));
+    EXPECT_EQ(encodeName(u"Eva"), filled({u"E", u"v", u"a"}));
+    EXPECT_EQ(encodeName(u"Eva").size(), 6u);
+    EXPECT_EQ(encodeName(u""), Text(1, kFiller));
+    EXPECT_EQ(encodeName(Text(1, kFiller)), Text(2, kFiller));
+    EXPECT_EQ(encodeName(u"Čě"), filled({u"Č", u"ě"}));
     // A character beyond the 16-bit range is one character.
-    EXPECT_EQ(coden(u"a\U0001F600"), filled({u"a", u"\U0001F600"}));
+    EXPECT_EQ(encodeName(u"a\U0001F600"), filled({u"a", u"\U0001F600"}));
 }
 
 TEST(NameCode, ReadsEveryCharacterAtAnEvenPosition) {
-    EXPECT_EQ(decoden(filled({u"E", u"v", u"a"})), u"Eva");
-    EXPECT_EQ(decoden(u""), u"Někdo");
-    EXPECT_EQ(decoden(Text(1, kFiller)), u"");
-    EXPECT_EQ(decoden(u"Q"), u"");          // one character, not the filler
-    EXPECT_EQ(decoden(u"QEQvQa"), u"Eva");  // odd positions are not looked at
-    EXPECT_EQ(decoden(u"QEQvQ"), u"Ev");    // a last odd character is dropped
-    EXPECT_EQ(decoden(Text(2, kFiller)), Text(1, kFiller));
-    EXPECT_EQ(decoden(u"\U0001F600a\U0001F600b"), u"ab");
-    EXPECT_EQ(decoden(u"q\U0001F600q"), u"\U0001F600");
+    EXPECT_EQ(decodeName(filled({u"E", u"v", u"a"})), u"Eva");
+    EXPECT_EQ(decodeName(u""), u"Někdo");
+    EXPECT_EQ(decodeName(Text(1, kFiller)), u"");
+    EXPECT_EQ(decodeName(u"Q"), u"");          // one character, not the filler
+    EXPECT_EQ(decodeName(u"QEQvQa"), u"Eva");  // odd positions are not looked at
+    EXPECT_EQ(decodeName(u"QEQvQ"), u"Ev");    // a last odd character is dropped
+    EXPECT_EQ(decodeName(Text(2, kFiller)), Text(1, kFiller));
+    EXPECT_EQ(decodeName(u"\U0001F600a\U0001F600b"), u"ab");
+    EXPECT_EQ(decodeName(u"q\U0001F600q"), u"\U0001F600");
 }
 
 TEST(NameCode, RoundTrips) {
     for (const Text& name : {Text(u"Eva"), Text(u""), Text(u"Jiří Čermák 1"), Text(u"Někdo"),
                              Text(1, kFiller), Text(u" "), Text(u"\U0001F600\U0001F601x")}) {
-        EXPECT_EQ(decoden(coden(name)), name) << toUtf8(name);
+        EXPECT_EQ(decodeName(encodeName(name)), name) << toUtf8(name);
     }
 }
 
 TEST(ScoreCode, AddsTheOffset) {
-    EXPECT_EQ(codeb(u"15"), formatInt(15 + kScoreOffset));
-    EXPECT_EQ(codeb(u"0"), formatInt(kScoreOffset));
-    EXPECT_EQ(codeb(u"-5"), formatInt(kScoreOffset - 5));
-    EXPECT_EQ(codeb(u"$10"), formatInt(16 + kScoreOffset));
+    EXPECT_EQ(encodeScore(u"15"), formatInt(15 + kScoreOffset));
+    EXPECT_EQ(encodeScore(u"0"), formatInt(kScoreOffset));
+    EXPECT_EQ(encodeScore(u"-5"), formatInt(kScoreOffset - 5));
+    EXPECT_EQ(encodeScore(u"$10"), formatInt(16 + kScoreOffset));
     // Anything that is not a number is coded as 0.
-    EXPECT_EQ(codeb(u""), formatInt(kScoreOffset));
-    EXPECT_EQ(codeb(u"abc"), formatInt(kScoreOffset));
-    EXPECT_EQ(codeb(u"15 "), formatInt(kScoreOffset));
-    EXPECT_EQ(codeb(u"2147483648"), formatInt(kScoreOffset));
+    EXPECT_EQ(encodeScore(u""), formatInt(kScoreOffset));
+    EXPECT_EQ(encodeScore(u"abc"), formatInt(kScoreOffset));
+    EXPECT_EQ(encodeScore(u"15 "), formatInt(kScoreOffset));
+    EXPECT_EQ(encodeScore(u"2147483648"), formatInt(kScoreOffset));
 }
 
 TEST(ScoreCode, TakesTheOffsetOff) {
-    EXPECT_EQ(decodeb(formatInt(15 + kScoreOffset)), u"15");
-    EXPECT_EQ(decodeb(formatInt(kScoreOffset)), u"0");
-    EXPECT_EQ(decodeb(u"0"), formatInt(-kScoreOffset));
+    EXPECT_EQ(decodeScore(formatInt(15 + kScoreOffset)), u"15");
+    EXPECT_EQ(decodeScore(formatInt(kScoreOffset)), u"0");
+    EXPECT_EQ(decodeScore(u"0"), formatInt(-kScoreOffset));
     // Anything that is not a number reads as "0", an absent value included.
-    EXPECT_EQ(decodeb(u""), u"0");
-    EXPECT_EQ(decodeb(u"abc"), u"0");
-    EXPECT_EQ(decodeb(u"12x"), u"0");
+    EXPECT_EQ(decodeScore(u""), u"0");
+    EXPECT_EQ(decodeScore(u"abc"), u"0");
+    EXPECT_EQ(decodeScore(u"12x"), u"0");
 }
 
 TEST(ScoreCode, RoundTripsEveryScore) {
     for (std::int32_t v : {INT32_MIN, INT32_MIN + 1, -kScoreOffset, -1, 0, 1, 360,
                            INT32_MAX - kScoreOffset, INT32_MAX - kScoreOffset + 1, INT32_MAX}) {
-        const Text coded = codeb(formatInt(v));
+        const Text coded = encodeScore(formatInt(v));
         EXPECT_TRUE(parseInt(coded).has_value()) << v;
-        EXPECT_EQ(decodeb(coded), formatInt(v)) << v;
+        EXPECT_EQ(decodeScore(coded), formatInt(v)) << v;
     }
 }
 
@@ -201,7 +201,7 @@ Table sampleTable() {
 
 TEST(Store, SaveWritesAllTwentyValuesCoded) {
     FakeScoreStore store;
-    savetable(sampleTable(), store);
+    saveTable(sampleTable(), store);
     std::vector<Text> order;
     for (int k = 1; k <= kRows; ++k) {
         order.push_back(nameValue(k));
@@ -213,16 +213,16 @@ TEST(Store, SaveWritesAllTwentyValuesCoded) {
     EXPECT_EQ(store.values[u"b3"], formatInt(15 + kScoreOffset));
     EXPECT_EQ(store.values[u"n5"], Text(1, kFiller));
     EXPECT_EQ(store.values[u"b7"], formatInt(kScoreOffset));
-    EXPECT_EQ(store.values[u"n0"], coden(u"Žofie"));
+    EXPECT_EQ(store.values[u"n0"], encodeName(u"Žofie"));
     EXPECT_EQ(store.values[u"b0"], formatInt(10 + kScoreOffset));
-    EXPECT_EQ(store.values[u"n1"], coden(u"r1"));
+    EXPECT_EQ(store.values[u"n1"], encodeName(u"r1"));
 }
 
 TEST(Store, LoadReadsBackWhatWasSaved) {
     FakeScoreStore store;
-    savetable(sampleTable(), store);
+    saveTable(sampleTable(), store);
     Table t;
-    loadtable(t, store);
+    loadTable(t, store);
     Table want = sampleTable();
     want.row(7).score = u"0";
     EXPECT_EQ(names(t), names(want));
@@ -232,7 +232,7 @@ TEST(Store, LoadReadsBackWhatWasSaved) {
 TEST(Store, LoadFromAnEmptyStoreGivesTheFreshTable) {
     FakeScoreStore store;
     Table t = tableOf(kScores);
-    loadtable(t, store);
+    loadTable(t, store);
     EXPECT_EQ(names(t), std::vector<Text>(kRows, u"Někdo"));
     EXPECT_EQ(scores(t), std::vector<Text>(kRows, u"0"));
     EXPECT_EQ(store.reads.size(), 20u);
@@ -241,11 +241,11 @@ TEST(Store, LoadFromAnEmptyStoreGivesTheFreshTable) {
 TEST(Store, AnUnreadableValueCostsItsRowAlone) {
     FakeScoreStore store;
     const Table saved = sampleTable();
-    savetable(saved, store);
+    saveTable(saved, store);
     store.failAt = u"b4";
     Table t;
     t.row(4) = {u"Před", u"9"};
-    EXPECT_EQ(loadtable(t, store), Text(u"Invalid data type for 'b4'"));
+    EXPECT_EQ(loadTable(t, store), Text(u"Invalid data type for 'b4'"));
     EXPECT_EQ(store.reads.size(), 20u) << "every row is read";
     EXPECT_EQ(t.row(4).name, u"Před") << "the row keeps what it had, name and score";
     EXPECT_EQ(t.row(4).score, u"9");
@@ -257,9 +257,9 @@ TEST(Store, AnUnreadableValueCostsItsRowAlone) {
 
 TEST(Store, ALoadWithoutFailuresReportsNone) {
     FakeScoreStore store;
-    savetable(sampleTable(), store);
+    saveTable(sampleTable(), store);
     Table t;
-    EXPECT_EQ(loadtable(t, store), std::nullopt);
+    EXPECT_EQ(loadTable(t, store), std::nullopt);
 }
 
 TEST(Store, AFailedWriteEndsTheSaveThere) {
@@ -268,7 +268,7 @@ TEST(Store, AFailedWriteEndsTheSaveThere) {
     store.values[u"b0"] = u"old";
     store.failAt = u"n3";
     try {
-        savetable(sampleTable(), store);
+        saveTable(sampleTable(), store);
         FAIL() << "no error";
     } catch (const Error& e) {
         EXPECT_EQ(e.text(), u"Failed to set data for 'n3'");
@@ -281,7 +281,7 @@ TEST(Store, AFailedWriteEndsTheSaveThere) {
 TEST(Store, AFailureAtTheFirstValueWritesNothing) {
     FakeScoreStore store;
     store.failAt = u"n1";
-    EXPECT_THROW(savetable(Table(), store), Error);
+    EXPECT_THROW(saveTable(Table(), store), Error);
     EXPECT_TRUE(store.values.empty());
 }
 

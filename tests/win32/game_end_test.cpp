@@ -148,8 +148,8 @@ TEST_F(GameEndTest, AQualifyingScoreIsNamedInsertedSavedCodedAndShown) {
     EXPECT_EQ(std::set<Text>(log_.writes.begin(), log_.writes.end()).size(), 20u);
     for (int k = 1; k <= kRows; ++k) {
         SCOPED_TRACE(k);
-        EXPECT_EQ(log_.values[nameValue(k)], coden(table.row(k).name));
-        EXPECT_EQ(log_.values[scoreValue(k)], codeb(table.row(k).score));
+        EXPECT_EQ(log_.values[nameValue(k)], encodeName(table.row(k).name));
+        EXPECT_EQ(log_.values[scoreValue(k)], encodeScore(table.row(k).score));
     }
     EXPECT_NE(log_.values[u"n1"], u"Eva");
 
@@ -164,8 +164,8 @@ TEST_F(GameEndTest, AQualifyingScoreIsNamedInsertedSavedCodedAndShown) {
 
 TEST_F(GameEndTest, AScoreNotBeatingTheTenthRowShowsOnlyTheMessage) {
     for (int k = 1; k <= kRows; ++k) {
-        log_.values[nameValue(k)] = coden(u"Ota");
-        log_.values[scoreValue(k)] = codeb(u"7");
+        log_.values[nameValue(k)] = encodeName(u"Ota");
+        log_.values[scoreValue(k)] = encodeScore(u"7");
     }
     bool nameShown = true, tableShown = true;
     // Runs once the message is answered; had a window come up, it runs in

@@ -334,8 +334,8 @@ TEST_F(HelpWindowTest, TheLinksShowTheirAddressesAndComposeTheirTargets) {
     EXPECT_EQ(textOf(web.hwnd()), L"http://pendlik.example.org");
     EXPECT_EQ(mail.properties().caption, u"hra@example.org");
     EXPECT_EQ(web.properties().caption, u"http://pendlik.example.org");
-    EXPECT_EQ(mail.properties().link.type, LinkType::ltmailto);
-    EXPECT_EQ(web.properties().link.type, LinkType::lthttp);
+    EXPECT_EQ(mail.properties().link.type, LinkType::Mail);
+    EXPECT_EQ(web.properties().link.type, LinkType::Http);
     EXPECT_EQ(linkTarget(mail.properties().link),
               u"mailto:hra@example.org?Subject=Program Pendlik&Body=");
     EXPECT_EQ(linkTarget(web.properties().link), u"http://pendlik.example.org");

@@ -187,11 +187,11 @@ TEST_F(RegistryStoreTest, AKeyDeletedWhileOpenIsMadeAgainByTheNextWrite) {
 
     Table table;
     table.row(1) = {u"Eva", u"15"};
-    savetable(table, store);
+    saveTable(table, store);
     ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, path_.c_str(), 0, KEY_READ, &key_), ERROR_SUCCESS);
     EXPECT_EQ(raw(L"n1").second, L"xExvxa");
-    EXPECT_EQ(raw(L"b1").second, ui::wide(codeb(u"15")));
-    EXPECT_EQ(raw(L"n0").second, ui::wide(coden(u"Někdo")));
+    EXPECT_EQ(raw(L"b1").second, ui::wide(encodeScore(u"15")));
+    EXPECT_EQ(raw(L"n0").second, ui::wide(encodeName(u"Někdo")));
     EXPECT_EQ(store.read(u"n1"), u"xExvxa");
 }
 
@@ -231,24 +231,24 @@ TEST_F(RegistryStoreTest, SavedTableIsStoredCodedAndLoadsBack) {
     table.row(10) = {u"Poslední", u"1"};
     {
         RegistryStore store(HKEY_CURRENT_USER, path_);
-        savetable(table, store);
+        saveTable(table, store);
     }
     for (int k = 1; k <= kRows; ++k) {
         SCOPED_TRACE(k);
         const auto name = raw(ui::wide(nameValue(k)));
         const auto score = raw(ui::wide(scoreValue(k)));
         EXPECT_EQ(name.first, DWORD{REG_SZ});
-        EXPECT_EQ(name.second, ui::wide(coden(table.row(k).name)));
+        EXPECT_EQ(name.second, ui::wide(encodeName(table.row(k).name)));
         EXPECT_EQ(score.first, DWORD{REG_SZ});
-        EXPECT_EQ(score.second, ui::wide(codeb(table.row(k).score)));
+        EXPECT_EQ(score.second, ui::wide(encodeScore(table.row(k).score)));
     }
     EXPECT_EQ(raw(L"n1").second, L"xExvxa");
-    EXPECT_EQ(raw(L"n0").second, ui::wide(coden(u"Poslední")));
+    EXPECT_EQ(raw(L"n0").second, ui::wide(encodeName(u"Poslední")));
 
     Table loaded;
     loaded.row(4) = {u"stale", u"99"};
     RegistryStore store(HKEY_CURRENT_USER, path_);
-    loadtable(loaded, store);
+    loadTable(loaded, store);
     for (int k = 1; k <= kRows; ++k) {
         SCOPED_TRACE(k);
         EXPECT_EQ(loaded.row(k).name, table.row(k).name);
@@ -259,20 +259,20 @@ TEST_F(RegistryStoreTest, SavedTableIsStoredCodedAndLoadsBack) {
 TEST_F(RegistryStoreTest, AValueOfAnotherTypeCostsItsRowAlone) {
     {
         RegistryStore store(HKEY_CURRENT_USER, path_);
-        store.write(u"n1", coden(u"Eva"));
-        store.write(u"b1", codeb(u"15"));
+        store.write(u"n1", encodeName(u"Eva"));
+        store.write(u"b1", encodeScore(u"15"));
     }
     const DWORD number = 5;
     setRaw(L"n2", REG_DWORD, &number, sizeof number);
     {
         RegistryStore store(HKEY_CURRENT_USER, path_);
-        store.write(u"n3", coden(u"Ota"));
-        store.write(u"b3", codeb(u"9"));
+        store.write(u"n3", encodeName(u"Ota"));
+        store.write(u"b3", encodeScore(u"9"));
     }
     Table loaded;
     loaded.row(2) = {u"two", u"2"};
     RegistryStore store(HKEY_CURRENT_USER, path_);
-    EXPECT_EQ(loadtable(loaded, store), Text(u"Invalid data type for 'n2'"));
+    EXPECT_EQ(loadTable(loaded, store), Text(u"Invalid data type for 'n2'"));
     EXPECT_EQ(loaded.row(1).name, u"Eva");
     EXPECT_EQ(loaded.row(1).score, u"15");
     EXPECT_EQ(loaded.row(2).name, u"two");

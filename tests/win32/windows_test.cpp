@@ -263,7 +263,7 @@ TEST_F(SettingsDialogTest, ARefusedWriteIsReportedAndLeavesTheDialogOpen) {
     EXPECT_EQ(script.boxes()[0], L"Unable to write to C:\\game\\Pendlik.dat.");
     // Nothing was stored, and the game keeps the cell size it had.
     EXPECT_EQ(rig_.state().scale, 10);
-    EXPECT_EQ(rig_.state().oldscale, 16);
+    EXPECT_EQ(rig_.state().laidOutScale, 16);
 }
 
 // ------------------------------------------------------------------ game window
@@ -372,8 +372,8 @@ TEST_F(GameWindowTest, FirstShowTakesScalePlaceAndTableFromTheStores) {
     settings_->entries[{u"nastav", u"lupa"}] = u"12";
     settings_->entries[{u"anastav", u"left"}] = u"100";
     settings_->entries[{u"anastav", u"top"}] = u"50";
-    scores_->values[u"n1"] = coden(u"Eva");
-    scores_->values[u"b1"] = codeb(u"15");
+    scores_->values[u"n1"] = encodeName(u"Eva");
+    scores_->values[u"b1"] = encodeScore(u"15");
     window_->session().start();
     EXPECT_TRUE(window_->visible());
     EXPECT_EQ(window_->game().scale(), 12);
@@ -436,8 +436,8 @@ TEST_F(GameWindowTest, TheStripIsBlackWhileTheTableOpenedFromTheMenuShows) {
 }
 
 TEST_F(GameWindowTest, AFailedLoadIsReportedAndNoCountdownStarts) {
-    scores_->values[u"n1"] = coden(u"Eva");
-    scores_->values[u"b1"] = codeb(u"15");
+    scores_->values[u"n1"] = encodeName(u"Eva");
+    scores_->values[u"b1"] = encodeScore(u"15");
     scores_->failAt = u"n2";
     Script script({});
     window_->session().start();  // the error box runs the script's loop
