@@ -1,5 +1,6 @@
-// What both robot players measure with: times, quantiles, a process's memory and CPU time, and
-// the game's strip (or the bare window's) read from the screen at cell size 10.
+// What the robot measures with, for every program alike: times, quantiles, a process's memory
+// and CPU time, the strip read from the screen at cell size 10 and the runner's steps counted
+// by one rule.
 #pragma once
 
 #include <sys/types.h>
@@ -17,6 +18,8 @@
 #include "screen.h"
 
 namespace measure {
+
+using e2e::Clock;
 
 inline double msBetween(std::chrono::steady_clock::time_point from,
                         std::chrono::steady_clock::time_point to) {
@@ -75,6 +78,114 @@ inline double cpuSeconds(pid_t pid) {
     }
     return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
+
+// ---------------------------------------------------------------------------------------------
+// The runner's steps
+
+// The runner's steps seen on the screen, counted by one rule for every program and window.
+struct Steps {
+    std::vector<double> periods;  // ms between two single steps seen
+    int late = 0;     // single steps after more than 1.5 periods: the runner stood through a tick
+    int doubled = 0;  // two cells along its path in one change: two ticks drawn as one
+    int skipped = 0;  // any other change: three or more ticks drawn as one, or off its path
+
+    void add(const Steps& other) {
+        periods.insert(periods.end(), other.periods.begin(), other.periods.end());
+        late += other.late;
+        doubled += other.doubled;
+        skipped += other.skipped;
+    }
+};
+
+// Follows the runner from one read of the strip to the next. It moves one cell per tick and
+// turns back at cells 0 and 20.
+class StepTracker {
+public:
+    explicit StepTracker(double nominalMs) : nominal_(nominalMs) {}
+
+    // Starts from a known cell and direction, timed from `at` (a tick that showed no step, such
+    // as the countdown's last one).
+    void startAt(int cell, Clock::time_point at, int direction = 1) {
+        cell_ = cell;
+        at_ = at;
+        direction_ = direction;
+    }
+    // Forgets where the runner was (after a gap in watching): the next cell seen starts again,
+    // and the next single step tells the direction.
+    void resync() {
+        cell_ = -1;
+        direction_ = 0;
+    }
+
+    // Feeds one read (-1: no runner seen); true when the runner changed cell.
+    bool feed(int cell, Clock::time_point at) {
+        if (cell < 0 || cell == cell_) return false;
+        if (cell_ < 0) {
+            cell_ = cell;
+            at_ = at;
+            return true;
+        }
+        const double period = msBetween(at_, at);
+        const int moved = cellsMoved(cell);
+        if (moved == 1) {
+            steps_.periods.push_back(period);
+            if (period > 1.5 * nominal_) ++steps_.late;
+        } else if (moved == 2) {
+            ++steps_.doubled;
+        } else {
+            ++steps_.skipped;
+            direction_ = cell == 0 ? 1 : cell == 20 ? -1 : 0;
+        }
+        ticks_ += moved > 0 ? moved : 1;
+        cell_ = cell;
+        at_ = at;
+        return true;
+    }
+
+    const Steps& steps() const { return steps_; }
+    // Ticks seen since the start: a doubled step counts two.
+    int ticks() const { return ticks_; }
+
+private:
+    static int along(int cell, int& direction) {
+        int next = cell + direction;
+        if (next > 20) next = 19, direction = -1;
+        if (next < 0) next = 1, direction = 1;
+        return next;
+    }
+
+    // How many ticks along the runner's path lead from the last cell to `cell` (1 or 2), 0 for
+    // none; learns the direction when it was not known.
+    int cellsMoved(int cell) {
+        if (direction_ == 0) {
+            const int distance = std::abs(cell - cell_);
+            if (distance != 1 && distance != 2) return 0;
+            direction_ = cell > cell_ ? 1 : -1;
+            return distance;
+        }
+        int direction = direction_;
+        const int one = along(cell_, direction);
+        if (cell == one) {
+            direction_ = direction;
+            return 1;
+        }
+        if (along(one, direction) == cell) {
+            direction_ = direction;
+            return 2;
+        }
+        return 0;
+    }
+
+    double nominal_;
+    int cell_ = -1;
+    int direction_ = 1;
+    int ticks_ = 0;
+    Clock::time_point at_;
+    Steps steps_;
+};
+
+// ---------------------------------------------------------------------------------------------
+// The strip on the screen
 
 // What one read of the squares' row shows.
 struct Frame {

@@ -1,4 +1,5 @@
-# Shared by ./test and ./play: installs missing Debian packages and prepares Wine prefixes.
+# Shared by ./test, ./play and the benchmarks: installs missing Debian packages, starts an Xvfb
+# display and prepares Wine prefixes.
 # Sourced, not run; expects `set -euo pipefail` from the caller.
 
 # Installs those of the given Debian packages that are not installed yet.
@@ -45,4 +46,54 @@ prepare_wineprefix() {
     mkdir -p "$WINEPREFIX"
     wineboot -i >/dev/null 2>&1
     wineserver -w
+}
+
+# Starts an Xvfb display of this run's own (Xvfb picks a free number and reports it) and exports
+# DISPLAY; stop_xvfb ends it. Needs the xvfb package.
+xvfb_pid=""
+xvfb_display_file=""
+start_xvfb() {
+    xvfb_display_file=$(mktemp)
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$xvfb_display_file" >/dev/null 2>&1 &
+    xvfb_pid=$!
+    local _
+    for _ in $(seq 100); do
+        [[ -s "$xvfb_display_file" ]] && break
+        kill -0 "$xvfb_pid" 2>/dev/null || { echo "Xvfb failed to start" >&2; return 1; }
+        sleep 0.1
+    done
+    [[ -s "$xvfb_display_file" ]] || { echo "Xvfb did not report a display" >&2; return 1; }
+    export DISPLAY=":$(head -n1 "$xvfb_display_file")"
+}
+
+stop_xvfb() {
+    if [[ -n "$xvfb_pid" ]]; then
+        kill "$xvfb_pid" 2>/dev/null || true
+        wait "$xvfb_pid" 2>/dev/null || true
+        xvfb_pid=""
+    fi
+    rm -f "$xvfb_display_file"
+}
+
+# Makes a fresh Wine prefix build/wineprefix-NAME.PID for this run, removes those that runs
+# killed before their clean-up left behind, exports WINEPREFIX and keeps one wineserver for the
+# whole run instead of one per program started; remove_wineprefix ends it and removes the prefix.
+#   fresh_wineprefix NAME
+fresh_wineprefix() {
+    local stale
+    for stale in "build/wineprefix-$1".*; do
+        [[ -d "$stale" ]] && ! kill -0 "${stale##*.}" 2>/dev/null && rm -rf "$stale"
+    done
+    export WINEPREFIX="$(pwd)/build/wineprefix-$1.$$"
+    rm -rf "$WINEPREFIX"
+    prepare_wineprefix
+    wineserver -p
+}
+
+remove_wineprefix() {
+    if [[ -n "${WINEPREFIX:-}" && -d "$WINEPREFIX" ]]; then
+        wineserver -k 2>/dev/null || true
+        wineserver -w 2>/dev/null || true
+        rm -rf "$WINEPREFIX"
+    fi
 }

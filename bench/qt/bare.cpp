@@ -1,8 +1,10 @@
 // bare_qt: the bare Qt window the robot measures pendlik against. A frameless 212 x 27 window at
 // (20, 20), painted as the game paints its strip, whose blue square steps one cell at each tick
-// (every 10 ms unless the first argument says otherwise), bouncing at both ends. It ticks on the
-// game's own timer, or with a second argument "qtimer" on a precise QTimer.
+// (every 10 ms unless the first argument says otherwise), bouncing at both ends; Enter puts it
+// back on cell 0. It ticks on the game's own timer, or with a second argument "qtimer" on a
+// precise QTimer.
 #include <QApplication>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QTimer>
 #include <QWidget>
@@ -35,6 +37,20 @@ protected:
         p.fillRect(rect(), Qt::black);
         p.fillRect(1, 1, 210, 25, Qt::white);
         p.fillRect(1 + cell_ * 10, 16, 10, 10, QColor(0, 0, 255));
+    }
+
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) return;
+        // Back to cell 0 at once, as the game does on a hit.
+        cell_ = 0;
+        direction_ = 1;
+        if (qTimer_.isActive()) {
+            qTimer_.start();
+        } else {
+            tickTimer_.stop();
+            tickTimer_.start();
+        }
+        repaint();
     }
 
 private:
