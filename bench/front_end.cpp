@@ -163,8 +163,10 @@ void playSeries(e2e::Screen& screen, FrontEnd& frontEnd, FrontEndFigures& figure
 }
 
 // The bare window: its CPU time while nobody reads the screen, its ticks on the screen for
-// `watchSeconds`, then 30 presses of Enter on cell 10 and the time to its square on cell 0.
-void watchBare(e2e::Screen& screen, FrontEnd& frontEnd, Side& bare, double watchSeconds) {
+// `watchSeconds`, then `presses` presses of Enter on cell 10 and the time to its square on cell 0:
+// as many as the program gets in its series, for a p99 taken from as many presses.
+void watchBare(e2e::Screen& screen, FrontEnd& frontEnd, Side& bare, double watchSeconds,
+               int presses) {
     auto process = startShown(screen, frontEnd, true);
     const Rect rect = frontEnd.strip(screen, true);
     StripReader strip(screen, rect);
@@ -174,7 +176,7 @@ void watchBare(e2e::Screen& screen, FrontEnd& frontEnd, Side& bare, double watch
     while (Clock::now() < end) tracker.feed(strip.read().runner, Clock::now());
     bare.at10 = tracker.steps();
     focusAt(screen, rect);
-    for (int i = 0; i < 30; ++i) {
+    for (int i = 0; i < presses; ++i) {
         int before = -1;
         waitUntil(
             [&] {
@@ -227,8 +229,8 @@ FrontEndFigures measureFrontEnd(e2e::Screen& screen, FrontEnd& frontEnd, const O
     }
 
     std::cerr << figures.name << ": the bare window, CPU for " << kCpuSeconds
-              << " s, its ticks for 10 s, 30 presses of Enter\n";
-    watchBare(screen, frontEnd, figures.bare, 10);
+              << " s, its ticks for 10 s, " << 20 * options.runs << " presses of Enter\n";
+    watchBare(screen, frontEnd, figures.bare, 10, 20 * options.runs);
 
     for (int run = 0; run < options.runs; ++run) {
         std::cerr << figures.name << ": series 1, run " << run + 1 << " of " << options.runs

@@ -215,8 +215,10 @@ std::string robotSection(const std::vector<FrontEndFigures>& figures, const RunI
             return Pair{0, std::to_string(s.fileBytes)};
         },
         false);
-    md << "\nThe bare windows' ticks are watched for 10 s, their Enter pressed 30 times on cell "
-          "10; the programs' over every round of series 1. CPU: utime + stime of the process "
+    md << "\nThe bare windows' ticks are watched for 10 s and their Enter pressed on cell 10 as "
+          "many times as the programs' in all their rounds (20 a series), so that both p99 come "
+          "from as many presses; the programs' figures are over every round. CPU: utime + stime of "
+          "the process "
           "from `/proc/PID/stat` over 20 s of the 10 ms round of the first run (of the bare "
           "window before it is watched), while the robot sleeps; the X server's work for the "
           "paints is not counted. *Late*: a single step after more than 1.5 periods (the runner "
