@@ -3,7 +3,15 @@
 // frame, a white strip, red squares on cells 7 and 13 and a blue square that moves one cell per
 // tick of a plain 10 ms SetTimer, bouncing between cells 0 and 20; Enter puts it back on cell 0.
 // It paints like the game does: into a back buffer, copied to the window at once on every tick.
+// With "caption" on its command line it also draws the "?" button's caption, as the game does:
+// the price of drawing any text at all, for comparing the memory. With "libraries" it loads the
+// system libraries the game loads beside these (the common controls, initialised as the game
+// initialises them, and winmm for the timer's resolution), for the same comparison.
 #include <windows.h>
+// after windows.h, which it needs
+#include <commctrl.h>
+
+#include <cstring>
 
 namespace {
 
@@ -14,6 +22,7 @@ HBITMAP backBitmap;
 HBRUSH white, black, red, blue;
 int runner = 0;
 bool goRight = true;
+bool caption = false;
 
 void paint(HDC dc) {
     RECT client{0, 0, kWidth, kHeight};
@@ -34,6 +43,13 @@ void paint(HDC dc) {
     square(runner, blue);
     const RECT button{1, 1, 15, 15};
     FillRect(backDc, &button, GetSysColorBrush(COLOR_BTNFACE));
+    if (caption) {
+        RECT text = button;
+        const HGDIOBJ oldFont = SelectObject(backDc, GetStockObject(DEFAULT_GUI_FONT));
+        SetBkMode(backDc, TRANSPARENT);
+        DrawTextW(backDc, L"?", 1, &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+        SelectObject(backDc, oldFont);
+    }
     BitBlt(dc, 0, 0, kWidth, kHeight, backDc, 0, 0, SRCCOPY);
 }
 
@@ -76,7 +92,26 @@ LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
 
 }  // namespace
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int show) {
+    caption = commandLine && std::strstr(commandLine, "caption");
+    if (commandLine && std::strstr(commandLine, "libraries")) {
+        if (HMODULE controls = LoadLibraryW(L"comctl32.dll")) {
+            using InitFn = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
+            const INITCOMMONCONTROLSEX classes{sizeof(INITCOMMONCONTROLSEX),
+                                               ICC_UPDOWN_CLASS | ICC_STANDARD_CLASSES};
+            if (auto init = reinterpret_cast<InitFn>(
+                    reinterpret_cast<void*>(GetProcAddress(controls, "InitCommonControlsEx")))) {
+                init(&classes);
+            }
+        }
+        if (HMODULE winmm = LoadLibraryW(L"winmm.dll")) {
+            using PeriodFn = UINT(WINAPI*)(UINT);
+            if (auto begin = reinterpret_cast<PeriodFn>(
+                    reinterpret_cast<void*>(GetProcAddress(winmm, "timeBeginPeriod")))) {
+                begin(1);
+            }
+        }
+    }
     white = CreateSolidBrush(RGB(255, 255, 255));
     black = CreateSolidBrush(RGB(0, 0, 0));
     red = CreateSolidBrush(RGB(255, 0, 0));
