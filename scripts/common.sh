@@ -31,6 +31,9 @@ RUN_PACKAGES=(wine wine64)
 # also configures the tests beside the program, which need GoogleTest and the X11 test extension.
 BUILD_QT_PACKAGES=(cmake ninja-build g++ qt6-base-dev libgtest-dev libx11-dev libxtst-dev)
 RUN_QT_PACKAGES=(libqt6widgets6 libqt6gui6 qt6-qpa-plugins fonts-dejavu-core)
+# Packages that make pendlik's .deb (its dependencies read from the binary) and check it, its
+# desktop entry and its metainfo as Debian and software centres do.
+PACKAGE_PACKAGES=(dpkg-dev file lintian appstream desktop-file-utils)
 
 # Quiet Wine without the Mono and Gecko installers, which cannot be fetched here anyway.
 export WINEDEBUG=-all
