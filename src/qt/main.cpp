@@ -47,8 +47,8 @@ int readCommandLine(int argc, char** argv) {
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
-    for (const char* name : {"platform", "display", "style", "stylesheet"}) {
-        QCommandLineOption option(QString::fromLatin1(name));
+    for (const char* qtOption : {"platform", "display", "style", "stylesheet"}) {
+        QCommandLineOption option(QString::fromLatin1(qtOption));
         option.setValueName(QStringLiteral("value"));
         option.setFlags(QCommandLineOption::HiddenFromHelp);
         parser.addOption(option);
