@@ -41,6 +41,15 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/pendlik.6.gz DESTINATION ${CMAKE_INSTA
 install(FILES ${pack}/copyright ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/pendlik)
 
+if(PENDLIK_TESTS)
+    # The icons and the help picture are what tools/make_art.py draws.
+    find_program(PYTHON3 python3 REQUIRED)
+    add_test(NAME art_is_current
+             COMMAND ${CMAKE_COMMAND} -DPYTHON=${PYTHON3} -DSOURCE=${PROJECT_SOURCE_DIR}
+                     -DOUT=${CMAKE_CURRENT_BINARY_DIR}/art -P ${PROJECT_SOURCE_DIR}/cmake/check_art.cmake)
+    set_tests_properties(art_is_current PROPERTIES LABELS unit TIMEOUT 120)
+endif()
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME pendlik)
 set(CPACK_PACKAGE_VERSION ${PENDLIK_VERSION})
