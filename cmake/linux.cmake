@@ -14,14 +14,10 @@ endif()
 # The manual page and the changelog, compressed as Debian wants them: the most, no name or date.
 configure_file(${pack}/pendlik.6 ${CMAKE_CURRENT_BINARY_DIR}/pendlik.6 @ONLY)
 find_program(GZIP gzip REQUIRED)
-foreach(file pendlik.6 changelog)
-    if(file STREQUAL changelog)
-        set(input ${pack}/changelog)
-    else()
-        set(input ${CMAKE_CURRENT_BINARY_DIR}/${file})
-    endif()
-    add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${file}.gz
-                       COMMAND ${GZIP} -9n -c ${input} > ${CMAKE_CURRENT_BINARY_DIR}/${file}.gz
+foreach(input ${CMAKE_CURRENT_BINARY_DIR}/pendlik.6 ${pack}/changelog)
+    get_filename_component(name ${input} NAME)
+    add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${name}.gz
+                       COMMAND ${GZIP} -9n -c ${input} > ${CMAKE_CURRENT_BINARY_DIR}/${name}.gz
                        DEPENDS ${input} VERBATIM)
 endforeach()
 add_custom_target(pendlik_docs ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/pendlik.6.gz
