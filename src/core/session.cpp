@@ -3,19 +3,10 @@
 #include "core/session.h"
 
 #include <algorithm>
-#include <climits>
 
 #include "core/error.h"
 
 namespace pendlik {
-
-namespace {
-
-std::int32_t clampToInt(std::int64_t v) {
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
-}
-
-}  // namespace
 
 std::array<MenuItem, 7> menuItems(const Game& game) {
     return {{
@@ -44,8 +35,9 @@ void Session::start() {
         game_.firstShow(settings_->readInt(kScaleSection, kScaleKey, kDefaultScale));
         const Layout l = layout();
         const Point centred = l.centredOn(host_.screenWidth(), host_.screenHeight());
-        Point at{settings_->readInt(kPlaceSection, kLeftKey, clampToInt(centred.x)),
-                 settings_->readInt(kPlaceSection, kTopKey, clampToInt(centred.y))};
+        Point at{
+            settings_->readInt(kPlaceSection, kLeftKey, clampToInt(centred.x, kStoredIntBounds)),
+            settings_->readInt(kPlaceSection, kTopKey, clampToInt(centred.y, kStoredIntBounds))};
         // A place left on a monitor since removed, or with only the frame on
         // one, would leave the borderless strip out of reach: centre it.
         if (!host_.onAnyMonitor(l.reachableAt(at))) at = centred;
@@ -203,8 +195,8 @@ void Session::close() {
     countdownTimer_.stop();
     const Point at = host_.place();
     try {
-        settings_->writeInt(kPlaceSection, kLeftKey, clampToInt(at.x));
-        settings_->writeInt(kPlaceSection, kTopKey, clampToInt(at.y));
+        settings_->writeInt(kPlaceSection, kLeftKey, clampToInt(at.x, kStoredIntBounds));
+        settings_->writeInt(kPlaceSection, kTopKey, clampToInt(at.y, kStoredIntBounds));
     } catch (const Error& e) {
         // Reported, and the program ends all the same.
         host_.showError(e.text());
