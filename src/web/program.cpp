@@ -1,0 +1,257 @@
+// The session's host in a page: the game window is an element of the page
+// and the viewport is its screen; dialogs are the page's <dialog> elements.
+#include "web/program.h"
+
+#include "core/forms.h"
+#include "core/help_text.h"
+#include "web/page.h"
+
+namespace pendlik {
+
+namespace {
+
+// The program's title, as the boxes show it.
+constexpr char16_t kTitle[] = u"Pendlik";
+
+// Slots of the table dialog: row k's name is slot k, its score slot 10 + k.
+constexpr int kScoreSlot = 10;
+
+}  // namespace
+
+void PageTimer::start() {
+    if (running_) return;
+    running_ = true;
+    page::startTimer(id_, interval_);
+}
+
+void PageTimer::stop() {
+    if (!running_) return;
+    running_ = false;
+    page::stopTimer(id_);
+}
+
+void PageTimer::setInterval(std::uint32_t ms) {
+    interval_ = ms;
+    if (running_) page::startTimer(id_, interval_);
+}
+
+Program::Program(std::unique_ptr<SettingsStore> settings, std::unique_ptr<ScoreStore> scores)
+    : runner_(kRunnerTimer, kFirstIntervalPerStep),
+      countdown_(kCountdownTimer, kCountdownMs),
+      session_(runner_, countdown_, *this, std::move(settings), std::move(scores)) {}
+
+void Program::start() {
+    guarded([&] { session_.start(); });
+}
+
+void Program::tick(int timer) {
+    guarded([&] {
+        if (timer == kRunnerTimer && runner_.running()) session_.runnerTick();
+        if (timer == kCountdownTimer && countdown_.running()) session_.countdownTick();
+    });
+}
+
+bool Program::confirmScale(std::int32_t value) {
+    try {
+        session_.confirmScale(value);
+        return true;
+    } catch (const Error& e) {
+        showError(e.text());
+        return false;
+    }
+}
+
+void Program::pageClosing() {
+    closingPage_ = true;
+    guarded([&] { session_.close(); });
+}
+
+void Program::openMenu(std::int64_t x, std::int64_t y) {
+    page::clearMenu();
+    for (const MenuItem& item : menuItems(session_.game())) {
+        page::addMenuItem(static_cast<int>(item.command), item.caption, item.separator);
+    }
+    page::openMenu(x, y);
+}
+
+void Program::press(int button, std::int64_t x, std::int64_t y) {
+    const Spot spot = session_.layout().spotAt(x, y, session_.state());
+    if (button == 0 && spot == Spot::HelpButton) {
+        helpPressed_ = true;
+        return;
+    }
+    // Any button on the strip itself starts a move.
+    session_.beginDrag(x, y);
+}
+
+void Program::pointer(std::int64_t pageX, std::int64_t pageY) {
+    if (session_.dragging()) moveTo(session_.dragTo({pageX, pageY}));
+}
+
+void Program::release(int button, std::int64_t x, std::int64_t y, std::int64_t pageX,
+                      std::int64_t pageY) {
+    if (button == 0 && helpPressed_) {
+        helpPressed_ = false;
+        if (session_.layout().spotAt(x, y, session_.state()) == Spot::HelpButton) {
+            guarded([&] { session_.helpButton(); });
+        }
+        return;
+    }
+    session_.endDrag();
+    // The menu opens when the right button comes up, after any move it made.
+    if (button == 2) openMenu(pageX, pageY);
+}
+
+void Program::makeDialogs() {
+    if (dialogsMade_) return;
+    dialogsMade_ = true;
+    {
+        namespace form = forms::settings;
+        page::makeDialog(kSettingsDialog, form::kCaption, form::kClient.width,
+                         form::kClient.height);
+        page::addLabel(kSettingsDialog, form::kLabel.text, form::kLabel.x, form::kLabel.y);
+        page::addField(kSettingsDialog, form::kField.x, form::kField.y, form::kField.width,
+                       form::kField.height, /*spinner=*/true);
+        page::addLabel(kSettingsDialog, form::kRatio.text, form::kRatio.x, form::kRatio.y);
+        // Its OK confirms through pendlik_confirm_scale, which closes it.
+        page::addButton(kSettingsDialog, forms::kOk, form::kOkButton.x, form::kOkButton.y,
+                        form::kOkButton.width, form::kOkButton.height, /*closes=*/false);
+    }
+    {
+        namespace form = forms::table;
+        page::makeDialog(kTableDialog, form::kCaption, form::kClient.width, form::kClient.height);
+        for (const forms::LabelAt& h : form::kHeadings) {
+            page::addLabel(kTableDialog, h.text, h.x, h.y, /*bold=*/true);
+        }
+        for (int k = 1; k <= kRows; ++k) {
+            page::addLabel(kTableDialog, formatInt(k) + u".", form::kPlaceX, form::rowY(k));
+            page::addSlot(kTableDialog, k, form::kNameX, form::rowY(k));
+            page::addSlot(kTableDialog, kScoreSlot + k, form::kScoreX, form::rowY(k));
+        }
+        const forms::Box b = form::kCloseButton;
+        page::addButton(kTableDialog, forms::kClose, b.x, b.y, b.width, b.height, true);
+    }
+    {
+        namespace form = forms::name;
+        page::makeDialog(kNameDialog, form::kCaption, form::kClient.width, form::kClient.height);
+        for (const forms::LabelAt& line : form::kPrompt) {
+            page::addLabel(kNameDialog, line.text, line.x, line.y);
+        }
+        const forms::Box f = form::kField;
+        page::addField(kNameDialog, f.x, f.y, f.width, f.height, /*spinner=*/false);
+        const forms::Box b = form::kOkButton;
+        page::addButton(kNameDialog, forms::kOk, b.x, b.y, b.width, b.height, true);
+    }
+    {
+        namespace form = forms::help;
+        page::makeDialog(kHelpDialog, form::caption(), form::kClient.width, form::kClient.height);
+        const forms::Box t = form::kText;
+        page::addText(kHelpDialog, kHelpText, t.x, t.y, t.width, t.height);
+        const forms::Box p = form::kPicture;
+        page::addPicture(kHelpDialog, "help.bmp", p.x, p.y, p.width, p.height);
+        const forms::Box c = form::kCredit;
+        page::addLabel(kHelpDialog, form::credit(), c.x, c.y);
+        for (const auto& [link, box] : {std::pair{form::mailLink(), form::kMailLink},
+                                        std::pair{form::webLink(), form::kWebLink}}) {
+            page::addLink(kHelpDialog, link.caption, linkTarget(link.link), box.x, box.y, box.width,
+                          box.height);
+        }
+        const forms::Box b = form::kCloseButton;
+        page::addButton(kHelpDialog, forms::kClose, b.x, b.y, b.width, b.height, true);
+    }
+}
+
+bool Program::runModal(int dialog) {
+    if (waiting_) {
+        page::openModalNoWait(dialog);
+        return false;
+    }
+    waiting_ = true;
+    const bool ok = page::runModal(dialog);
+    waiting_ = false;
+    return ok;
+}
+
+void Program::box(int dialog, TextView text, bool error) {
+    if (closingPage_) return;  // nobody is left to read it
+    page::messageBox(dialog, kTitle, text, error);
+    runModal(dialog);
+}
+
+void Program::repaint() {
+    // The painter comes with the core's drawing port.
+}
+
+void Program::resize(const Layout& layout) {
+    page::setGameSize(layout.width(), layout.height());
+    repaint();
+}
+
+void Program::moveTo(Point place) {
+    page::moveGame(place.x, place.y);
+}
+
+Point Program::place() {
+    return {page::gameLeft(), page::gameTop()};
+}
+
+void Program::showGameWindow() {
+    page::showGame();
+    repaint();
+    makeDialogs();
+}
+
+void Program::endProgram() {
+    runner_.stop();
+    countdown_.stop();
+    if (!closingPage_) page::ended();
+}
+
+std::int64_t Program::screenWidth() {
+    return page::viewWidth();
+}
+
+std::int64_t Program::screenHeight() {
+    return page::viewHeight();
+}
+
+bool Program::onAnyMonitor(const Rect& rect) {
+    return !rect.intersect(Rect{0, 0, page::viewWidth(), page::viewHeight()}).empty();
+}
+
+void Program::showMessage(TextView text) {
+    box(kMessageDialog, text, false);
+}
+
+void Program::showError(TextView text) {
+    box(kErrorDialog, withFullStop(Text(text)), true);
+}
+
+Text Program::askName() {
+    makeDialogs();
+    runModal(kNameDialog);
+    return page::field(kNameDialog);
+}
+
+void Program::showTable() {
+    makeDialogs();
+    const Table& table = session_.table();
+    for (int k = 1; k <= kRows; ++k) {
+        page::setSlot(kTableDialog, k, table.row(k).name);
+        page::setSlot(kTableDialog, kScoreSlot + k, table.row(k).score);
+    }
+    runModal(kTableDialog);
+}
+
+bool Program::askScale() {
+    makeDialogs();
+    page::setField(kSettingsDialog, formatInt(session_.settingsField()));
+    return runModal(kSettingsDialog);
+}
+
+void Program::showHelp() {
+    makeDialogs();
+    page::openModeless(kHelpDialog);
+}
+
+}  // namespace pendlik
