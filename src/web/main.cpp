@@ -59,6 +59,10 @@ EMSCRIPTEN_KEEPALIVE void pendlik_page_closing() {
 }
 
 // The settings dialog's OK: true when it may close.
+EMSCRIPTEN_KEEPALIVE void pendlik_repaint_all() {
+    program->repaintAll();
+}
+
 // The mouse on the game window: a press and a release at (x, y) of the
 // window (the page's point for the menu), and the pointer at a page point.
 EMSCRIPTEN_KEEPALIVE void pendlik_press(int button, double x, double y) {

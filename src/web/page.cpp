@@ -14,6 +14,12 @@ EM_JS(void, js_move_game, (double x, double y), { Pendlik.moveGame(x, y); });
 EM_JS(double, js_game_left, (), { return Pendlik.gameLeft(); });
 EM_JS(double, js_game_top, (), { return Pendlik.gameTop(); });
 EM_JS(void, js_show_game, (), { Pendlik.showGame(); });
+EM_JS(void, js_fill, (double l, double t, double r, double b, const char* colour), {
+    Pendlik.fill(l, t, r, b, UTF8ToString(colour));
+});
+EM_JS(void, js_caption, (double l, double t, double r, double b, const char16_t* text, const char* colour), {
+    Pendlik.caption(l, t, r, b, UTF16ToString(text), UTF8ToString(colour));
+});
 EM_JS(void, js_ended, (), { Pendlik.ended(); });
 EM_JS(double, js_view_width, (), { return Pendlik.viewWidth(); });
 EM_JS(double, js_view_height, (), { return Pendlik.viewHeight(); });
@@ -97,6 +103,16 @@ std::int64_t gameTop() {
 }
 void showGame() {
     js_show_game();
+}
+void fill(std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom,
+          const char* colour) {
+    js_fill(static_cast<double>(left), static_cast<double>(top), static_cast<double>(right),
+            static_cast<double>(bottom), colour);
+}
+void caption(std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom,
+             TextView text, const char* colour) {
+    js_caption(static_cast<double>(left), static_cast<double>(top), static_cast<double>(right),
+               static_cast<double>(bottom), Text(text).c_str(), colour);
 }
 void ended() {
     js_ended();

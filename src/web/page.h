@@ -19,6 +19,12 @@ void moveGame(std::int64_t left, std::int64_t top);
 std::int64_t gameLeft();
 std::int64_t gameTop();
 void showGame();
+// Painting the game window: a rectangle of its CSS pixels (right and bottom
+// excluded) filled with a CSS colour, and a caption centred in one.
+void fill(std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom,
+          const char* colour);
+void caption(std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom,
+             TextView text, const char* colour);
 // The game has ended: the window goes and the page offers to start again.
 void ended();
 std::int64_t viewWidth();

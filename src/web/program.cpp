@@ -2,8 +2,11 @@
 // and the viewport is its screen; dialogs are the page's <dialog> elements.
 #include "web/program.h"
 
+#include <cstdio>
+
 #include "core/forms.h"
 #include "core/help_text.h"
+#include "core/paint.h"
 #include "web/page.h"
 
 namespace pendlik {
@@ -15,6 +18,28 @@ constexpr char16_t kTitle[] = u"Pendlik";
 
 // Slots of the table dialog: row k's name is slot k, its score slot 10 + k.
 constexpr int kScoreSlot = 10;
+
+// The game window's canvas in the page; the button's inks are the browser's
+// button colours.
+class PageCanvas : public Canvas {
+public:
+    void fill(const Rect& r, Ink ink) override {
+        page::fill(r.left, r.top, r.right, r.bottom, colour(ink));
+    }
+    void caption(const Rect& r, TextView text, Ink ink) override {
+        page::caption(r.left, r.top, r.right, r.bottom, text, colour(ink));
+    }
+
+private:
+    const char* colour(Ink ink) {
+        if (ink == Ink::ButtonFace) return "ButtonFace";
+        if (ink == Ink::ButtonText) return "ButtonText";
+        const Rgb c = rgb(ink);
+        std::snprintf(css_, sizeof css_, "rgb(%d,%d,%d)", c.red, c.green, c.blue);
+        return css_;
+    }
+    char css_[24] = {};
+};
 
 }  // namespace
 
@@ -179,12 +204,23 @@ void Program::box(int dialog, TextView text, bool error) {
 }
 
 void Program::repaint() {
-    // The painter comes with the core's drawing port.
+    const Layout layout = session_.layout();
+    const Rect area = repaintArea(layout, painted_, session_.state());
+    if (area.empty()) return;
+    PageCanvas canvas;
+    paintGameWindow(canvas, layout, session_.state(), area);
+    painted_ = session_.state();
+}
+
+void Program::repaintAll() {
+    painted_.reset();
+    repaint();
 }
 
 void Program::resize(const Layout& layout) {
+    // A canvas given a new size is cleared.
     page::setGameSize(layout.width(), layout.height());
-    repaint();
+    repaintAll();
 }
 
 void Program::moveTo(Point place) {

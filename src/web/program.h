@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "core/error.h"
 #include "core/session.h"
@@ -53,6 +54,8 @@ public:
     // The page goes away: the game closes without any box.
     void pageClosing();
     void openMenu(std::int64_t x, std::int64_t y);
+    // The canvas was made anew (a new zoom or device pixel ratio): all of it is painted.
+    void repaintAll();
     // The mouse: buttons as the page numbers them (0 left, 2 right).
     void press(int button, std::int64_t x, std::int64_t y);
     void pointer(std::int64_t pageX, std::int64_t pageY);
@@ -102,6 +105,7 @@ private:
     bool waiting_ = false;
     bool closingPage_ = false;
     bool helpPressed_ = false;
+    std::optional<GameState> painted_;  // what the canvas shows
 };
 
 }  // namespace pendlik

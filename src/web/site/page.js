@@ -39,6 +39,18 @@ const Pendlik = (() => {
         gameEl.style.height = height + 'px';
         sizeCanvas();
     };
+    // A new zoom or display: the canvas is made for its pixels and painted again.
+    function watchPixelRatio() {
+        const query = matchMedia(`(resolution: ${window.devicePixelRatio || 1}dppx)`);
+        query.addEventListener('change', () => {
+            if (cssWidth) {
+                sizeCanvas();
+                Module._pendlik_repaint_all();
+            }
+            watchPixelRatio();
+        }, {once: true});
+    }
+    watchPixelRatio();
     // A rectangle of the window (CSS pixels, right and bottom excluded) in a colour,
     // its edges on whole display pixels.
     P.fill = (left, top, right, bottom, colour) => {
