@@ -28,7 +28,8 @@ function serve(folder, port = 0) {
         }
         fs.readFile(file, (error, data) => {
             if (error) {
-                response.writeHead(404).end();
+                response.writeHead(404, {'Content-Type': 'text/plain; charset=utf-8'});
+                response.end('Not found');
                 return;
             }
             response.writeHead(200, {

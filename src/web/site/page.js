@@ -296,16 +296,19 @@ const Pendlik = (() => {
     // The first time a dialog opens its field (or first control) has the focus, its
     // text selected; later the focus is where it was when the dialog closed.
     function focusOnOpen(d) {
+        let target = d.lastFocus;
         if (!d.shown) {
             d.shown = true;
-            d.lastFocus = d.field || d.client.querySelector('textarea') || d.defaultButton;
-            if (d.field) d.field.select();
+            target = d.field || d.client.querySelector('textarea') || d.defaultButton;
         }
-        if (d.lastFocus) d.lastFocus.focus();
+        if (target) target.focus();
+        if (target && target === d.field) d.field.select();
     }
     document.addEventListener('focusout', (e) => {
         const dialog = e.target.closest && e.target.closest('dialog.window');
-        if (dialog) dialogs.get(Number(dialog.dataset.window)).lastFocus = e.target;
+        if (dialog && e.target.tabIndex >= 0) {
+            dialogs.get(Number(dialog.dataset.window)).lastFocus = e.target;
+        }
     });
 
     // The message and error boxes: the text, and OK.
