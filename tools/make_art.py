@@ -8,6 +8,9 @@ Outputs (relative to the repository root):
   assets/icons/hicolor/<n>x<n>/apps/pendlik.png
                       the same icon art as PNG files for Linux desktops,
                       n = 16, 32, 48 and 64
+  assets/web/pendlik-<n>.png
+                      the 64-pixel icon enlarged 3 and 8 times (n = 192, 512),
+                      pixel for pixel, for the web app's manifest
 
 Only the Python standard library is used and the output is byte-for-byte
 the same on every run.  Usage:  python3 tools/make_art.py [output-dir]
@@ -151,6 +154,11 @@ def icon_image(size):
             fill(img, mid + q // 2 - (1 if q % 2 == 0 else 0), strip + 1,
                  2 if q % 2 == 0 else 1, size // 16, GREY)
     return img
+
+
+def enlarged(img, times):
+    """Each pixel of img as a square of times x times pixels."""
+    return [[p for p in row for _ in range(times)] for row in img for _ in range(times)]
 
 
 def ico_entry_image(img):
@@ -304,6 +312,10 @@ def main():
         folder = os.path.join(out_dir, "icons", "hicolor", "%dx%d" % (size, size), "apps")
         os.makedirs(folder, exist_ok=True)
         write_png(os.path.join(folder, "pendlik.png"), icon_image(size))
+    web = os.path.join(out_dir, "web")
+    os.makedirs(web, exist_ok=True)
+    for times in (3, 8):
+        write_png(os.path.join(web, "pendlik-%d.png" % (64 * times)), enlarged(icon_image(64), times))
 
 
 if __name__ == "__main__":

@@ -362,3 +362,22 @@ test('the strip turns black while another tab is in front', async () => {
     await page.bringToFront();
     await page.waitForFunction(() => window.__cells().includes('W'), {timeout: WAIT});
 });
+
+test('the page loads every file it names, and plays offline once loaded', async () => {
+    const page = await openGame();
+    const failed = [];
+    page.on('requestfailed', (r) => failed.push(r.url()));
+    page.on('response', (r) => { if (!r.ok()) failed.push(`${r.status()} ${r.url()}`); });
+    await page.reload();
+    await shown(page);
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    assert.deepEqual(failed, []);
+    const manifest = await page.evaluate(async () =>
+        (await fetch(document.querySelector('link[rel=manifest]').href)).json());
+    assert.equal(manifest.name, 'Pendlik');
+
+    await page.setOfflineMode(true);
+    await page.reload();
+    await shown(page);
+    assert.equal((await gameBox(page)).width, 212);
+});

@@ -512,6 +512,13 @@ const Pendlik = (() => {
     return P;
 })();
 
+// Installed as an app and played offline.
+if ('serviceWorker' in navigator) {
+    window.addEventListener('load', () => {
+        navigator.serviceWorker.register('sw.js').catch(() => {});
+    });
+}
+
 var Module = {
     postRun: [() => Pendlik.started()],
 };
