@@ -1,21 +1,12 @@
 // The flows of one run: start-up, the score offer, the settings, the close,
-// activation and dragging.
+// activation and the pointer.
 #include "core/session.h"
 
 #include <algorithm>
-#include <climits>
 
 #include "core/error.h"
 
 namespace pendlik {
-
-namespace {
-
-std::int32_t clampToInt(std::int64_t v) {
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
-}
-
-}  // namespace
 
 std::array<MenuItem, 7> menuItems(const Game& game) {
     return {{
@@ -31,7 +22,9 @@ std::array<MenuItem, 7> menuItems(const Game& game) {
 
 Session::Session(Timer& runnerTimer, Timer& countdownTimer, SessionHost& host,
                  std::unique_ptr<SettingsStore> settings, std::unique_ptr<ScoreStore> scores)
-    : host_(host),
+    : runnerTimer_(runnerTimer),
+      countdownTimer_(countdownTimer),
+      host_(host),
       settings_(std::move(settings)),
       scores_(std::move(scores)),
       game_(runnerTimer, countdownTimer, *this) {}
@@ -42,8 +35,9 @@ void Session::start() {
         game_.firstShow(settings_->readInt(kScaleSection, kScaleKey, kDefaultScale));
         const Layout l = layout();
         const Point centred = l.centredOn(host_.screenWidth(), host_.screenHeight());
-        Point at{settings_->readInt(kPlaceSection, kLeftKey, clampToInt(centred.x)),
-                 settings_->readInt(kPlaceSection, kTopKey, clampToInt(centred.y))};
+        Point at{
+            settings_->readInt(kPlaceSection, kLeftKey, clampToInt(centred.x, kStoredIntBounds)),
+            settings_->readInt(kPlaceSection, kTopKey, clampToInt(centred.y, kStoredIntBounds))};
         // A place left on a monitor since removed, or with only the frame on
         // one, would leave the borderless strip out of reach: centre it.
         if (!host_.onAnyMonitor(l.reachableAt(at))) at = centred;
@@ -84,17 +78,50 @@ void Session::command(Command command) {
     }
 }
 
-bool Session::beginDrag(std::int64_t x, std::int64_t y) {
+void Session::pointerPress(PointerButton button, Point at) {
+    if (pointerHeld()) return;
+    const Spot spot = layout().spotAt(at.x, at.y, state());
+    if (button == PointerButton::Left && spot == Spot::HelpButton) {
+        helpPressed_ = true;
+        return;
+    }
     // Only the white strip itself moves the window, not the squares, the "?"
-    // button or the frame.
-    if (layout().spotAt(x, y, state()) != Spot::Strip) return false;
-    grab_ = {x, y};
+    // button or the frame; any button moves it.
+    if (spot != Spot::Strip) return;
+    grab_ = at;
     dragging_ = true;
-    return true;
 }
 
-Point Session::dragTo(Point pointer) const {
-    return {pointer.x - grab_.x, pointer.y - grab_.y};
+void Session::pointerMove(Point screen) {
+    if (dragging_) host_.moveTo({screen.x - grab_.x, screen.y - grab_.y});
+}
+
+void Session::pointerRelease(PointerButton button, Point at, Point screen) {
+    if (button == PointerButton::Left && helpPressed_) {
+        helpPressed_ = false;
+        if (layout().spotAt(at.x, at.y, state()) == Spot::HelpButton) host_.showHelp();
+        return;
+    }
+    // The drag ends with the release of any button, before the menu opens.
+    dragging_ = false;
+    if (button == PointerButton::Right && !closing_) host_.showMenu(screen);
+}
+
+void Session::pointerLost() {
+    dragging_ = false;
+    helpPressed_ = false;
+}
+
+PointerShape Session::pointerShape(Point at) const {
+    const Spot spot = layout().spotAt(at.x, at.y, state());
+    return spot == Spot::Strip || spot == Spot::Frame ? PointerShape::Move : PointerShape::Arrow;
+}
+
+void Session::menuKey() {
+    if (closing_) return;
+    const Rect strip = layout().strip();
+    const Point place = host_.place();
+    host_.showMenu({place.x + strip.left, place.y + strip.bottom});
 }
 
 void Session::dpiChanged() {
@@ -163,11 +190,13 @@ void Session::applicationActivation(bool active) {
 void Session::close() {
     if (closing_) return;
     closing_ = true;
-    dragging_ = false;
+    pointerLost();
+    runnerTimer_.stop();
+    countdownTimer_.stop();
     const Point at = host_.place();
     try {
-        settings_->writeInt(kPlaceSection, kLeftKey, clampToInt(at.x));
-        settings_->writeInt(kPlaceSection, kTopKey, clampToInt(at.y));
+        settings_->writeInt(kPlaceSection, kLeftKey, clampToInt(at.x, kStoredIntBounds));
+        settings_->writeInt(kPlaceSection, kTopKey, clampToInt(at.y, kStoredIntBounds));
     } catch (const Error& e) {
         // Reported, and the program ends all the same.
         host_.showError(e.text());

@@ -266,6 +266,11 @@ public:
         return settingsOk;
     }
     void showHelp() override { calls.push_back("help"); }
+    void showMenu(Point place) override {
+        calls.push_back("menu");
+        menuAt = place;
+    }
+    Point menuAt{-1, -1};
 
 private:
     void modal(const char* what) {

@@ -281,11 +281,17 @@ TEST(Settings, TheFieldOpensOnTheCellSizeWithinItsBounds) {
 
 // ------------------------------------------------------------------- close
 
-TEST(Close, WritesThePlaceReleasesTheScoresAndEndsOnce) {
+TEST(Close, StopsTheTimersWritesThePlaceReleasesTheScoresAndEndsOnce) {
     SessionRig rig;
     rig.session->start();
+    rig.clock.advance(4 * kCountdownMs);
+    ASSERT_TRUE(rig.runnerTimer.running());
+    rig.session->pointerPress(PointerButton::Left, {200, 10});
     rig.host.at = {123, -4};
     rig.session->close();
+    EXPECT_FALSE(rig.runnerTimer.running());
+    EXPECT_FALSE(rig.countdownTimer.running());
+    EXPECT_FALSE(rig.session->pointerHeld()) << "a drag in hand ends";
     rig.session->close();
     EXPECT_EQ(rig.settings->readText(u"anastav", u"left"), u"123");
     EXPECT_EQ(rig.settings->readText(u"anastav", u"top"), u"-4");
@@ -332,33 +338,123 @@ TEST(Activation, TheStripFollowsWhichWindowIsActiveAndThePrograms) {
     EXPECT_EQ(rig.state().strip, StripColour::White);
 }
 
-// ---------------------------------------------------------------- dragging
+// ---------------------------------------------------------------- the pointer
 
-TEST(Drag, OnlyTheStripStartsOneAndTheGrabbedPointStaysUnderThePointer) {
+// With the squares on cells 13, 0 and 7 at cell size 10: (200, 10) is the strip, (0, 5) the frame,
+// (3, 3) the "?" button, (135, 20) a red square.
+TEST(Pointer, AnyButtonOnTheStripDragsUntilItComesUpTheGrabbedPointStayingUnderThePointer) {
+    for (PointerButton button :
+         {PointerButton::Left, PointerButton::Right, PointerButton::Middle}) {
+        SCOPED_TRACE(static_cast<int>(button));
+        SessionRig rig;
+        rig.session->start();
+        rig.host.at = {0, 0};
+        for (Point elsewhere : {Point{0, 5}, Point{135, 20}}) {
+            rig.session->pointerPress(button, elsewhere);
+            EXPECT_FALSE(rig.session->pointerHeld()) << "the frame and the squares do not drag";
+            rig.session->pointerMove({300, 300});
+            rig.session->pointerRelease(button, elsewhere, {300, 300});
+        }
+        EXPECT_EQ(rig.host.at, (Point{0, 0}));
+        rig.session->pointerPress(button, {200, 10});
+        EXPECT_TRUE(rig.session->dragging());
+        EXPECT_TRUE(rig.session->pointerHeld());
+        rig.session->pointerMove({700, 300});
+        EXPECT_EQ(rig.host.at, (Point{500, 290}));
+        rig.session->pointerRelease(button, {200, 10}, {700, 300});
+        EXPECT_FALSE(rig.session->pointerHeld());
+        rig.session->pointerMove({900, 300});
+        EXPECT_EQ(rig.host.at, (Point{500, 290})) << "no move after the release";
+    }
+}
+
+TEST(Pointer, TheRightButtonsReleaseOpensTheMenuWhereItCameUpAfterTheDrag) {
     SessionRig rig;
-    rig.session->start();  // squares on cells 13, 0 and 7, runner on 0
-    EXPECT_FALSE(rig.session->beginDrag(0, 5)) << "the frame";
-    EXPECT_FALSE(rig.session->beginDrag(3, 3)) << "the \"?\" button";
-    EXPECT_FALSE(rig.session->beginDrag(135, 20)) << "a red square";
+    rig.session->start();
+    rig.host.calls.clear();
+    rig.session->pointerPress(PointerButton::Right, {200, 10});
+    rig.session->pointerMove({650, 310});
+    rig.session->pointerRelease(PointerButton::Right, {200, 10}, {650, 310});
+    EXPECT_EQ(rig.host.calls, (std::vector<std::string>{"menu"}));
+    EXPECT_EQ(rig.host.menuAt, (Point{650, 310}));
     EXPECT_FALSE(rig.session->dragging());
-    ASSERT_TRUE(rig.session->beginDrag(200, 10));
-    EXPECT_EQ(rig.session->dragTo({700, 300}), (Point{500, 290}));
-    rig.session->endDrag();
-    EXPECT_FALSE(rig.session->dragging());
+    // Anywhere on the window: on the "?" button too, which the right button does not press.
+    rig.session->pointerPress(PointerButton::Right, {3, 3});
+    EXPECT_FALSE(rig.session->helpPressed());
+    rig.session->pointerRelease(PointerButton::Right, {3, 3}, {20, 30});
+    EXPECT_EQ(rig.host.menuAt, (Point{20, 30}));
+    rig.session->pointerRelease(PointerButton::Left, {200, 10}, {1, 1});
+    rig.session->pointerRelease(PointerButton::Middle, {200, 10}, {1, 1});
+    EXPECT_EQ(rig.host.calls, (std::vector<std::string>{"menu", "menu"}));
+}
+
+TEST(Pointer, TheHelpButtonOpensTheHelpWhenTheLeftButtonComesUpOnIt) {
+    struct Case {
+        const char* what;
+        Point release;
+        bool lost;  // the pointer was taken away between press and release
+        bool help;
+    };
+    for (const Case& c : {Case{"released on it", {5, 8}, false, true},
+                          Case{"released off it", {50, 8}, false, false},
+                          Case{"the pointer lost meanwhile", {5, 8}, true, false}}) {
+        SessionRig rig;
+        rig.session->start();
+        rig.host.calls.clear();
+        rig.session->pointerPress(PointerButton::Left, {3, 3});
+        EXPECT_TRUE(rig.session->helpPressed()) << c.what;
+        EXPECT_TRUE(rig.session->pointerHeld()) << c.what;
+        EXPECT_FALSE(rig.session->dragging()) << c.what;
+        rig.session->pointerMove({400, 400});
+        if (c.lost) rig.session->pointerLost();
+        rig.session->pointerRelease(PointerButton::Left, c.release, {0, 0});
+        EXPECT_FALSE(rig.session->pointerHeld()) << c.what;
+        EXPECT_EQ(rig.host.calls,
+                  c.help ? std::vector<std::string>{"help"} : std::vector<std::string>{})
+            << c.what;
+    }
+}
+
+TEST(Pointer, TheShapeIsTheMoveArrowsOverStripAndFrameTheArrowOverSquaresAndButton) {
+    SessionRig rig;
+    rig.session->start();
+    struct Case {
+        Point at;
+        PointerShape shape;
+    };
+    for (const Case& c : {Case{{200, 10}, PointerShape::Move}, Case{{0, 5}, PointerShape::Move},
+                          Case{{3, 3}, PointerShape::Arrow}, Case{{135, 20}, PointerShape::Arrow},
+                          Case{{5, 20}, PointerShape::Arrow}}) {
+        EXPECT_EQ(rig.session->pointerShape(c.at), c.shape) << c.at.x << "," << c.at.y;
+    }
+}
+
+TEST(Pointer, TheMenuKeyOpensTheMenuAtTheStripsBottomLeft) {
+    SessionRig rig;
+    rig.session->start();
+    rig.host.at = {100, 200};
+    rig.session->menuKey();
+    EXPECT_EQ(rig.host.menuAt, (Point{101, 226})) << "the strip ends 26 pixels down at size 10";
 }
 
 // A move to a monitor of other dots per inch lays the window out again there; the squares and
 // the "?" button are found where that layout puts them.
-TEST(Drag, AfterAMoveToAnotherDotsPerInchTheNewLayoutHolds) {
+TEST(Pointer, AfterAMoveToAnotherDotsPerInchTheNewLayoutHolds) {
     SessionRig rig;
     rig.session->start();  // squares on cells 13, 0 and 7, runner on 0
     rig.host.dotsPerInch = 144;
     rig.session->dpiChanged();
     EXPECT_EQ(rig.host.width, 317);
     EXPECT_EQ(rig.host.height, 40);
-    EXPECT_FALSE(rig.session->beginDrag(12, 20)) << "the \"?\" button, wider at 144 dpi";
-    EXPECT_FALSE(rig.session->beginDrag(200, 30)) << "the red square on cell 13";
-    EXPECT_TRUE(rig.session->beginDrag(150, 30)) << "the strip between the squares";
+    auto drags = [&](Point at) {
+        rig.session->pointerPress(PointerButton::Middle, at);
+        const bool dragging = rig.session->dragging();
+        rig.session->pointerLost();
+        return dragging;
+    };
+    EXPECT_FALSE(drags({12, 20})) << "the \"?\" button, wider at 144 dpi";
+    EXPECT_FALSE(drags({200, 30})) << "the red square on cell 13";
+    EXPECT_TRUE(drags({150, 30})) << "the strip between the squares";
 }
 
 // ------------------------------------------------------------------ menu
