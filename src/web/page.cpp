@@ -48,7 +48,9 @@ EM_JS(void, js_add_picture, (int id, const char* source, int x, int y, int w, in
 EM_JS(void, js_add_link, (int id, const char16_t* caption, const char16_t* target, int x, int y, int w, int h), {
     Pendlik.addLink(id, UTF16ToString(caption), UTF16ToString(target), x, y, w, h);
 });
-EM_JS(void, js_set_field, (int id, const char16_t* text), { Pendlik.setField(id, UTF16ToString(text)); });
+EM_JS(void, js_set_field, (int id, const char16_t* text, int cursor), {
+    Pendlik.setField(id, UTF16ToString(text), cursor);
+});
 EM_JS(char16_t*, js_field, (int id), { return Pendlik.toHeap(Pendlik.field(id)); });
 EM_ASYNC_JS(int, js_run_modal, (int id), { return await Pendlik.runModal(id); });
 EM_JS(void, js_open_modal_no_wait, (int id), { Pendlik.runModal(id); });
@@ -151,8 +153,8 @@ void addPicture(int id, const char* source, int x, int y, int width, int height)
 void addLink(int id, TextView caption, TextView target, int x, int y, int width, int height) {
     js_add_link(id, Text(caption).c_str(), Text(target).c_str(), x, y, width, height);
 }
-void setField(int id, TextView text) {
-    js_set_field(id, Text(text).c_str());
+void setField(int id, TextView text, std::size_t cursor) {
+    js_set_field(id, Text(text).c_str(), static_cast<int>(cursor));
 }
 Text field(int id) {
     return take(js_field(id)).value_or(Text());

@@ -43,7 +43,8 @@ void addField(int id, int x, int y, int width, int height, bool spinner);
 void addText(int id, TextView text, int x, int y, int width, int height);
 void addPicture(int id, const char* source, int x, int y, int width, int height);
 void addLink(int id, TextView caption, TextView target, int x, int y, int width, int height);
-void setField(int id, TextView text);
+// The field's text, and where its cursor is (in UTF-16 units).
+void setField(int id, TextView text, std::size_t cursor);
 Text field(int id);
 // Whether the dialog's OK (a button that closes it) or Enter closed it.
 bool runModal(int id);

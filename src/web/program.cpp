@@ -91,40 +91,10 @@ void Program::pageClosing() {
     guarded([&] { session_.close(); });
 }
 
-void Program::openMenu(std::int64_t x, std::int64_t y) {
-    page::clearMenu();
-    for (const MenuItem& item : menuItems(session_.game())) {
-        page::addMenuItem(static_cast<int>(item.command), item.caption, item.separator);
-    }
-    page::openMenu(x, y);
-}
-
-void Program::press(int button, std::int64_t x, std::int64_t y) {
-    const Spot spot = session_.layout().spotAt(x, y, session_.state());
-    if (button == 0 && spot == Spot::HelpButton) {
-        helpPressed_ = true;
-        return;
-    }
-    // Any button on the strip itself starts a move.
-    session_.beginDrag(x, y);
-}
-
-void Program::pointer(std::int64_t pageX, std::int64_t pageY) {
-    if (session_.dragging()) moveTo(session_.dragTo({pageX, pageY}));
-}
-
-void Program::release(int button, std::int64_t x, std::int64_t y, std::int64_t pageX,
-                      std::int64_t pageY) {
-    if (button == 0 && helpPressed_) {
-        helpPressed_ = false;
-        if (session_.layout().spotAt(x, y, session_.state()) == Spot::HelpButton) {
-            guarded([&] { session_.helpButton(); });
-        }
-        return;
-    }
-    session_.endDrag();
-    // The menu opens when the right button comes up, after any move it made.
-    if (button == 2) openMenu(pageX, pageY);
+void Program::nameEdited(std::size_t cursor) {
+    const Text text = page::field(kNameDialog);
+    const FieldText kept = keepWithinLimit(text, cursor, kNameLength);
+    if (kept.text != text) page::setField(kNameDialog, kept.text, kept.cursor);
 }
 
 void Program::makeDialogs() {
@@ -281,8 +251,17 @@ void Program::showTable() {
 
 bool Program::askScale() {
     makeDialogs();
-    page::setField(kSettingsDialog, formatInt(session_.settingsField()));
+    const Text value = formatInt(session_.settingsField());
+    page::setField(kSettingsDialog, value, value.size());
     return runModal(kSettingsDialog);
+}
+
+void Program::showMenu(Point at) {
+    page::clearMenu();
+    for (const MenuItem& item : menuItems(session_.game())) {
+        page::addMenuItem(static_cast<int>(item.command), item.caption, item.separator);
+    }
+    page::openMenu(at.x, at.y);
 }
 
 void Program::showHelp() {

@@ -53,14 +53,10 @@ public:
     bool confirmScale(std::int32_t value);
     // The page goes away: the game closes without any box.
     void pageClosing();
-    void openMenu(std::int64_t x, std::int64_t y);
+    // The name field after an edit: kept to the name's length, the cursor at `cursor`.
+    void nameEdited(std::size_t cursor);
     // The canvas was made anew (a new zoom or device pixel ratio): all of it is painted.
     void repaintAll();
-    // The mouse: buttons as the page numbers them (0 left, 2 right).
-    void press(int button, std::int64_t x, std::int64_t y);
-    void pointer(std::int64_t pageX, std::int64_t pageY);
-    void release(int button, std::int64_t x, std::int64_t y, std::int64_t pageX,
-                 std::int64_t pageY);
 
     template <class F>
     void guarded(F&& body) {
@@ -89,6 +85,7 @@ public:
     void showTable() override;
     bool askScale() override;
     void showHelp() override;
+    void showMenu(Point at) override;
 
 private:
     void makeDialogs();
@@ -104,7 +101,6 @@ private:
     bool dialogsMade_ = false;
     bool waiting_ = false;
     bool closingPage_ = false;
-    bool helpPressed_ = false;
     std::optional<GameState> painted_;  // what the canvas shows
 };
 

@@ -319,7 +319,7 @@ test('the context menu: seven lines from the right button or the menu key, no br
     await page.waitForFunction(() => /B/.test(window.__cells().slice(1)), {timeout: WAIT});
     await page.keyboard.press('ContextMenu');
     const at = await page.$eval('#menu', (m) => [m.offsetLeft, m.offsetTop]);
-    assert.deepEqual(at, [box.left, box.top + box.height]);
+    assert.deepEqual(at, [box.left + 1, box.top + box.height - 1]);  // the strip's
     await page.keyboard.press('ArrowDown');
     await page.keyboard.press('Enter');  // "Pause"
     await page.keyboard.press('ContextMenu');

@@ -200,12 +200,8 @@ const Pendlik = (() => {
         if (spinner) {
             makeSpinner(d, field, x, y, width, height);
         } else {
-            // The name: at most its length in characters, a surrogate pair being one.
-            field.addEventListener('input', () => {
-                const chars = Array.from(field.value);
-                const most = Module._pendlik_name_length();
-                if (chars.length > most) field.value = chars.slice(0, most).join('');
-            });
+            // The name: the game keeps it to its length.
+            field.addEventListener('input', () => Module._pendlik_name_edited(field.selectionEnd));
         }
     };
     // The cell-size field: only the characters the game takes, and arrows that step.
@@ -272,8 +268,10 @@ const Pendlik = (() => {
         place(link, x, y, width, height);
         dialogs.get(id).client.append(link);
     };
-    P.setField = (id, text) => {
-        dialogs.get(id).field.value = text;
+    P.setField = (id, text, cursor) => {
+        const field = dialogs.get(id).field;
+        field.value = text;
+        field.setSelectionRange(cursor, cursor);
     };
     P.field = (id) => dialogs.get(id).field.value;
 
@@ -415,37 +413,36 @@ const Pendlik = (() => {
     document.addEventListener('keydown', (e) => {
         if (!menu.hidden || inDialog(document.activeElement) || gameEl.hidden) return;
         if (document.activeElement !== canvas && document.activeElement !== document.body) return;
-        let key = 0;
-        if (e.key === 'Enter') key = 13;
-        else if (e.key === 'Escape') key = 27;
-        else if (e.key === 'ContextMenu' || (e.key === 'F10' && e.shiftKey)) {
-            // The keyboard's menu opens at the window's bottom left.
-            e.preventDefault();
-            Module._pendlik_open_menu(P.gameLeft(), P.gameTop() + cssHeight);
-            return;
-        } else if (e.key.length === 1 && !e.ctrlKey && !e.altKey && !e.metaKey) {
-            key = e.key.charCodeAt(0);  // only plain characters
-        }
-        if (!key) return;
+        // The key's name, and its text's first character; Meta counts as Alt.
+        const name = e.key === 'Enter' ? 1 : e.key === 'Escape' ? 2
+            : e.key === 'ContextMenu' || (e.key === 'F10' && e.shiftKey) ? 3 : 0;
+        const text = e.key.length === 1 ? e.key.charCodeAt(0) : 0;
+        if (!name && !text) return;
         e.preventDefault();
-        Module._pendlik_key(key);
+        Module._pendlik_key(name, text, e.ctrlKey, e.altKey || e.metaKey);
     });
-    canvas.addEventListener('contextmenu', (e) => e.preventDefault());
     gameEl.addEventListener('contextmenu', (e) => e.preventDefault());
+    // The pointer's events, in CSS pixels of the window and of the page; a press in hand
+    // keeps them coming from outside the window.
     canvas.addEventListener('pointerdown', (e) => {
         if (e.pointerType === 'touch') return;
         canvas.focus();
         canvas.setPointerCapture(e.pointerId);
-        Module._pendlik_press(e.button, e.offsetX, e.offsetY);
+        Module._pendlik_pointer_press(e.button, e.offsetX, e.offsetY);
         e.preventDefault();
     });
     canvas.addEventListener('pointermove', (e) => {
         if (e.pointerType === 'touch') return;
-        if (e.buttons) Module._pendlik_pointer(e.clientX, e.clientY);
+        const shape = Module._pendlik_pointer_move(e.offsetX, e.offsetY, e.clientX, e.clientY);
+        canvas.style.cursor = shape === 0 ? 'move' : 'default';
     });
     canvas.addEventListener('pointerup', (e) => {
         if (e.pointerType === 'touch') return;
-        Module._pendlik_release(e.button, e.offsetX, e.offsetY, e.clientX, e.clientY);
+        Module._pendlik_pointer_release(e.button, e.offsetX, e.offsetY, e.clientX, e.clientY);
+    });
+    canvas.addEventListener('pointercancel', () => Module._pendlik_pointer_lost());
+    canvas.addEventListener('lostpointercapture', (e) => {
+        if (e.buttons) Module._pendlik_pointer_lost();
     });
 
     // --- activation ------------------------------------------------------------------------
