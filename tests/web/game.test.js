@@ -381,3 +381,23 @@ test('the page loads every file it names, and plays offline once loaded', async 
     await shown(page);
     assert.equal((await gameBox(page)).width, 212);
 });
+
+test('touch: a tap on the strip is Enter, a long press opens the menu', async () => {
+    const page = await openGame();
+    const box = await gameBox(page);
+    await page.waitForFunction(() => /B/.test(window.__cells().slice(1)), {timeout: WAIT});
+    // Tapped off the target: the game ends, as with Enter.
+    await page.waitForFunction(() => window.__cells().indexOf('B') >= 2 &&
+                                     window.__cells().indexOf('B') <= 5, {timeout: WAIT, polling: 1});
+    await page.touchscreen.tap(box.left + 100, box.top + 5);
+    const end = await waitDialog(page, 'Pendlik');
+    assert.match(end.text, /^Konec\./);
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => !document.querySelector('dialog[open]'), {timeout: WAIT});
+
+    await page.touchscreen.touchStart(box.left + 120, box.top + 5);
+    await page.waitForSelector('#menu:not([hidden])', {timeout: WAIT});
+    await page.touchscreen.touchEnd();
+    assert.deepEqual(await page.$eval('#menu', (m) => [m.offsetLeft, m.offsetTop]),
+                     [box.left + 120, box.top + 5]);
+});

@@ -445,6 +445,33 @@ const Pendlik = (() => {
         if (e.buttons) Module._pendlik_pointer_lost();
     });
 
+    // On a touch screen a tap on the strip is Enter and a long press opens the menu
+    // there, as the right button's release does.
+    const LONG_PRESS_MS = 500;
+    let touch = null;
+    canvas.addEventListener('pointerdown', (e) => {
+        if (e.pointerType !== 'touch' || touch) return;
+        canvas.focus();
+        const at = {id: e.pointerId, x: e.offsetX, y: e.offsetY, cx: e.clientX, cy: e.clientY};
+        at.timer = setTimeout(() => {
+            touch = null;
+            Module._pendlik_pointer_release(2, at.x, at.y, at.cx, at.cy);
+        }, LONG_PRESS_MS);
+        touch = at;
+        e.preventDefault();
+    });
+    canvas.addEventListener('pointerup', (e) => {
+        if (!touch || e.pointerId !== touch.id) return;
+        clearTimeout(touch.timer);
+        touch = null;
+        Module._pendlik_key(1, 13, 0, 0);
+    });
+    canvas.addEventListener('pointercancel', (e) => {
+        if (!touch || e.pointerId !== touch.id) return;
+        clearTimeout(touch.timer);
+        touch = null;
+    });
+
     // --- activation ------------------------------------------------------------------------
     // The game window is active while the focus is on it (or nowhere in particular);
     // a dialog of the game while the focus is in it. The page as a whole is active while
