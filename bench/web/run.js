@@ -126,6 +126,16 @@ const percentile = (v, p) => {
 };
 const f2 = (x) => (Number.isFinite(x) ? x.toFixed(2) : '-');
 
+// The page in a fresh browser context (nothing cached), once its strip is painted.
+async function loadGame(chromium) {
+    const context = await chromium.browser.createBrowserContext();
+    const page = await context.newPage();
+    await page.evaluateOnNewDocument(probe);
+    await page.goto(chromium.url);
+    await page.waitForFunction(() => window.__bench.firstStrip !== null, {timeout: 30000});
+    return {context, page};
+}
+
 async function main() {
     if (!site) throw new Error('usage: node bench/web/run.js SITE [--runs N] [--loads N] [--write FILE]');
     const chromium = await start(site);
@@ -134,11 +144,7 @@ async function main() {
         // The time to the first painted strip, each load in a fresh context (nothing cached).
         const firsts = [];
         for (let i = 0; i < loads; ++i) {
-            const context = await chromium.browser.createBrowserContext();
-            const page = await context.newPage();
-            await page.evaluateOnNewDocument(probe);
-            await page.goto(chromium.url);
-            await page.waitForFunction(() => window.__bench.firstStrip !== null, {timeout: 30000});
+            const {context, page} = await loadGame(chromium);
             firsts.push(await page.evaluate(() => window.__bench.firstStrip));
             await context.close();
         }
@@ -148,11 +154,7 @@ async function main() {
         const presses = new Map();  // interval → {toCanvas, toFrame}[]
         let missed = 0;
         for (let run = 0; run < runs; ++run) {
-            const context = await chromium.browser.createBrowserContext();
-            const page = await context.newPage();
-            await page.evaluateOnNewDocument(probe);
-            await page.goto(chromium.url);
-            await page.waitForFunction(() => window.__bench.firstStrip !== null, {timeout: 30000});
+            const {context, page} = await loadGame(chromium);
             const result = await page.evaluate(robot, 10);
             if (result.missed) ++missed;
             for (let i = 1; i < result.steps.length; ++i) {
