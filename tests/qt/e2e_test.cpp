@@ -143,6 +143,26 @@ TEST_F(NativeGame, PlaysPausesAndRemembersItsPlace) {
     EXPECT_NE(settings.find("[anastav]\nleft=20\ntop=20\n"), std::string::npos) << settings;
 }
 
+// Only plain characters reach the game: Alt+P is the menu's, and neither Alt+Enter nor Ctrl+Enter
+// is judged. A pause would stop the runner, a judged press end the game or start a countdown.
+TEST_F(NativeGame, AltAndCtrlKeysNeitherPauseNorJudge) {
+    start();
+    ASSERT_TRUE(waitUntil([&] { return runnerCell() > 0; }, 10s)) << "the runner is not moving";
+    screen_->keyWith("Alt_L", "p");
+    screen_->keyWith("Alt_L", "Return");
+    screen_->keyWith("Control_L", "Return");
+    int last = runnerCell(), steps = 0;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const int now = runnerCell();
+            if (now >= 0 && now != last) ++steps, last = now;
+            return steps >= 5;
+        },
+        10s))
+        << "the runner stopped";
+    EXPECT_EQ(screen_->windowTitled("Pendlik", game_), 0u) << "a press was judged";
+}
+
 TEST_F(NativeGame, AHitAndAMissPutTheNameInTheTable) {
     start();
     ASSERT_TRUE(waitUntil([&] { return runnerCell() == 10; }, 15s));
