@@ -138,11 +138,14 @@ test('the strip: its size, colours and crisp cells at any pixel ratio', async (t
                 return count;
             });
             assert.equal(stray, 0);
-            // The black frame round a white strip, the red squares at the countdown's start.
+            // The black frame round a white strip, the red squares of the countdown.
             const corner = await page.evaluate(() => [...document.getElementById('strip')
                 .getContext('2d').getImageData(0, 0, 1, 1).data].slice(0, 3).join());
             assert.equal(corner, '0,0,0');
-            assert.match(await cells(page), /^[WB]W{6}RW{5}RW{7}$/);
+            // (The countdown may have moved them meanwhile: they stay either side of the target.)
+            const strip = await cells(page);
+            assert.match(strip, /^[WB]W*RW*R?W*$/);
+            assert.equal(strip.indexOf('R') + strip.lastIndexOf('R'), 20);
         });
     }
 });
