@@ -35,6 +35,16 @@ RUN_QT_PACKAGES=(libqt6widgets6 libqt6gui6 qt6-qpa-plugins fonts-dejavu-core)
 # Packages that make pendlik's .deb (its dependencies read from the binary) and check it, its
 # desktop entry and its metainfo as Debian and software centres do.
 PACKAGE_PACKAGES=(dpkg-dev file lintian appstream desktop-file-utils)
+# Packages needed to build the game for a browser (emscripten needs node-acorn, found through
+# NODE_PATH, which the web presets set) and to serve it; chromium runs its tests headless, driven
+# by puppeteer-core, which npm installs into the build tree.
+BUILD_WEB_PACKAGES=(cmake ninja-build emscripten node-acorn nodejs)
+TEST_WEB_PACKAGES=(chromium)
+
+# npm: Debian's package, unless the node installed brings its own.
+ensure_npm() {
+    command -v npm >/dev/null || ensure_packages npm
+}
 
 # Quiet Wine without the Mono and Gecko installers, which cannot be fetched here anyway.
 export WINEDEBUG=-all

@@ -10,6 +10,9 @@ Outputs (relative to the repository root):
                       n = 16, 32, 48, 64, 128 and 256
   assets/icons/hicolor/scalable/apps/pendlik.svg
                       the 64-pixel design as scalable vector art
+  assets/web/pendlik-<n>.png
+                      the 64-pixel design at three and eight times its scale
+                      (n = 192, 512), for the web app's manifest
 
 Only the Python standard library is used and the output is byte-for-byte
 the same on every run.  Usage:  python3 tools/make_art.py [output-dir]
@@ -121,6 +124,7 @@ ICON_LAYOUT = {
     64: dict(text=(FONT7, "Pendlik", 2, 2, False, 9), q=12, gap=4, sy=32, strip=50),
 }
 ICON_SIZES = (16, 32, 48, 64, 128, 256)
+WEB_ICON_SIZES = (192, 512)
 CLEAR = None  # a transparent pixel
 
 
@@ -413,6 +417,10 @@ def main():
     folder = os.path.join(out_dir, "icons", "hicolor", "scalable", "apps")
     os.makedirs(folder, exist_ok=True)
     write_svg(os.path.join(folder, "pendlik.svg"))
+    folder = os.path.join(out_dir, "web")
+    os.makedirs(folder, exist_ok=True)
+    for size in WEB_ICON_SIZES:
+        write_png(os.path.join(folder, "pendlik-%d.png" % size), icon_rgba(size))
 
 
 if __name__ == "__main__":
