@@ -371,6 +371,7 @@ TEST_F(RegistryStoreTest, CopiesSavingAtOnceLoseNoRow) {
         std::wstring path;
         HANDLE go;
         int index;
+        int refused = 0;  // saves that failed
     };
     std::vector<Copy> copies;
     for (int c = 0; c < kCopies; ++c) copies.push_back({path_, go, c});
@@ -379,17 +380,21 @@ TEST_F(RegistryStoreTest, CopiesSavingAtOnceLoseNoRow) {
         threads.push_back(CreateThread(
             nullptr, 0,
             [](void* arg) -> DWORD {
-                const Copy& c = *static_cast<Copy*>(arg);
+                Copy& c = *static_cast<Copy*>(arg);
                 WaitForSingleObject(c.go, INFINITE);
                 RegistryStore store(HKEY_CURRENT_USER, c.path);
                 for (int i = 0; i < kSaves; ++i) {
                     const int score = 1 + i * kCopies + c.index;
-                    store.exclusive([&] {
-                        Table t;
-                        loadTable(t, store);
-                        t.insert(nameFor(score), score);
-                        saveTable(t, store);
-                    });
+                    try {
+                        store.exclusive([&] {
+                            Table t;
+                            loadTable(t, store);
+                            t.insert(nameFor(score), score);
+                            saveTable(t, store);
+                        });
+                    } catch (const Error&) {
+                        ++c.refused;
+                    }
                 }
                 return 0;
             },
@@ -400,6 +405,7 @@ TEST_F(RegistryStoreTest, CopiesSavingAtOnceLoseNoRow) {
     ASSERT_EQ(WaitForMultipleObjects(kCopies, threads.data(), TRUE, 120000), WAIT_OBJECT_0);
     for (HANDLE t : threads) CloseHandle(t);
     CloseHandle(go);
+    for (const Copy& copy : copies) EXPECT_EQ(copy.refused, 0) << "copy " << copy.index;
     RegistryStore store(HKEY_CURRENT_USER, path_);
     Table t;
     ASSERT_EQ(loadTable(t, store), std::nullopt);
