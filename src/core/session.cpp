@@ -47,7 +47,12 @@ void Session::start() {
         }
         game_.firstShow(scale);
         const Layout l = layout();
-        const Point centred = l.centredOn(host_.screenWidth(), host_.screenHeight());
+        Point centred = l.centredOn(host_.screenWidth(), host_.screenHeight());
+        // Of a window wider or taller than the system shows, the part shown
+        // is centred, so that the strip is on the screen.
+        const std::int64_t shown = host_.largestShownPart();
+        if (l.width() > shown) centred.x = (host_.screenWidth() - shown) / 2;
+        if (l.height() > shown) centred.y = (host_.screenHeight() - shown) / 2;
         Point at{settings_->readInt(kPlaceSection, kLeftKey, clampToInt(centred.x)),
                  settings_->readInt(kPlaceSection, kTopKey, clampToInt(centred.y))};
         // A place left on a monitor since removed, or with only the frame on

@@ -43,6 +43,9 @@ public:
     // The widest and tallest window the windowing system can show (X11's
     // sizes and places are 16-bit).
     virtual std::int64_t largestWindow() { return INT32_MAX; }
+    // The widest and tallest part of a window that the windowing system shows,
+    // from its left and top (Wine's X11 driver cuts a window to 16-bit sizes).
+    virtual std::int64_t largestShownPart() { return INT32_MAX; }
     // The dots per inch the game window is drawn at; a front end whose
     // toolkit scales for the display by itself keeps the design's 96.
     virtual int dpi() { return Layout::kDesignDpi; }

@@ -292,6 +292,13 @@ bool GameWindow::onAnyMonitor(const Rect& rect) {
     return MonitorFromRect(&r, MONITOR_DEFAULTTONULL) != nullptr;
 }
 
+std::int64_t GameWindow::largestShownPart() {
+    // Under Wine, the X11 driver shows at most 32767 pixels of a window each way.
+    static const bool wine =
+        GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+    return wine ? 32767 : SessionHost::largestShownPart();
+}
+
 void GameWindow::onButtonDown(int x, int y, bool left) {
     if (left && session_.layout().spotAt(x, y, session_.state()) == Spot::HelpButton) {
         helpPressed_ = true;

@@ -250,6 +250,7 @@ public:
     Rect monitor{0, 0, 1024, 768};
     int dotsPerInch = Layout::kDesignDpi;
     std::int64_t largest = INT32_MAX;
+    std::int64_t largestShown = INT32_MAX;
     Text name = u"Eva";
     bool settingsOk = true;
     std::function<void()> whileModal;
@@ -273,6 +274,7 @@ public:
     std::int64_t screenHeight() override { return monitor.height(); }
     int dpi() override { return dotsPerInch; }
     std::int64_t largestWindow() override { return largest; }
+    std::int64_t largestShownPart() override { return largestShown; }
     bool onAnyMonitor(const Rect& rect) override { return !rect.intersect(monitor).empty(); }
     void showMessage(TextView) override { modal("message"); }
     void showError(TextView text) override {

@@ -155,6 +155,30 @@ TEST(Start, ACellSizeWhoseWindowTheHostCannotShowReadsAsTheDefault) {
     }
 }
 
+TEST(Start, AWindowLargerThanTheSystemShowsIsPlacedWithItsShownPartCentred) {
+    struct Case {
+        const char16_t* scale;
+        const char16_t* left;  // stored, or none
+        Point at;
+    };
+    // 1024 × 768: the shown 32767 pixels centred are at (1024 - 32767) / 2, and so on.
+    for (const Case& c : {Case{u"5000", nullptr, {-15871, (768 - 5017) / 2}},
+                          Case{u"100000", nullptr, {-15871, -15999}},
+                          Case{u"1500", nullptr, {(1024 - 31502) / 2, (768 - 1517) / 2}},
+                          Case{u"20000", u"0", {0, 0}}}) {
+        SessionRig rig;
+        rig.host.largestShown = 32767;
+        rig.settings->entries[{u"nastav", u"lupa"}] = c.scale;
+        if (c.left) {
+            rig.settings->entries[{u"anastav", u"left"}] = c.left;
+            rig.settings->entries[{u"anastav", u"top"}] = c.left;
+        }
+        rig.session->start();
+        EXPECT_EQ(rig.session->game().scale(), parseInt(c.scale).value()) << "kept";
+        EXPECT_EQ(rig.host.at, c.at) << toUtf8(c.scale);
+    }
+}
+
 TEST(Start, AnUnreadableTableIsReportedTheOtherRowsLoadAndTheGameWaits) {
     SessionRig rig;
     Table stored;
