@@ -32,9 +32,20 @@ Session::Session(Timer& runnerTimer, Timer& countdownTimer, SessionHost& host,
 void Session::start() {
     std::optional<Text> failure;
     try {
-        game_.firstShow(settings_->readInt(kScaleSection, kScaleKey, kDefaultScale));
+        std::int32_t scale = settings_->readInt(kScaleSection, kScaleKey, kDefaultScale);
+        if (scaleFits(scale)) {
+            const Layout stored(scale, host_.dpi());
+            const std::int64_t largest = host_.largestWindow();
+            if (stored.width() > largest || stored.height() > largest) scale = kDefaultScale;
+        }
+        game_.firstShow(scale);
         const Layout l = layout();
-        const Point centred = l.centredOn(host_.screenWidth(), host_.screenHeight());
+        Point centred = l.centredOn(host_.screenWidth(), host_.screenHeight());
+        // Of a window wider or taller than the system shows, the part shown
+        // is centred, so that the strip is on the screen.
+        const std::int64_t shown = host_.largestShownPart();
+        if (l.width() > shown) centred.x = (host_.screenWidth() - shown) / 2;
+        if (l.height() > shown) centred.y = (host_.screenHeight() - shown) / 2;
         Point at{
             settings_->readInt(kPlaceSection, kLeftKey, clampToInt(centred.x, kStoredIntBounds)),
             settings_->readInt(kPlaceSection, kTopKey, clampToInt(centred.y, kStoredIntBounds))};
@@ -42,7 +53,7 @@ void Session::start() {
         // one, would leave the borderless strip out of reach: centre it.
         if (!host_.onAnyMonitor(l.reachableAt(at))) at = centred;
         host_.moveTo(at);
-        if (scores_) failure = loadTable(table_, *scores_);
+        if (scores_) scores_->exclusive([&] { failure = loadTable(table_, *scores_); });
     } catch (const Error& e) {
         failure = e.text();
     }
@@ -150,7 +161,7 @@ void Session::openTable() {
 }
 
 void Session::reloadTable() {
-    if (scores_) loadTable(table_, *scores_);
+    if (scores_) scores_->exclusive([&] { loadTable(table_, *scores_); });
 }
 
 void Session::offerScore(std::int32_t score) {
@@ -161,11 +172,21 @@ void Session::offerScore(std::int32_t score) {
     game_.darkened([&] { name = host_.askName(); });
     // A close that came meanwhile has released the store: nothing more to do.
     if (closing_ || !scores_) return;
-    // Rows another copy of the program saved while the name was typed stay.
-    reloadTable();
-    if (table_.qualifies(score)) {
-        table_.insert(limitName(name), score);
-        saveTable(table_, *scores_);
+    try {
+        // Read again, merged and written while no other copy can save, so that
+        // rows another copy saved while the name was typed, or saves at this
+        // very moment, stay.
+        scores_->exclusive([&] {
+            loadTable(table_, *scores_);
+            if (table_.qualifies(score)) {
+                table_.insert(limitName(name), score);
+                saveTable(table_, *scores_);
+            }
+        });
+    } catch (const Error& e) {
+        // The store keeps what it had; the table window is not shown.
+        game_.darkened([&] { host_.showError(e.text()); });
+        return;
     }
     game_.darkened([&] { host_.showTable(); });
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <memory>
 
@@ -39,6 +40,12 @@ public:
     virtual std::int64_t screenHeight() = 0;
     // Whether any part of the rectangle (screen pixels) is on a monitor.
     virtual bool onAnyMonitor(const Rect& rect) = 0;
+    // The widest and tallest window the windowing system can show (X11's
+    // sizes and places are 16-bit).
+    virtual std::int64_t largestWindow() { return INT32_MAX; }
+    // The widest and tallest part of a window that the windowing system shows,
+    // from its left and top (Wine's X11 driver cuts a window to 16-bit sizes).
+    virtual std::int64_t largestShownPart() { return INT32_MAX; }
     // The dots per inch the game window is drawn at; a front end whose
     // toolkit scales for the display by itself keeps the design's 96.
     virtual int dpi() { return Layout::kDesignDpi; }
@@ -92,7 +99,8 @@ public:
     // The game window's layout for the cell size, at the host's dots per inch.
     Layout layout() const { return Layout(game_.scale(), host_.dpi()); }
 
-    // First show: the stored cell size and place (centred when missing or out
+    // First show: the stored cell size (the default when its window would be
+    // larger than the host can show) and place (centred when missing or out
     // of reach), the table, the window shown, then the first countdown. A
     // table that cannot be read is reported and leaves the game idle.
     void start();

@@ -140,6 +140,12 @@ bool Program::onAnyMonitor(const Rect& rect) {
     return false;
 }
 
+std::int64_t Program::largestWindow() {
+    // An X11 window's width and height are 16-bit, and so is its place.
+    if (QGuiApplication::platformName() == QStringLiteral("xcb")) return 32767;
+    return SessionHost::largestWindow();
+}
+
 void Program::showMessage(TextView text) {
     messageBox(text);
 }

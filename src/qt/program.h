@@ -71,6 +71,7 @@ public:
     std::int64_t screenWidth() override;
     std::int64_t screenHeight() override;
     bool onAnyMonitor(const Rect& rect) override;
+    std::int64_t largestWindow() override;
     void showMessage(TextView text) override;
     void showError(TextView text) override;
     Text askName() override;

@@ -288,6 +288,13 @@ bool GameWindow::onAnyMonitor(const Rect& rect) {
     return MonitorFromRect(&r, MONITOR_DEFAULTTONULL) != nullptr;
 }
 
+std::int64_t GameWindow::largestShownPart() {
+    // Under Wine, the X11 driver shows at most 32767 pixels of a window each way.
+    static const bool wine =
+        GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+    return wine ? 32767 : SessionHost::largestShownPart();
+}
+
 void GameWindow::onPointer(PointerButton button, bool down, LPARAM lp) {
     const Point at{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
     if (down) {

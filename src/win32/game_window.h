@@ -52,6 +52,7 @@ private:
     std::int64_t screenWidth() override;
     std::int64_t screenHeight() override;
     bool onAnyMonitor(const Rect& rect) override;
+    std::int64_t largestShownPart() override;
     int dpi() override { return ui::Form::dpi(); }
     void showMessage(TextView text) override;
     void showError(TextView text) override;

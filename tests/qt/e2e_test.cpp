@@ -163,6 +163,17 @@ TEST_F(NativeGame, AltAndCtrlKeysNeitherPauseNorJudge) {
     EXPECT_EQ(screen_->windowTitled("Pendlik", game_), 0u) << "a press was judged";
 }
 
+// X11 cannot place or show a window 105002 pixels wide: the stored cell size reads as the default.
+TEST_F(NativeGame, ACellSizeTooLargeForX11StartsAtTheDefault) {
+    std::ofstream(settingsPath()) << "[nastav]\nlupa=5000\n[anastav]\nleft=20\ntop=20\n";
+    start();  // the window of the default size, at the stored place
+    EXPECT_TRUE(waitStrip(kWhite)) << "the strip is not white once shown";
+    screen_->key("Escape");
+    ASSERT_TRUE(exited(10s));
+    EXPECT_NE(readFile(settingsPath()).find("lupa=5000"), std::string::npos)
+        << "the stored cell size stays for the player to change";
+}
+
 TEST_F(NativeGame, AHitAndAMissPutTheNameInTheTable) {
     start();
     ASSERT_TRUE(waitUntil([&] { return runnerCell() == 10; }, 15s));

@@ -50,6 +50,48 @@ TEST(Start, CentresAPlaceWhoseStripIsOnNoMonitor) {
     }
 }
 
+TEST(Start, ACellSizeWhoseWindowTheHostCannotShowReadsAsTheDefault) {
+    struct Case {
+        const char16_t* stored;
+        std::int64_t largest;
+        std::int32_t scale;
+    };
+    // 21 × 1560 + 2 = 32762 fits X11's 16-bit sizes; 1561 does not.
+    for (const Case& c : {Case{u"5000", 32767, 10}, Case{u"1560", 32767, 1560},
+                          Case{u"1561", 32767, 10}, Case{u"5000", INT32_MAX, 5000}}) {
+        SessionRig rig;
+        rig.host.largest = c.largest;
+        rig.settings->entries[{u"nastav", u"lupa"}] = c.stored;
+        rig.session->start();
+        EXPECT_EQ(rig.session->game().scale(), c.scale) << toUtf8(c.stored) << " " << c.largest;
+        EXPECT_LE(rig.host.width, c.largest);
+    }
+}
+
+TEST(Start, AWindowLargerThanTheSystemShowsIsPlacedWithItsShownPartCentred) {
+    struct Case {
+        const char16_t* scale;
+        const char16_t* left;  // stored, or none
+        Point at;
+    };
+    // 1024 × 768: the shown 32767 pixels centred are at (1024 - 32767) / 2, and so on.
+    for (const Case& c : {Case{u"5000", nullptr, {-15871, (768 - 5017) / 2}},
+                          Case{u"100000", nullptr, {-15871, -15999}},
+                          Case{u"1500", nullptr, {(1024 - 31502) / 2, (768 - 1517) / 2}},
+                          Case{u"20000", u"0", {0, 0}}}) {
+        SessionRig rig;
+        rig.host.largestShown = 32767;
+        rig.settings->entries[{u"nastav", u"lupa"}] = c.scale;
+        if (c.left) {
+            rig.settings->entries[{u"anastav", u"left"}] = c.left;
+            rig.settings->entries[{u"anastav", u"top"}] = c.left;
+        }
+        rig.session->start();
+        EXPECT_EQ(rig.session->game().scale(), parseInt(c.scale).value()) << "kept";
+        EXPECT_EQ(rig.host.at, c.at) << toUtf8(c.scale);
+    }
+}
+
 TEST(Start, AnUnreadableTableIsReportedTheOtherRowsLoadAndTheGameWaits) {
     SessionRig rig;
     Table stored;
@@ -136,6 +178,47 @@ TEST(Offer, AStoreReadBeforeTheOfferDecidesIt) {
     ASSERT_TRUE(rig.loseWith(2));
     EXPECT_EQ(rig.host.calls, (std::vector<std::string>{"show", "message"}))
         << "no name is asked for a score the stored table does not let in";
+}
+
+TEST(Offer, TheSavesReadMergeAndWriteHappenWithTheStoreHeld) {
+    SessionRig rig;
+    rig.session->start();
+    // Another copy saves at the instant this one confirms the name.
+    rig.host.whileModal = [&] {
+        if (rig.host.calls.back() != "name") return;
+        rig.scores->beforeLock = [&] {
+            Table theirs;
+            theirs.insert(u"Jan", 5);
+            saveTable(theirs, *rig.scores);
+        };
+        rig.scores->log.clear();
+    };
+    ASSERT_TRUE(rig.loseWith(2));
+    std::vector<std::string> held{"write", "lock"};  // theirs, then this copy's whole turn
+    held.insert(held.end(), 2 * kRows, "read");
+    held.insert(held.end(), {"write", "unlock"});
+    EXPECT_EQ(rig.scores->log, held);
+    Table now;
+    loadTable(now, *rig.scores);
+    EXPECT_EQ(now.row(1).name, u"Jan");
+    EXPECT_EQ(now.row(2).name, u"Eva");
+}
+
+TEST(Offer, ARefusedSaveIsShownWithTheStripBlackAndTheStoreKeepsItsRows) {
+    SessionRig rig;
+    Table stored;
+    stored.insert(u"Ota", 1);
+    saveTable(stored, *rig.scores);
+    rig.session->start();
+    const auto before = rig.scores->values;
+    rig.scores->failAt = u"b3";
+    ASSERT_TRUE(rig.loseWith(2));
+    EXPECT_EQ(rig.host.errors, std::vector<Text>{u"Failed to set data for 'b3'"});
+    EXPECT_EQ(rig.host.calls, (std::vector<std::string>{"show", "message", "name", "error"}));
+    EXPECT_EQ(rig.host.stripAtModal.back(), StripColour::Black)
+        << "the strip is dark behind the box";
+    EXPECT_EQ(rig.state().strip, StripColour::White);
+    EXPECT_EQ(rig.scores->values, before);
 }
 
 TEST(Offer, ACloseWhileTheNameIsAskedSavesNothingMore) {
