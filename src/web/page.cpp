@@ -69,6 +69,9 @@ EM_JS(char16_t*, js_storage_get, (const char16_t* key), {
 EM_JS(int, js_storage_set, (const char16_t* key, const char16_t* value), {
     return Pendlik.storageSet(UTF16ToString(key), UTF16ToString(value)) ? 1 : 0;
 });
+EM_JS(void, js_storage_remove, (const char16_t* key), {
+    Pendlik.storageRemove(UTF16ToString(key));
+});
 // clang-format on
 
 namespace pendlik::page {
@@ -187,6 +190,9 @@ std::optional<Text> storageGet(TextView key) {
 }
 bool storageSet(TextView key, TextView value) {
     return js_storage_set(Text(key).c_str(), Text(value).c_str()) != 0;
+}
+void storageRemove(TextView key) {
+    js_storage_remove(Text(key).c_str());
 }
 
 }  // namespace pendlik::page

@@ -65,5 +65,6 @@ void openMenu(std::int64_t x, std::int64_t y);
 std::optional<Text> storageGet(TextView key);
 // False when the browser refuses the write (storage full or disabled).
 bool storageSet(TextView key, TextView value);
+void storageRemove(TextView key);
 
 }  // namespace pendlik::page

@@ -1,6 +1,10 @@
 // The settings and the table in localStorage.
 #include "web/stores.h"
 
+#include <optional>
+#include <utility>
+#include <vector>
+
 #include "web/page.h"
 
 namespace pendlik {
@@ -32,8 +36,24 @@ Text StorageTable::read(TextView name) {
     return page::storageGet(tableKey(name)).value_or(Text());
 }
 
-void StorageTable::write(TextView name, TextView value) {
-    if (!page::storageSet(tableKey(name), value)) throw scoreWriteFailed(name);
+void StorageTable::write(const std::vector<StoredValue>& values) {
+    std::vector<std::pair<Text, std::optional<Text>>> before;
+    for (const StoredValue& v : values) {
+        const Text key = tableKey(v.name);
+        std::optional<Text> old = page::storageGet(key);
+        if (!page::storageSet(key, v.value)) {
+            // What was there fitted before, so it fits again.
+            for (auto it = before.rbegin(); it != before.rend(); ++it) {
+                if (it->second) {
+                    page::storageSet(it->first, *it->second);
+                } else {
+                    page::storageRemove(it->first);
+                }
+            }
+            throw scoreWriteFailed(v.name);
+        }
+        before.emplace_back(key, std::move(old));
+    }
 }
 
 }  // namespace pendlik

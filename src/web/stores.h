@@ -14,10 +14,13 @@ public:
     void writeText(TextView section, TextView key, TextView value) override;
 };
 
+// A page runs one task at a time, and a save is one task: no other tab of the
+// game can save between its writes, so the store needs no lock of its own.
 class StorageTable : public ScoreStore {
 public:
     Text read(TextView name) override;
-    void write(TextView name, TextView value) override;
+    // A refused value puts back the ones written before it.
+    void write(const std::vector<StoredValue>& values) override;
 };
 
 // The store's name in its write errors.

@@ -532,6 +532,13 @@ const Pendlik = (() => {
             return false;
         }
     };
+    P.storageRemove = (key) => {
+        try {
+            localStorage.removeItem(key);
+        } catch (e) {
+            // storage disabled: nothing to remove
+        }
+    };
 
     return P;
 })();
