@@ -2,12 +2,17 @@
 """Draws Pendlik's artwork and writes it as resource files.
 
 Outputs (relative to the repository root):
-  assets/pendlik.ico  application icon: 16, 32, 48 and 64 pixels square,
-                      16 colours each (4 bits per pixel, standard VGA palette)
+  assets/pendlik.ico  application icon: 16, 32, 48, 64, 128 and 256 pixels
+                      square, 32 bits with alpha (the 256-pixel one as PNG)
   assets/help.bmp     35 x 64 picture for the help window, 24-bit bottom-up
   assets/icons/hicolor/<n>x<n>/apps/pendlik.png
-                      the same icon art as PNG files for Linux desktops,
-                      n = 16, 32, 48 and 64
+                      the same icon art as RGBA PNG files for Linux desktops,
+                      n = 16, 32, 48, 64, 128 and 256
+  assets/icons/hicolor/scalable/apps/pendlik.svg
+                      the 64-pixel design as scalable vector art
+  assets/web/pendlik-<n>.png
+                      the 64-pixel design at three and eight times its scale
+                      (n = 192, 512), for the web app's manifest
 
 Only the Python standard library is used and the output is byte-for-byte
 the same on every run.  Usage:  python3 tools/make_art.py [output-dir]
@@ -106,7 +111,9 @@ def frame(img, x, y, w, h, colour):
 # ---------------------------------------------------------------------------
 # Icon artwork
 # ---------------------------------------------------------------------------
-# Per size: how the name is drawn and where the pieces go.
+# Per size: how the name is drawn and where the pieces go, in pixels of that
+# size.  128 and 256 are drawn from the 64-pixel design at two and four times
+# its scale, so their edges stay as sharp as its.
 #   text: (font, text, sx, sy, bold, y) or None
 #   q, gap: square side and the space between squares; sy: top of the squares
 #   strip: y of the one-pixel strip line under the squares, or None
@@ -116,14 +123,16 @@ ICON_LAYOUT = {
     48: dict(text=(FONT7, "Pendlik", 1, 1, True, 8), q=9, gap=3, sy=22, strip=37),
     64: dict(text=(FONT7, "Pendlik", 2, 2, False, 9), q=12, gap=4, sy=32, strip=50),
 }
+ICON_SIZES = (16, 32, 48, 64, 128, 256)
+WEB_ICON_SIZES = (192, 512)
+CLEAR = None  # a transparent pixel
 
 
-def icon_image(size):
-    """Returns the icon of the given size as rows of palette indices."""
+def icon_shapes(size):
+    """The icon as rectangles (x, y, w, h, colour) over its card, in pixels of
+    the layout for this size; the card is the whole square with rounded corners."""
     lay = ICON_LAYOUT[size]
-    img = [[WHITE] * size for _ in range(size)]
-    frame(img, 0, 0, size, size, GREY)
-
+    img = [[CLEAR] * size for _ in range(size)]
     font, text, sx, sy, bold, ty = lay["text"]
     tw, _ = text_size(font, text, sx, sy, bold)
     if size == 16:
@@ -150,32 +159,143 @@ def icon_image(size):
         if size >= 32:
             fill(img, mid + q // 2 - (1 if q % 2 == 0 else 0), strip + 1,
                  2 if q % 2 == 0 else 1, size // 16, GREY)
+    # Runs of one colour on each row, as rectangles.
+    shapes = []
+    for y, row in enumerate(img):
+        x = 0
+        while x < size:
+            if row[x] is CLEAR:
+                x += 1
+                continue
+            end = x
+            while end < size and row[end] == row[x]:
+                end += 1
+            shapes.append((x, y, end - x, 1, row[x]))
+            x = end
+    return shapes
+
+
+def corner_radius(size):
+    return max(2, size // 8)
+
+
+def card_coverage(px, py, size, radius):
+    """How much of pixel (px, py) the card covers, and how much of that is its
+    one-pixel frame, on a 4 x 4 grid of samples."""
+    inside = border = 0
+    for sy in range(SS):
+        for sx in range(SS):
+            x, y = px + (sx + 0.5) / SS, py + (sy + 0.5) / SS
+            d = rounded_rect_depth(x, y, 0, 0, size, size, radius)
+            if d >= 0:
+                inside += 1
+                if d < 1:
+                    border += 1
+    return inside / (SS * SS), border / (SS * SS)
+
+
+def rounded_rect_depth(x, y, x0, y0, w, h, r):
+    """How far the point lies inside the rounded rectangle (negative outside)."""
+    cx = min(max(x, x0 + r), x0 + w - r)
+    cy = min(max(y, y0 + r), y0 + h - r)
+    if (cx, cy) == (x, y):
+        return min(x - x0, x0 + w - x, y - y0, y0 + h - y)
+    return r - math.hypot(x - cx, y - cy)
+
+
+def icon_rgba(size):
+    """The icon at the given size as rows of (r, g, b, a): a white card with a
+    grey frame and rounded corners on a transparent ground, and the design on it."""
+    base = size if size in ICON_LAYOUT else 64
+    scale = size // base
+    radius = corner_radius(size)
+    white, grey = PALETTE[WHITE], PALETTE[GREY]
+    img = []
+    for py in range(size):
+        row = []
+        for px in range(size):
+            cover, border = card_coverage(px, py, size, radius / 1.0)
+            if cover == 0:
+                row.append((0, 0, 0, 0))
+                continue
+            # Mix the frame's grey into the white by the share of frame, then
+            # let the edge fade by the coverage.
+            mix = border / cover
+            rgb = tuple(round(w * (1 - mix) + g * mix) for w, g in zip(white, grey))
+            row.append(rgb + (round(255 * cover),))
+        img.append(row)
+    for x, y, w, h, colour in icon_shapes(base):
+        rgb = PALETTE[colour]
+        for yy in range(y * scale, (y + h) * scale):
+            for xx in range(x * scale, (x + w) * scale):
+                img[yy][xx] = rgb + (255,)
     return img
 
 
+def write_svg(path):
+    """The icon as scalable vector art: the 64-pixel design on its card."""
+    size = 64
+    radius = corner_radius(size)
+    hexes = {c: "#%02x%02x%02x" % PALETTE[c] for c in (WHITE, GREY)}
+    lines = [
+        '<?xml version="1.0" encoding="UTF-8"?>',
+        '<svg xmlns="http://www.w3.org/2000/svg" width="%d" height="%d" viewBox="0 0 %d %d"'
+        ' shape-rendering="crispEdges">' % (size, size, size, size),
+        '  <title>Pendlik</title>',
+        '  <rect x="0.5" y="0.5" width="%d" height="%d" rx="%g" fill="%s" stroke="%s"'
+        ' stroke-width="1" shape-rendering="geometricPrecision"/>'
+        % (size - 1, size - 1, radius - 0.5, hexes[WHITE], hexes[GREY]),
+    ]
+    for x, y, w, h, colour in icon_shapes(size):
+        lines.append('  <rect x="%d" y="%d" width="%d" height="%d" fill="#%02x%02x%02x"/>'
+                     % ((x, y, w, h) + PALETTE[colour]))
+    lines.append("</svg>")
+    with open(path, "w", encoding="utf-8", newline="\n") as f:
+        f.write("\n".join(lines) + "\n")
+
+
+def png_bytes(img):
+    """Rows of (r, g, b, a) as an 8-bit RGBA PNG."""
+    height, width = len(img), len(img[0])
+    raw = b"".join(b"\x00" + bytes(c for px in row for c in px) for row in img)
+
+    def chunk(kind, data):
+        return (struct.pack(">I", len(data)) + kind + data +
+                struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
+
+    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) +
+            chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+
+
 def ico_entry_image(img):
-    """Encodes one 4-bpp icon image: BITMAPINFOHEADER, palette, XOR, AND."""
+    """One 32-bit icon image with alpha: BITMAPINFOHEADER, BGRA rows, AND mask.
+    The 256-pixel image is stored as a PNG, as Windows expects it."""
     size = len(img)
-    header = struct.pack("<IiiHHIIiiII", 40, size, size * 2, 1, 4, 0, 0, 0, 0, 16, 0)
-    palette = b"".join(struct.pack("<BBBB", b, g, r, 0) for (r, g, b) in PALETTE)
-    xor_stride = ((size * 4 + 31) // 32) * 4
-    and_stride = ((size + 31) // 32) * 4
+    if size >= 256:
+        return png_bytes(img)
+    header = struct.pack("<IiiHHIIiiII", 40, size, size * 2, 1, 32, 0, 0, 0, 0, 0, 0)
     xor = bytearray()
     for row in reversed(img):  # bottom-up
-        line = bytearray(xor_stride)
-        for x in range(0, size, 2):
-            line[x // 2] = (row[x] << 4) | row[x + 1]
-        xor += line
-    mask = bytes(and_stride * size)  # every pixel opaque
-    return header + palette + bytes(xor) + mask
+        for (r, g, b, a) in row:
+            xor += bytes((b, g, r, a))
+    and_stride = ((size + 31) // 32) * 4
+    mask = bytearray()
+    for row in reversed(img):  # a set bit: transparent, for programs that ignore the alpha
+        line = bytearray(and_stride)
+        for x, px in enumerate(row):
+            if px[3] == 0:
+                line[x // 8] |= 0x80 >> (x % 8)
+        mask += line
+    return header + bytes(xor) + bytes(mask)
 
 
 def write_ico(path, sizes):
-    images = [ico_entry_image(icon_image(s)) for s in sizes]
+    images = [ico_entry_image(icon_rgba(s)) for s in sizes]
     out = bytearray(struct.pack("<HHH", 0, 1, len(images)))
     offset = 6 + 16 * len(images)
     for s, data in zip(sizes, images):
-        out += struct.pack("<BBBBHHII", s % 256, s % 256, 16, 0, 1, 4, len(data), offset)
+        out += struct.pack("<BBBBHHII", s % 256, s % 256, 0, 0, 1, 32, len(data), offset)
         offset += len(data)
     for data in images:
         out += data
@@ -184,18 +304,8 @@ def write_ico(path, sizes):
 
 
 def write_png(path, img):
-    """Writes rows of palette indices as an 8-bit RGB PNG."""
-    size = len(img)
-    raw = b"".join(b"\x00" + bytes(c for i in row for c in PALETTE[i]) for row in img)
-
-    def chunk(kind, data):
-        return (struct.pack(">I", len(data)) + kind + data +
-                struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
-
-    header = struct.pack(">IIBBBBB", size, size, 8, 2, 0, 0, 0)
     with open(path, "wb") as f:
-        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) +
-                chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+        f.write(png_bytes(img))
 
 
 # ---------------------------------------------------------------------------
@@ -298,12 +408,19 @@ def main():
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     out_dir = sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "assets")
     os.makedirs(out_dir, exist_ok=True)
-    write_ico(os.path.join(out_dir, "pendlik.ico"), [16, 32, 48, 64])
+    write_ico(os.path.join(out_dir, "pendlik.ico"), ICON_SIZES)
     write_bmp24(os.path.join(out_dir, "help.bmp"), help_image())
-    for size in (16, 32, 48, 64):
+    for size in ICON_SIZES:
         folder = os.path.join(out_dir, "icons", "hicolor", "%dx%d" % (size, size), "apps")
         os.makedirs(folder, exist_ok=True)
-        write_png(os.path.join(folder, "pendlik.png"), icon_image(size))
+        write_png(os.path.join(folder, "pendlik.png"), icon_rgba(size))
+    folder = os.path.join(out_dir, "icons", "hicolor", "scalable", "apps")
+    os.makedirs(folder, exist_ok=True)
+    write_svg(os.path.join(folder, "pendlik.svg"))
+    folder = os.path.join(out_dir, "web")
+    os.makedirs(folder, exist_ok=True)
+    for size in WEB_ICON_SIZES:
+        write_png(os.path.join(folder, "pendlik-%d.png" % size), icon_rgba(size))
 
 
 if __name__ == "__main__":

@@ -6,10 +6,6 @@
 #include "core/layout.h"
 #include "core/link.h"
 
-#ifndef PENDLIK_VERSION
-#define PENDLIK_VERSION "1.0"
-#endif
-
 namespace pendlik::forms {
 
 // The program's version as the help window shows it.

@@ -116,6 +116,19 @@ void Game::refreshRunnerColour() {
     s_.runnerColour = bonus ? RunnerColour::Green : RunnerColour::Blue;
 }
 
+char16_t typedCharacter(NamedKey key, char16_t text, bool ctrl, bool alt) {
+    if (alt) return 0;
+    switch (key) {
+        case NamedKey::Enter:
+            return ctrl ? kLineFeed : kEnter;
+        case NamedKey::Escape:
+            return kEscape;
+        case NamedKey::Other:
+            break;
+    }
+    return text;
+}
+
 void Game::keyPress(char16_t key) {
     if (key == kEnter) {
         if (runner_.running()) {

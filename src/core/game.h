@@ -50,6 +50,16 @@ constexpr std::int32_t kDefaultScale = 10;
 
 constexpr char16_t kEnter = 13;
 constexpr char16_t kEscape = 27;
+constexpr char16_t kLineFeed = 10;  // Ctrl+Enter
+
+// The keys a key press names besides its text.
+enum class NamedKey { Other, Enter, Escape };
+// The character a key press hands the game, as Windows makes characters, for
+// a front end whose toolkit reports keys rather than characters: only plain
+// characters reach the game. With Alt nothing does (the key is the menu's);
+// Enter is kEnter, and kLineFeed with Ctrl; Esc is kEscape; any other key its
+// text's first character. 0 when nothing reaches the game.
+char16_t typedCharacter(NamedKey key, char16_t text, bool ctrl, bool alt);
 
 // Whether a stored cell size gives a window whose size and positions fit the
 // platform's 32-bit coordinates: 0 up to (2^31 - 3) / 21. Any other value is

@@ -4,11 +4,27 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <optional>
 
 #include "core/game.h"
 
 namespace pendlik {
+
+// The range a 64-bit value is narrowed into.
+struct IntBounds {
+    std::int32_t low, high;
+};
+// A value kept in a store: the whole 32-bit range.
+inline constexpr IntBounds kStoredIntBounds{std::numeric_limits<std::int32_t>::min(),
+                                            std::numeric_limits<std::int32_t>::max()};
+// A coordinate or size handed to a toolkit: a quarter of the range, so that
+// the toolkit's own sums of them (a right edge, a width) cannot overflow.
+inline constexpr IntBounds kPixelBounds{kStoredIntBounds.low / 4, kStoredIntBounds.high / 4};
+
+constexpr std::int32_t clampToInt(std::int64_t value, IntBounds bounds) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, bounds.low, bounds.high));
+}
 
 // A rectangle in pixels, right and bottom excluded; 64-bit, so that no stored
 // cell size can overflow it.

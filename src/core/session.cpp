@@ -1,21 +1,12 @@
 // The flows of one run: start-up, the score offer, the settings, the close,
-// activation and dragging.
+// activation and the pointer.
 #include "core/session.h"
 
 #include <algorithm>
-#include <climits>
 
 #include "core/error.h"
 
 namespace pendlik {
-
-namespace {
-
-std::int32_t clampToInt(std::int64_t v) {
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
-}
-
-}  // namespace
 
 std::array<MenuItem, 7> menuItems(const Game& game) {
     return {{
@@ -31,7 +22,9 @@ std::array<MenuItem, 7> menuItems(const Game& game) {
 
 Session::Session(Timer& runnerTimer, Timer& countdownTimer, SessionHost& host,
                  std::unique_ptr<SettingsStore> settings, std::unique_ptr<ScoreStore> scores)
-    : host_(host),
+    : runnerTimer_(runnerTimer),
+      countdownTimer_(countdownTimer),
+      host_(host),
       settings_(std::move(settings)),
       scores_(std::move(scores)),
       game_(runnerTimer, countdownTimer, *this) {}
@@ -39,16 +32,28 @@ Session::Session(Timer& runnerTimer, Timer& countdownTimer, SessionHost& host,
 void Session::start() {
     std::optional<Text> failure;
     try {
-        game_.firstShow(settings_->readInt(kScaleSection, kScaleKey, kDefaultScale));
+        std::int32_t scale = settings_->readInt(kScaleSection, kScaleKey, kDefaultScale);
+        if (scaleFits(scale)) {
+            const Layout stored(scale, host_.dpi());
+            const std::int64_t largest = host_.largestWindow();
+            if (stored.width() > largest || stored.height() > largest) scale = kDefaultScale;
+        }
+        game_.firstShow(scale);
         const Layout l = layout();
-        const Point centred = l.centredOn(host_.screenWidth(), host_.screenHeight());
-        Point at{settings_->readInt(kPlaceSection, kLeftKey, clampToInt(centred.x)),
-                 settings_->readInt(kPlaceSection, kTopKey, clampToInt(centred.y))};
+        Point centred = l.centredOn(host_.screenWidth(), host_.screenHeight());
+        // Of a window wider or taller than the system shows, the part shown
+        // is centred, so that the strip is on the screen.
+        const std::int64_t shown = host_.largestShownPart();
+        if (l.width() > shown) centred.x = (host_.screenWidth() - shown) / 2;
+        if (l.height() > shown) centred.y = (host_.screenHeight() - shown) / 2;
+        Point at{
+            settings_->readInt(kPlaceSection, kLeftKey, clampToInt(centred.x, kStoredIntBounds)),
+            settings_->readInt(kPlaceSection, kTopKey, clampToInt(centred.y, kStoredIntBounds))};
         // A place left on a monitor since removed, or with only the frame on
         // one, would leave the borderless strip out of reach: centre it.
         if (!host_.onAnyMonitor(l.reachableAt(at))) at = centred;
         host_.moveTo(at);
-        if (scores_) failure = loadTable(table_, *scores_);
+        if (scores_) scores_->exclusive([&] { failure = loadTable(table_, *scores_); });
     } catch (const Error& e) {
         failure = e.text();
     }
@@ -84,17 +89,50 @@ void Session::command(Command command) {
     }
 }
 
-bool Session::beginDrag(std::int64_t x, std::int64_t y) {
+void Session::pointerPress(PointerButton button, Point at) {
+    if (pointerHeld()) return;
+    const Spot spot = layout().spotAt(at.x, at.y, state());
+    if (button == PointerButton::Left && spot == Spot::HelpButton) {
+        helpPressed_ = true;
+        return;
+    }
     // Only the white strip itself moves the window, not the squares, the "?"
-    // button or the frame.
-    if (layout().spotAt(x, y, state()) != Spot::Strip) return false;
-    grab_ = {x, y};
+    // button or the frame; any button moves it.
+    if (spot != Spot::Strip) return;
+    grab_ = at;
     dragging_ = true;
-    return true;
 }
 
-Point Session::dragTo(Point pointer) const {
-    return {pointer.x - grab_.x, pointer.y - grab_.y};
+void Session::pointerMove(Point screen) {
+    if (dragging_) host_.moveTo({screen.x - grab_.x, screen.y - grab_.y});
+}
+
+void Session::pointerRelease(PointerButton button, Point at, Point screen) {
+    if (button == PointerButton::Left && helpPressed_) {
+        helpPressed_ = false;
+        if (layout().spotAt(at.x, at.y, state()) == Spot::HelpButton) host_.showHelp();
+        return;
+    }
+    // The drag ends with the release of any button, before the menu opens.
+    dragging_ = false;
+    if (button == PointerButton::Right && !closing_) host_.showMenu(screen);
+}
+
+void Session::pointerLost() {
+    dragging_ = false;
+    helpPressed_ = false;
+}
+
+PointerShape Session::pointerShape(Point at) const {
+    const Spot spot = layout().spotAt(at.x, at.y, state());
+    return spot == Spot::Strip || spot == Spot::Frame ? PointerShape::Move : PointerShape::Arrow;
+}
+
+void Session::menuKey() {
+    if (closing_) return;
+    const Rect strip = layout().strip();
+    const Point place = host_.place();
+    host_.showMenu({place.x + strip.left, place.y + strip.bottom});
 }
 
 void Session::dpiChanged() {
@@ -123,7 +161,7 @@ void Session::openTable() {
 }
 
 void Session::reloadTable() {
-    if (scores_) loadTable(table_, *scores_);
+    if (scores_) scores_->exclusive([&] { loadTable(table_, *scores_); });
 }
 
 void Session::offerScore(std::int32_t score) {
@@ -134,11 +172,21 @@ void Session::offerScore(std::int32_t score) {
     game_.darkened([&] { name = host_.askName(); });
     // A close that came meanwhile has released the store: nothing more to do.
     if (closing_ || !scores_) return;
-    // Rows another copy of the program saved while the name was typed stay.
-    reloadTable();
-    if (table_.qualifies(score)) {
-        table_.insert(limitName(name), score);
-        saveTable(table_, *scores_);
+    try {
+        // Read again, merged and written while no other copy can save, so that
+        // rows another copy saved while the name was typed, or saves at this
+        // very moment, stay.
+        scores_->exclusive([&] {
+            loadTable(table_, *scores_);
+            if (table_.qualifies(score)) {
+                table_.insert(limitName(name), score);
+                saveTable(table_, *scores_);
+            }
+        });
+    } catch (const Error& e) {
+        // The store keeps what it had; the table window is not shown.
+        game_.darkened([&] { host_.showError(e.text()); });
+        return;
     }
     game_.darkened([&] { host_.showTable(); });
 }
@@ -163,11 +211,13 @@ void Session::applicationActivation(bool active) {
 void Session::close() {
     if (closing_) return;
     closing_ = true;
-    dragging_ = false;
+    pointerLost();
+    runnerTimer_.stop();
+    countdownTimer_.stop();
     const Point at = host_.place();
     try {
-        settings_->writeInt(kPlaceSection, kLeftKey, clampToInt(at.x));
-        settings_->writeInt(kPlaceSection, kTopKey, clampToInt(at.y));
+        settings_->writeInt(kPlaceSection, kLeftKey, clampToInt(at.x, kStoredIntBounds));
+        settings_->writeInt(kPlaceSection, kTopKey, clampToInt(at.y, kStoredIntBounds));
     } catch (const Error& e) {
         // Reported, and the program ends all the same.
         host_.showError(e.text());

@@ -1,10 +1,11 @@
 // One run of the program: the game, the table and both stores, and the flows
 // that tie them to the windows: start-up and placement, the score offer, a new
-// cell size from the settings dialog, the close, activation and dragging. A
+// cell size from the settings dialog, the close, activation and the pointer. A
 // front end paints, turns input into these calls and implements SessionHost.
 #pragma once
 
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <memory>
 
@@ -39,6 +40,12 @@ public:
     virtual std::int64_t screenHeight() = 0;
     // Whether any part of the rectangle (screen pixels) is on a monitor.
     virtual bool onAnyMonitor(const Rect& rect) = 0;
+    // The widest and tallest window the windowing system can show (X11's
+    // sizes and places are 16-bit).
+    virtual std::int64_t largestWindow() { return INT32_MAX; }
+    // The widest and tallest part of a window that the windowing system shows,
+    // from its left and top (Wine's X11 driver cuts a window to 16-bit sizes).
+    virtual std::int64_t largestShownPart() { return INT32_MAX; }
     // The dots per inch the game window is drawn at; a front end whose
     // toolkit scales for the display by itself keeps the design's 96.
     virtual int dpi() { return Layout::kDesignDpi; }
@@ -57,7 +64,14 @@ public:
     virtual bool askScale() = 0;
     // The help window, not modal.
     virtual void showHelp() = 0;
+    // The context menu, menuItems(Session::game()), opened at a screen point;
+    // the command chosen comes back through Session::command.
+    virtual void showMenu(Point at) = 0;
 };
+
+// The pointer's buttons, and the shapes the pointer takes over the game window.
+enum class PointerButton { Left, Right, Middle };
+enum class PointerShape { Move, Arrow };
 
 // The context menu's commands.
 enum class Command { Pause, NewGame, Settings, Table, Help, Quit };
@@ -85,7 +99,8 @@ public:
     // The game window's layout for the cell size, at the host's dots per inch.
     Layout layout() const { return Layout(game_.scale(), host_.dpi()); }
 
-    // First show: the stored cell size and place (centred when missing or out
+    // First show: the stored cell size (the default when its window would be
+    // larger than the host can show) and place (centred when missing or out
     // of reach), the table, the window shown, then the first countdown. A
     // table that cannot be read is reported and leaves the game idle.
     void start();
@@ -95,16 +110,30 @@ public:
     void countdownTick() { game_.countdownTick(); }
     void keyPress(char16_t key) { game_.keyPress(key); }
     void command(Command command);
-    // A press of the "?" button.
-    void helpButton() { host_.showHelp(); }
 
-    // Dragging: a press at (x, y) of the window moves it only on the strip
-    // itself. While a drag lasts, the pointer at a screen point puts the
-    // window where dragTo says, so that the grabbed point stays under it.
-    bool beginDrag(std::int64_t x, std::int64_t y);
+    // --- the pointer ------------------------------------------------------------
+    // A button went down, or came up, at a point of the game window (`at`)
+    // that is `screen` on the screen; the pointer moved. The left button
+    // presses the "?" button, and a release on it opens the help window; any
+    // button pressed on the strip itself drags the window until it comes up,
+    // the grabbed point staying under the pointer; the right button's release
+    // opens the context menu where it came up.
+    void pointerPress(PointerButton button, Point at);
+    void pointerMove(Point screen);
+    void pointerRelease(PointerButton button, Point at, Point screen);
+    // The front end lost the pointer (another window took it): a press
+    // in hand ends without effect.
+    void pointerLost();
+    // While a press is in hand the front end keeps the pointer's events
+    // coming even outside the window.
+    bool pointerHeld() const { return helpPressed_ || dragging_; }
     bool dragging() const { return dragging_; }
-    Point dragTo(Point pointer) const;
-    void endDrag() { dragging_ = false; }
+    bool helpPressed() const { return helpPressed_; }
+    // The pointer's shape over a point of the window: the move arrows over
+    // the strip and its frame, the arrow over the squares and the "?" button.
+    PointerShape pointerShape(Point at) const;
+    // The keyboard's menu key: the context menu at the strip's bottom left.
+    void menuKey();
 
     // The display's dots per inch changed (the window went to another
     // monitor): the window takes its size for them and is painted again.
@@ -127,8 +156,8 @@ public:
 
     // --- the end --------------------------------------------------------------------
     // Any close of the game window (Esc, "Konec", the system, the end of the
-    // desktop session): the place is written, the score store released, the
-    // program ends. A place that cannot be written is reported, and the
+    // desktop session): the game's timers stop, the place is written, the
+    // score store released, the program ends. A place that cannot be written is reported, and the
     // program still ends. A second close does nothing.
     void close() override;
 
@@ -145,6 +174,8 @@ private:
     // it was.
     void reloadTable();
 
+    Timer& runnerTimer_;
+    Timer& countdownTimer_;
     SessionHost& host_;
     std::unique_ptr<SettingsStore> settings_;
     std::unique_ptr<ScoreStore> scores_;
@@ -155,6 +186,7 @@ private:
     const void* activeWindow_ = nullptr;
     bool gameWindowActive_ = false;
     bool dragging_ = false;
+    bool helpPressed_ = false;
     Point grab_;  // the grabbed point of the window
 };
 

@@ -114,10 +114,12 @@ std::optional<Text> loadTable(Table& table, ScoreStore& store) {
 }
 
 void saveTable(const Table& table, ScoreStore& store) {
+    std::vector<StoredValue> values;
     for (int k = 1; k <= kRows; ++k) {
-        store.write(nameValue(k), encodeName(table.row(k).name));
-        store.write(scoreValue(k), encodeScore(table.row(k).score));
+        values.push_back({nameValue(k), encodeName(table.row(k).name)});
+        values.push_back({scoreValue(k), encodeScore(table.row(k).score)});
     }
+    store.write(values);
 }
 
 Error scoreWriteFailed(TextView name) {

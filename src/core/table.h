@@ -3,7 +3,9 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <vector>
 
 #include "core/error.h"
 #include "core/text.h"
@@ -39,13 +41,25 @@ private:
     std::array<Row, kRows> rows_;
 };
 
+// A stored value: its name and its text.
+struct StoredValue {
+    Text name;
+    Text value;
+};
+
 // Where the table is kept: text values by name. read gives the empty text for
 // an absent value; both throw Error when the store fails.
 class ScoreStore {
 public:
     virtual ~ScoreStore() = default;
     virtual Text read(TextView name) = 0;
-    virtual void write(TextView name, TextView value) = 0;
+    // Writes the values as one change: when it throws, none of them is in the
+    // store, and a process killed meanwhile leaves the store whole, old or new.
+    virtual void write(const std::vector<StoredValue>& values) = 0;
+    // Runs work with the store to this program alone: every other running copy
+    // waits for it to end, so that a read, a merge and a write inside it see
+    // no save of theirs in between. Exceptions from work pass through.
+    virtual void exclusive(const std::function<void()>& work) { work(); }
 };
 
 // What a store throws when the value `name` cannot be written.
@@ -67,7 +81,7 @@ Text decodeScore(TextView stored);
 // keeps what it had, so one bad value costs one row; the first failure's text
 // is returned.
 std::optional<Text> loadTable(Table& table, ScoreStore& store);
-// Write every row; a failure ends at that value.
+// Writes every row, all twenty values as one change.
 void saveTable(const Table& table, ScoreStore& store);
 
 }  // namespace pendlik

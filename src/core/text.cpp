@@ -1,6 +1,7 @@
 // Integer text and UTF conversions.
 #include "core/text.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace pendlik {
@@ -133,6 +134,39 @@ std::string toUtf8(TextView text) {
         }
     }
     return out;
+}
+
+namespace {
+
+bool isHigh(char16_t c) {
+    return c >= 0xD800 && c < 0xDC00;
+}
+bool isLow(char16_t c) {
+    return c >= 0xDC00 && c < 0xE000;
+}
+// Where the character that ends at `at` begins.
+std::size_t previousCharacter(TextView text, std::size_t at) {
+    return at >= 2 && isLow(text[at - 1]) && isHigh(text[at - 2]) ? at - 2 : at - 1;
+}
+std::size_t nextCharacter(TextView text, std::size_t at) {
+    return at + 1 < text.size() && isHigh(text[at]) && isLow(text[at + 1]) ? at + 2 : at + 1;
+}
+
+}  // namespace
+
+FieldText keepWithinLimit(TextView text, std::size_t cursor, std::size_t limit) {
+    cursor = std::min(cursor, text.size());
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < text.size(); i = nextCharacter(text, i)) ++count;
+    if (count <= limit) return {Text(text), cursor};
+    std::size_t from = cursor;
+    for (; count > limit && from > 0; --count) from = previousCharacter(text, from);
+    Text kept = Text(text.substr(0, from)) + Text(text.substr(cursor));
+    // A cursor too near the start to take enough from before it: the end goes.
+    std::size_t end = 0;
+    for (std::size_t n = 0; n < limit && end < kept.size(); ++n) end = nextCharacter(kept, end);
+    kept.resize(std::min(end, kept.size()));
+    return {kept, std::min(from, kept.size())};
 }
 
 }  // namespace pendlik

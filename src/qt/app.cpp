@@ -1,12 +1,15 @@
 // Text conversion, the title, fonts, message and error boxes, modal dialogs.
 #include "qt/app.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 
 #include "core/error.h"
@@ -75,6 +78,8 @@ QString withLineBreaks(TextView text) {
 
 void box(QMessageBox::Icon icon, TextView text) {
     QMessageBox box(icon, applicationTitle(), withLineBreaks(text), QMessageBox::Ok);
+    // One plain OK, whatever the style puts on its standard buttons.
+    box.button(QMessageBox::Ok)->setIcon(QIcon());
     box.setTextFormat(Qt::PlainText);
     box.setEscapeButton(QMessageBox::Ok);
     runModal(box);
@@ -104,7 +109,16 @@ int runModal(QDialog& dialog) {
     return result;
 }
 
+void FirstFocus::beforeShow() {
+    if (shownBefore_ || !control_) return;
+    shownBefore_ = true;
+    control_->setFocus();
+    if (auto* edit = qobject_cast<QLineEdit*>(control_)) edit->selectAll();
+    if (auto* spin = qobject_cast<QAbstractSpinBox*>(control_)) spin->selectAll();
+}
+
 int Dialog::run() {
+    firstFocus_.beforeShow();
     return runModal(*this);
 }
 

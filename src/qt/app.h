@@ -46,6 +46,19 @@ void messageBox(TextView text);
 // text after the full-stop rule.
 void errorBox(TextView text);
 
+// The control a window gives the focus the first time it shows, with its
+// text selected; later the focus stays where it was when the window closed.
+class FirstFocus {
+public:
+    void set(QWidget* control) { control_ = control; }
+    // Before each show.
+    void beforeShow();
+
+private:
+    QWidget* control_ = nullptr;
+    bool shownBefore_ = false;
+};
+
 // A modal dialog of the program: a fixed client size, centred on the screen
 // the first time and where it was left afterwards; Esc closes nothing.
 class Dialog : public QDialog {
@@ -57,6 +70,10 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void setFirstFocus(QWidget* control) { firstFocus_.set(control); }
+
+private:
+    FirstFocus firstFocus_;
 };
 
 }  // namespace pendlik

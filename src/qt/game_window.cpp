@@ -1,13 +1,12 @@
-// The game window: painting, keys, dragging, the "?" button and the menu.
+// The game window: painting, keys, the pointer and the menu.
 #include "qt/game_window.h"
 
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QWindow>
-#include <algorithm>
-#include <climits>
 
+#include "core/paint.h"
 #include "qt/app.h"
 #include "qt/program.h"
 
@@ -15,15 +14,51 @@ namespace pendlik {
 
 namespace {
 
-// Keeps pixel arithmetic in range whatever cell size was stored.
-int clampToInt(std::int64_t v) {
-    return static_cast<int>(std::clamp<std::int64_t>(v, INT_MIN / 4, INT_MAX / 4));
+QRect toQRect(const Rect& r) {
+    return QRect(
+        QPoint(clampToInt(r.left, kPixelBounds), clampToInt(r.top, kPixelBounds)),
+        QPoint(clampToInt(r.right, kPixelBounds) - 1, clampToInt(r.bottom, kPixelBounds) - 1));
 }
 
-QRect toQRect(const Rect& r) {
-    return QRect(QPoint(clampToInt(r.left), clampToInt(r.top)),
-                 QPoint(clampToInt(r.right) - 1, clampToInt(r.bottom) - 1));
+Point fromQPoint(const QPointF& p) {
+    const QPoint whole = p.toPoint();
+    return {whole.x(), whole.y()};
 }
+
+std::optional<PointerButton> pointerButton(Qt::MouseButton button) {
+    switch (button) {
+        case Qt::LeftButton:
+            return PointerButton::Left;
+        case Qt::RightButton:
+            return PointerButton::Right;
+        case Qt::MiddleButton:
+            return PointerButton::Middle;
+        default:
+            return std::nullopt;
+    }
+}
+
+// The game's inks on a QPainter; the button's in the style's colours.
+class PainterCanvas : public Canvas {
+public:
+    PainterCanvas(QPainter& painter, const QPalette& palette)
+        : painter_(painter), palette_(palette) {}
+    void fill(const Rect& rect, Ink ink) override { painter_.fillRect(toQRect(rect), colour(ink)); }
+    void caption(const Rect& rect, TextView text, Ink ink) override {
+        painter_.setPen(colour(ink));
+        painter_.drawText(toQRect(rect), Qt::AlignCenter, qs(text));
+    }
+
+private:
+    QColor colour(Ink ink) const {
+        if (ink == Ink::ButtonFace) return palette_.button().color();
+        if (ink == Ink::ButtonText) return palette_.buttonText().color();
+        const Rgb c = rgb(ink);
+        return QColor(c.red, c.green, c.blue);
+    }
+    QPainter& painter_;
+    const QPalette& palette_;
+};
 
 }  // namespace
 
@@ -37,116 +72,101 @@ GameWindow::GameWindow(Program& program)
     setFont(dialogFont());
 }
 
-Spot GameWindow::spotAt(const QPoint& point) {
-    return program_.session().layout().spotAt(point.x(), point.y(), program_.session().state());
-}
-
 void GameWindow::repaintChanged() {
     const Session& session = program_.session();
-    const Layout layout = session.layout();
-    const Rect area = repaintArea(layout, painted_, session.state());
+    const Rect area = repaintArea(session.layout(), painted_, session.state());
     if (!area.empty()) repaint(toQRect(area));
 }
 
 void GameWindow::paintEvent(QPaintEvent* event) {
-    const bool first = !painted_;
     const Session& session = program_.session();
-    const GameState& state = session.state();
-    const Layout layout = session.layout();
-    QPainter p(this);
-    // The frame, then the strip inside it.
-    p.fillRect(rect(), Qt::black);
-    p.fillRect(toQRect(layout.strip()), state.strip == StripColour::White ? Qt::white : Qt::black);
-    // The squares; the runner over the red ones.
-    p.fillRect(toQRect(layout.square(state.redB)), QColor(255, 0, 0));
-    p.fillRect(toQRect(layout.square(state.redA)), QColor(255, 0, 0));
-    p.fillRect(toQRect(layout.square(state.runner)),
-               state.runnerColour == RunnerColour::Green ? QColor(0, 255, 0) : QColor(0, 0, 255));
-    // The "?" button, the same size at every scale.
-    const Rect help = layout.helpButton();
-    if (!help.empty() && event->rect().intersects(toQRect(help))) {
-        const QRect button = toQRect(help);
-        p.fillRect(button, palette().button());
-        if (captionShown_) {
-            p.setPen(palette().buttonText().color());
-            p.drawText(button, Qt::AlignCenter, qs(forms::kHelpButtonCaption));
-        }
-    }
-    // The first text drawn loads the fonts, which takes longer than the rest of the start-up's
-    // paint: the strip goes on the screen first, its caption one turn of the event loop later.
-    if (first && !captionShown_) {
+    const QRect r = event->rect();
+    QPainter painter(this);
+    PainterCanvas canvas(painter, palette());
+    paintGameWindow(canvas, session.layout(), session.state(),
+                    {r.left(), r.top(), std::int64_t{r.right()} + 1, std::int64_t{r.bottom()} + 1},
+                    captionShown_);
+    painted_ = session.state();
+}
+
+void GameWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The first text drawn loads the fonts, which takes longer than the rest
+    // of the start-up's paint, and making the other windows takes a good part
+    // of the start-up: the strip goes on the screen first, and both follow
+    // once it has been exposed.
+    if (!captionShown_ && windowHandle()) windowHandle()->installEventFilter(this);
+}
+
+bool GameWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == windowHandle() && event->type() == QEvent::Expose && !captionShown_) {
+        watched->removeEventFilter(this);
+        // Queued, so that they run after this exposure has been painted.
         QMetaObject::invokeMethod(
             this,
             [this] {
                 captionShown_ = true;
                 update(toQRect(program_.session().layout().helpButton()));
+                program_.painted();
             },
             Qt::QueuedConnection);
     }
-    painted_ = state;
-    program_.painted();
+    return QWidget::eventFilter(watched, event);
 }
 
 void GameWindow::keyPressEvent(QKeyEvent* event) {
-    char16_t key = 0;
+    NamedKey named = NamedKey::Other;
     switch (event->key()) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
-            key = kEnter;
+            named = NamedKey::Enter;
             break;
         case Qt::Key_Escape:
-            key = kEscape;
+            named = NamedKey::Escape;
             break;
-        default:
-            if (!event->text().isEmpty()) key = event->text().at(0).unicode();
     }
+    const QString text = event->text();
+    const char16_t key = typedCharacter(named, text.isEmpty() ? char16_t{0} : text.at(0).unicode(),
+                                        event->modifiers().testFlag(Qt::ControlModifier),
+                                        event->modifiers().testFlag(Qt::AltModifier));
     if (key) program_.guarded([&] { program_.session().keyPress(key); });
 }
 
 void GameWindow::mousePressEvent(QMouseEvent* event) {
-    const QPoint at = event->position().toPoint();
-    if (event->button() == Qt::LeftButton && spotAt(at) == Spot::HelpButton) {
-        helpPressed_ = true;
-        return;
-    }
-    // Any button on the strip itself starts a move.
+    const std::optional<PointerButton> button = pointerButton(event->button());
+    if (!button) return;
     Session& session = program_.session();
-    if (session.beginDrag(at.x(), at.y()) && !program_.canPlace()) {
+    program_.guarded([&] { session.pointerPress(*button, fromQPoint(event->position())); });
+    if (session.dragging() && !program_.canPlace()) {
         // Where a program cannot place its window, the compositor moves it.
-        session.endDrag();
+        session.pointerLost();
         windowHandle()->startSystemMove();
     }
 }
 
 void GameWindow::mouseMoveEvent(QMouseEvent* event) {
     Session& session = program_.session();
-    if (session.dragging()) {
-        const QPoint pointer = event->globalPosition().toPoint();
-        const Point place = session.dragTo({pointer.x(), pointer.y()});
-        program_.moveTo(place);
+    if (session.pointerHeld()) {
+        program_.guarded([&] { session.pointerMove(fromQPoint(event->globalPosition())); });
         return;
     }
-    const Spot spot = spotAt(event->position().toPoint());
-    setCursor(spot == Spot::Strip || spot == Spot::Frame ? Qt::SizeAllCursor : Qt::ArrowCursor);
+    const PointerShape shape = session.pointerShape(fromQPoint(event->position()));
+    setCursor(shape == PointerShape::Move ? Qt::SizeAllCursor : Qt::ArrowCursor);
 }
 
 void GameWindow::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && helpPressed_) {
-        helpPressed_ = false;
-        if (spotAt(event->position().toPoint()) == Spot::HelpButton) {
-            program_.guarded([&] { program_.session().helpButton(); });
-        }
-        return;
-    }
-    program_.session().endDrag();
-    // The menu opens when the right button comes up, after any move it made.
-    if (event->button() == Qt::RightButton) openMenu(event->globalPosition().toPoint());
+    const std::optional<PointerButton> button = pointerButton(event->button());
+    if (!button) return;
+    program_.guarded([&] {
+        program_.session().pointerRelease(*button, fromQPoint(event->position()),
+                                          fromQPoint(event->globalPosition()));
+    });
 }
 
 void GameWindow::contextMenuEvent(QContextMenuEvent* event) {
-    // The mouse's menu opens on the release; the keyboard's at the bottom left.
+    // The mouse's menu opens on the release.
     if (event->reason() == QContextMenuEvent::Mouse) return;
-    openMenu(mapToGlobal(QPoint(0, height())));
+    program_.guarded([&] { program_.session().menuKey(); });
 }
 
 void GameWindow::openMenu(const QPoint& at) {

@@ -1,8 +1,9 @@
-// The game window: the borderless strip painted in one widget, its keys,
-// dragging with any mouse button, the "?" button and the context menu.
+// The game window: the borderless strip painted in one widget, its keys, and
+// the pointer and the menu handed to the session.
 #pragma once
 
 #include <QWidget>
+#include <optional>
 
 #include "core/session.h"
 
@@ -21,6 +22,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -29,10 +32,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    Spot spotAt(const QPoint& point);
-
     Program& program_;
-    bool helpPressed_ = false;
     // What the screen shows, to paint only what changed.
     std::optional<GameState> painted_;
     bool captionShown_ = false;

@@ -37,7 +37,7 @@ QFont fittingFont(const QString& text, QFont font, const QRect& field, qreal mar
 
 }  // namespace
 
-HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Dialog) {
+HelpWindow::HelpWindow() : QWidget(nullptr, Qt::Window) {
     setWindowTitle(qs(form::caption()));
     setFont(dialogFont());
     setFixedSize(form::kClient.width, form::kClient.height);
@@ -79,15 +79,13 @@ HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Dialog) {
     close_->setAutoDefault(true);  // Enter presses it when it has the focus
     connect(close_, &QPushButton::clicked, this, &QWidget::hide);
     setTabOrder(text_, close_);
+    firstFocus_.set(text_);
 
     centreOnScreen(this);
 }
 
 void HelpWindow::open() {
-    if (!shownBefore_) {
-        shownBefore_ = true;
-        text_->setFocus();
-    }
+    firstFocus_.beforeShow();
     show();
     raise();
     activateWindow();

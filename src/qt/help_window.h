@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+#include "qt/app.h"
+
 class QPlainTextEdit;
 class QPushButton;
 
@@ -11,9 +13,10 @@ namespace pendlik {
 
 class LinkLabel;
 
+// A window of its own beside the game window, which either may cover.
 class HelpWindow : public QWidget {
 public:
-    explicit HelpWindow(QWidget* parent);
+    HelpWindow();
     // Shows the window without waiting; an open one is only brought forward.
     void open();
 
@@ -27,7 +30,7 @@ private:
     LinkLabel* mail_;
     LinkLabel* web_;
     QPushButton* close_;
-    bool shownBefore_ = false;
+    FirstFocus firstFocus_;
 };
 
 }  // namespace pendlik

@@ -20,11 +20,6 @@ LinkLabel::LinkLabel(QWidget* parent) : QLabel(parent) {
     setCursor(Qt::PointingHandCursor);
 }
 
-void LinkLabel::setCaption(TextView caption) {
-    props_.caption = Text(caption);
-    setText(qs(props_.caption));
-}
-
 void LinkLabel::setHyperLink(TextView link) {
     props_.setHyperLink(link);
     setText(qs(props_.caption));

@@ -12,7 +12,6 @@ class LinkLabel : public QLabel {
 public:
     explicit LinkLabel(QWidget* parent);
     LinkLabelProperties& properties() { return props_; }
-    void setCaption(TextView caption);
     void setProperties(const LinkLabelProperties& properties);
     // An empty caption becomes the link's text.
     void setHyperLink(TextView link);

@@ -1,13 +1,18 @@
-// The program's entry: the stores where a Linux desktop keeps them, the
-// windows and the session, then the event loop.
+// The program's entry: the command line, the stores where a Linux desktop
+// keeps them, the windows and the session, then the event loop.
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QIcon>
 #include <QSocketNotifier>
+#include <QStringList>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "qt/program.h"
 #include "qt/stores.h"
@@ -23,12 +28,84 @@ void onSignal(int) {
     if (write(signalPair[1], &byte, 1) < 0) return;
 }
 
+// Reads the command line before any window system is touched, so that --help
+// and --version work without a display. Returns the exit code when the
+// program should end here, or -1 to go on. Qt's own window-system options
+// (-platform, -display, ...) are accepted and left for QApplication.
+int readCommandLine(int argc, char** argv) {
+    // The usage names the program as a player types it, not by the path it was started from.
+    std::vector<char*> arguments(argv, argv + argc);
+    char name[] = "pendlik";
+    if (argc > 0) arguments[0] = name;
+    QCoreApplication app(argc, arguments.data());
+    QCoreApplication::setApplicationName(QStringLiteral("pendlik"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(PENDLIK_VERSION));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "A reaction game: press Enter when the blue runner covers the red square in the "
+        "middle of the strip."));
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
+    for (const char* qtOption : {"platform", "display", "style", "stylesheet"}) {
+        QCommandLineOption option(QString::fromLatin1(qtOption));
+        option.setValueName(QStringLiteral("value"));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+    if (!parser.parse(QCoreApplication::arguments()) || !parser.positionalArguments().isEmpty()) {
+        const QString error = parser.positionalArguments().isEmpty()
+                                  ? parser.errorText()
+                                  : QStringLiteral("unexpected argument '%1'")
+                                        .arg(parser.positionalArguments().first());
+        std::fprintf(stderr, "pendlik: %s\n\n%s", qPrintable(error), qPrintable(parser.helpText()));
+        return 2;
+    }
+    if (parser.isSet(help)) {
+        std::fputs(qPrintable(parser.helpText()), stdout);
+        return 0;
+    }
+    if (parser.isSet(version)) {
+        std::printf("pendlik %s\n", PENDLIK_VERSION);
+        return 0;
+    }
+    return -1;
+}
+
+// Qt ends a program whose window system cannot be reached with an abort and a
+// page of advice about plugins. While the application is made, its messages
+// are held back; a fatal one becomes a single line and exit code 1.
+struct HeldMessage {
+    QtMsgType type;
+    const char* category;
+    QString text;
+};
+std::vector<HeldMessage> heldMessages;
+
+void holdMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type == QtFatalMsg) {
+        std::fputs("pendlik: no display; run it from a desktop session\n", stderr);
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    heldMessages.push_back({type, context.category, text});
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (const int code = readCommandLine(argc, argv); code >= 0) return code;
+    const QtMessageHandler previousHandler = qInstallMessageHandler(holdMessage);
     QApplication app(argc, argv);
+    qInstallMessageHandler(previousHandler);
+    for (const HeldMessage& held : heldMessages)
+        qt_message_output(held.type, QMessageLogContext(nullptr, 0, nullptr, held.category),
+                          held.text);
+    heldMessages.clear();
     QApplication::setWindowIcon(
         QIcon(QStringLiteral(":/pendlik/icons/hicolor/64x64/apps/pendlik.png")));
+    // Desktops match the window to its desktop entry (and so its icon and name) by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral(PENDLIK_APP_ID));
     pendlik::Program program(std::make_unique<pendlik::SettingsFile>(pendlik::settingsPath()),
                              std::make_unique<pendlik::TableFile>(pendlik::tablePath()));
 

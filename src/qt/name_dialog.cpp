@@ -15,18 +15,18 @@ namespace {
 namespace form = forms::name;
 
 // The field holds one line of at most kNameLength characters, a surrogate
-// pair counting as one. A longer text, typed or pasted, is cut at its end, as
-// the Windows program cuts it; a line break is refused.
+// pair counting as one: a character typed into a full field is refused, a
+// paste inserts what fits; a line break is refused.
 class NameValidator : public QValidator {
 public:
     using QValidator::QValidator;
     State validate(QString& input, int& cursor) const override {
         if (input.contains(u'\n') || input.contains(u'\r')) return Invalid;
-        const Text text = toText(input);
-        const Text kept = limitName(text);
-        if (kept.size() != text.size()) {
-            input = qs(kept);
-            cursor = std::min(cursor, static_cast<int>(input.size()));
+        const FieldText kept = keepWithinLimit(
+            toText(input), static_cast<std::size_t>(std::max(cursor, 0)), std::size_t{kNameLength});
+        if (kept.text.size() != static_cast<std::size_t>(input.size())) {
+            input = qs(kept.text);
+            cursor = static_cast<int>(kept.cursor);
         }
         return Acceptable;
     }
@@ -46,17 +46,11 @@ NameDialog::NameDialog(QWidget* parent) : Dialog(parent, form::kCaption, form::k
     ok_ = new QPushButton(qs(forms::kOk), this);
     ok_->setGeometry(box(form::kOkButton));
     ok_->setDefault(true);  // Enter in the field confirms
+    setFirstFocus(field_);
     connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
 }
 
 Text NameDialog::ask() {
-    if (!shownBefore_) {
-        // The first time the field has the focus with its text selected; later
-        // the focus stays where it was when the dialog closed.
-        shownBefore_ = true;
-        field_->setFocus();
-        field_->selectAll();
-    }
     run();
     return toText(field_->text());
 }

@@ -22,7 +22,6 @@ public:
 private:
     QLineEdit* field_;
     QPushButton* ok_;
-    bool shownBefore_ = false;
 };
 
 }  // namespace pendlik

@@ -5,7 +5,6 @@
 #include <QScreen>
 #include <QWindow>
 #include <algorithm>
-#include <climits>
 
 #include "qt/app.h"
 #include "qt/game_window.h"
@@ -15,14 +14,6 @@
 #include "qt/table_window.h"
 
 namespace pendlik {
-
-namespace {
-
-int clampToInt(std::int64_t v) {
-    return static_cast<int>(std::clamp<std::int64_t>(v, INT_MIN, INT_MAX));
-}
-
-}  // namespace
 
 Program::Program(std::unique_ptr<SettingsStore> settings, std::unique_ptr<ScoreStore> scores)
     : runner_(kFirstIntervalPerStep, [this] { guarded([&] { session_.runnerTick(); }); }),
@@ -58,9 +49,11 @@ void Program::painted() {
 
 void Program::makeOtherWindows() {
     if (help_) return;
-    // Children of the game window, which deletes them.
-    help_ = new HelpWindow(game_.get());
-    settings_ = new SettingsDialog(game_.get(), *this);
+    // The help window is a peer of the game window, which either can cover;
+    // the modal windows are the game window's children, which it deletes.
+    help_ = std::make_unique<HelpWindow>();
+    settings_ = new SettingsDialog(game_.get());
+    connect(settings_, &SettingsDialog::confirmed, this, &Program::confirmScale);
     table_ = new TableWindow(game_.get());
     name_ = new NameDialog(game_.get());
 }
@@ -82,18 +75,31 @@ void Program::applicationStateChanged(Qt::ApplicationState state) {
         Qt::QueuedConnection);
 }
 
+void Program::confirmScale(std::int32_t value) {
+    try {
+        session_.confirmScale(value);
+    } catch (const Error& e) {
+        // The write was refused: the dialog stays open.
+        showError(e.text());
+        return;
+    }
+    settings_->accept();
+}
+
 void Program::repaint() {
     game_->repaintChanged();
 }
 
 void Program::resize(const Layout& layout) {
-    game_->setFixedSize(clampToInt(std::min<std::int64_t>(layout.width(), QWIDGETSIZE_MAX)),
-                        clampToInt(std::min<std::int64_t>(layout.height(), QWIDGETSIZE_MAX)));
+    game_->setFixedSize(
+        clampToInt(std::min<std::int64_t>(layout.width(), QWIDGETSIZE_MAX), kPixelBounds),
+        clampToInt(std::min<std::int64_t>(layout.height(), QWIDGETSIZE_MAX), kPixelBounds));
 }
 
 void Program::moveTo(Point place) {
     place_ = place;
-    if (canPlace_) game_->move(clampToInt(place.x), clampToInt(place.y));
+    if (canPlace_)
+        game_->move(clampToInt(place.x, kPixelBounds), clampToInt(place.y, kPixelBounds));
 }
 
 Point Program::place() {
@@ -109,8 +115,6 @@ void Program::showGameWindow() {
 
 void Program::endProgram() {
     ended_ = true;
-    runner_.stop();
-    countdown_.stop();
     if (help_) help_->hide();
     game_->hide();
     QCoreApplication::quit();
@@ -136,6 +140,12 @@ bool Program::onAnyMonitor(const Rect& rect) {
     return false;
 }
 
+std::int64_t Program::largestWindow() {
+    // An X11 window's width and height are 16-bit, and so is its place.
+    if (QGuiApplication::platformName() == QStringLiteral("xcb")) return 32767;
+    return SessionHost::largestWindow();
+}
+
 void Program::showMessage(TextView text) {
     messageBox(text);
 }
@@ -158,6 +168,10 @@ bool Program::askScale() {
 
 void Program::showHelp() {
     helpWindow().open();
+}
+
+void Program::showMenu(Point at) {
+    game_->openMenu(QPoint(clampToInt(at.x, kPixelBounds), clampToInt(at.y, kPixelBounds)));
 }
 
 }  // namespace pendlik

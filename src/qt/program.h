@@ -22,6 +22,8 @@ class TableWindow;
 class NameDialog;
 
 class Program : public QObject, public SessionHost {
+    Q_OBJECT
+
 public:
     Program(std::unique_ptr<SettingsStore> settings, std::unique_ptr<ScoreStore> scores);
     ~Program() override;
@@ -69,21 +71,25 @@ public:
     std::int64_t screenWidth() override;
     std::int64_t screenHeight() override;
     bool onAnyMonitor(const Rect& rect) override;
+    std::int64_t largestWindow() override;
     void showMessage(TextView text) override;
     void showError(TextView text) override;
     Text askName() override;
     void showTable() override;
     bool askScale() override;
     void showHelp() override;
+    void showMenu(Point at) override;
 
 private:
     TickTimer runner_;
     TickTimer countdown_;
     std::unique_ptr<GameWindow> game_;
-    // Owned by the game window, their parent.
     void makeOtherWindows();
+    // The settings dialog's OK with its value.
+    void confirmScale(std::int32_t value);
     bool otherWindowsQueued_ = false;
-    HelpWindow* help_ = nullptr;
+    std::unique_ptr<HelpWindow> help_;
+    // Owned by the game window, their parent.
     SettingsDialog* settings_ = nullptr;
     TableWindow* table_ = nullptr;
     NameDialog* name_ = nullptr;

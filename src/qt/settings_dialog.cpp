@@ -8,7 +8,6 @@
 #include <QPushButton>
 
 #include "core/settings.h"
-#include "qt/program.h"
 
 namespace pendlik {
 
@@ -61,8 +60,7 @@ void ScaleField::wheelEvent(QWheelEvent* event) {
     event->ignore();
 }
 
-SettingsDialog::SettingsDialog(QWidget* parent, Program& program)
-    : Dialog(parent, form::kCaption, form::kClient), program_(program) {
+SettingsDialog::SettingsDialog(QWidget* parent) : Dialog(parent, form::kCaption, form::kClient) {
     addLabel(this, form::kLabel);
     field_ = new ScaleField(this);
     field_->setGeometry(form::kField.x, form::kField.y, form::kField.width, form::kField.height);
@@ -71,28 +69,13 @@ SettingsDialog::SettingsDialog(QWidget* parent, Program& program)
     ok_->setGeometry(form::kOkButton.x, form::kOkButton.y, form::kOkButton.width,
                      form::kOkButton.height);
     ok_->setDefault(true);  // Enter in the field confirms
-    connect(ok_, &QPushButton::clicked, this, &SettingsDialog::confirm);
+    setFirstFocus(field_);
+    connect(ok_, &QPushButton::clicked, this, [this] { emit confirmed(field_->value()); });
 }
 
 bool SettingsDialog::ask(std::int32_t value) {
     field_->setValue(value);
-    if (!shownBefore_) {
-        shownBefore_ = true;
-        field_->setFocus();
-        field_->selectAll();
-    }
     return run() == QDialog::Accepted;
-}
-
-void SettingsDialog::confirm() {
-    try {
-        program_.session().confirmScale(field_->value());
-    } catch (const Error& e) {
-        // The write was refused: the dialog stays open.
-        program_.showError(e.text());
-        return;
-    }
-    accept();
 }
 
 }  // namespace pendlik

@@ -10,8 +10,6 @@ class QPushButton;
 
 namespace pendlik {
 
-class Program;
-
 // The cell-size field: digits, signs and the decimal separator may be typed
 // (anything else beeps); the arrows, Up and Down step within 0 … 48.
 class ScaleField : public QAbstractSpinBox {
@@ -31,22 +29,24 @@ protected:
 };
 
 class SettingsDialog : public Dialog {
+    Q_OBJECT
+
 public:
-    SettingsDialog(QWidget* parent, Program& program);
-    // Shows the dialog with this value; true when it closed through OK, after
-    // the session took the value.
+    explicit SettingsDialog(QWidget* parent);
+    // Shows the dialog with this value; true when it was accepted.
     bool ask(std::int32_t value);
 
     ScaleField* field() const { return field_; }
     QPushButton* okButton() const { return ok_; }
 
-private:
-    void confirm();
+signals:
+    // OK with the field's value: the receiver accepts the dialog when it
+    // takes the value, or leaves it open.
+    void confirmed(std::int32_t value);
 
-    Program& program_;
+private:
     ScaleField* field_;
     QPushButton* ok_;
-    bool shownBefore_ = false;
 };
 
 }  // namespace pendlik

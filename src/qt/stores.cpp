@@ -2,7 +2,6 @@
 #include "qt/stores.h"
 
 #include <QDir>
-#include <QStandardPaths>
 
 #include "core/error.h"
 #include "qt/app.h"
@@ -11,19 +10,22 @@ namespace pendlik {
 
 namespace {
 
-QString inFolder(QStandardPaths::StandardLocation location, const QString& name) {
-    return QDir::cleanPath(QStandardPaths::writableLocation(location) +
-                           QStringLiteral("/pendlik/") + name);
+// The folder an XDG variable names; a relative one is ignored, as the XDG
+// rules say, for the default under the home folder.
+QString inFolder(const char* variable, const QString& fallback, const QString& name) {
+    QString base = qEnvironmentVariable(variable);
+    if (base.isEmpty() || QDir::isRelativePath(base)) base = QDir::homePath() + fallback;
+    return QDir::cleanPath(base + QStringLiteral("/pendlik/") + name);
 }
 
 }  // namespace
 
 QString settingsPath() {
-    return inFolder(QStandardPaths::GenericConfigLocation, qs(kSettingsFile));
+    return inFolder("XDG_CONFIG_HOME", QStringLiteral("/.config"), qs(kSettingsFile));
 }
 
 QString tablePath() {
-    return inFolder(QStandardPaths::GenericDataLocation, QStringLiteral("table.ini"));
+    return inFolder("XDG_DATA_HOME", QStringLiteral("/.local/share"), QStringLiteral("table.ini"));
 }
 
 Text SettingsFile::readText(TextView section, TextView key) {
@@ -41,10 +43,20 @@ Text TableFile::read(TextView name) {
     return toText(file_.read(qs(kSection), qs(name)));
 }
 
-void TableFile::write(TextView name, TextView value) {
-    if (!file_.write(qs(kSection), qs(name), qs(value))) {
-        throw scoreWriteFailed(name);
+void TableFile::write(const std::vector<StoredValue>& values) {
+    if (values.empty()) return;
+    QList<std::pair<QString, QString>> entries;
+    for (const StoredValue& v : values) {
+        // A line break cannot be kept in the file: that value is the one refused.
+        if (v.value.find_first_of(u"\r\n") != Text::npos) throw scoreWriteFailed(v.name);
+        entries.append({qs(v.name), qs(v.value)});
     }
+    // One replace of the whole file: it fails, if at all, before the first value.
+    if (!file_.write(qs(kSection), entries)) throw scoreWriteFailed(values.front().name);
+}
+
+void TableFile::exclusive(const std::function<void()>& work) {
+    file_.exclusive(work);
 }
 
 }  // namespace pendlik

@@ -33,8 +33,11 @@ public:
     static constexpr char16_t kSection[] = u"pendlik";
     explicit TableFile(const QString& path) : file_(path) {}
     Text read(TextView name) override;
-    // Throws "Failed to set data for '<name>'".
-    void write(TextView name, TextView value) override;
+    // All the values in one replace of the file; throws "Failed to set data
+    // for '<name>'" with the first value's name, the file left as it was.
+    void write(const std::vector<StoredValue>& values) override;
+    // Under the lock beside the file, which every copy's writes take too.
+    void exclusive(const std::function<void()>& work) override;
 
 private:
     KeyFile file_;

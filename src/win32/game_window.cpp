@@ -4,10 +4,8 @@
 
 #include <windowsx.h>
 
-#include <algorithm>
-#include <climits>
-
 #include "core/forms.h"
+#include "core/paint.h"
 #include "win32/app.h"
 #include "win32/help_window.h"
 #include "win32/ids.h"
@@ -19,13 +17,9 @@ namespace pendlik {
 
 namespace {
 
-// Keeps pixel arithmetic in range whatever cell size was stored.
-int clampToInt(std::int64_t v) {
-    return static_cast<int>(std::clamp<std::int64_t>(v, INT_MIN / 4, INT_MAX / 4));
-}
-
 RECT toRect(const Rect& r) {
-    return {clampToInt(r.left), clampToInt(r.top), clampToInt(r.right), clampToInt(r.bottom)};
+    return {clampToInt(r.left, kPixelBounds), clampToInt(r.top, kPixelBounds),
+            clampToInt(r.right, kPixelBounds), clampToInt(r.bottom, kPixelBounds)};
 }
 
 Rect fromRect(const RECT& r) {
@@ -68,12 +62,7 @@ GameWindow::GameWindow(std::unique_ptr<SettingsStore> settings, std::unique_ptr<
     : ui::Form(gameOptions()),
       runnerTimer_(hwnd(), ids::kRunnerTimer, kFirstIntervalPerStep, /*precise=*/true),
       countdownTimer_(hwnd(), ids::kCountdownTimer, kCountdownMs),
-      session_(runnerTimer_, countdownTimer_, *this, std::move(settings), std::move(scores)),
-      white_(RGB(255, 255, 255)),
-      black_(RGB(0, 0, 0)),
-      red_(RGB(255, 0, 0)),
-      blue_(RGB(0, 0, 255)),
-      green_(RGB(0, 255, 0)) {
+      session_(runnerTimer_, countdownTimer_, *this, std::move(settings), std::move(scores)) {
     for (const MenuItem& item : menuItems(session_.game())) {
         if (item.separator) {
             AppendMenuW(menu_, MF_SEPARATOR, 0, nullptr);
@@ -115,50 +104,47 @@ LRESULT GameWindow::onMessage(UINT msg, WPARAM wp, LPARAM lp) {
             return 0;
         case WM_LBUTTONDOWN:
         case WM_LBUTTONDBLCLK:
-            onButtonDown(GET_X_LPARAM(lp), GET_Y_LPARAM(lp), true);
+            onPointer(PointerButton::Left, true, lp);
             return 0;
         case WM_RBUTTONDOWN:
         case WM_RBUTTONDBLCLK:
+            onPointer(PointerButton::Right, true, lp);
+            return 0;
         case WM_MBUTTONDOWN:
         case WM_MBUTTONDBLCLK:
-            onButtonDown(GET_X_LPARAM(lp), GET_Y_LPARAM(lp), false);
-            return 0;
-        case WM_MOUSEMOVE:
-            onMouseMove();
+            onPointer(PointerButton::Middle, true, lp);
             return 0;
         case WM_LBUTTONUP:
-            onButtonUp(true, GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
+            onPointer(PointerButton::Left, false, lp);
             return 0;
         case WM_RBUTTONUP:
-            onButtonUp(false, 0, 0);
-            break;  // DefWindowProc sends WM_CONTEXTMENU
+            onPointer(PointerButton::Right, false, lp);
+            return 0;
         case WM_MBUTTONUP:
-            onButtonUp(false, 0, 0);
+            onPointer(PointerButton::Middle, false, lp);
+            return 0;
+        case WM_MOUSEMOVE:
+            if (session_.pointerHeld()) {
+                POINT p;
+                if (GetCursorPos(&p)) session_.pointerMove({p.x, p.y});
+            }
             return 0;
         case WM_CAPTURECHANGED:
-            session_.endDrag();
-            helpPressed_ = false;
+            if (!releasingCapture_) session_.pointerLost();
             return 0;
-        case WM_CONTEXTMENU: {
-            int x = GET_X_LPARAM(lp);
-            int y = GET_Y_LPARAM(lp);
-            if (lp == -1) {
-                RECT r;
-                GetWindowRect(hwnd(), &r);
-                x = r.left;
-                y = r.bottom;
-            }
-            showContextMenu(x, y);
+        case WM_CONTEXTMENU:
+            // The mouse's menu opens on the right button's release; this is
+            // the keyboard's.
+            if (lp == -1) session_.menuKey();
             return 0;
-        }
         case WM_SETCURSOR:
             if (LOWORD(lp) == HTCLIENT) {
                 POINT p;
                 GetCursorPos(&p);
                 ScreenToClient(hwnd(), &p);
-                const Spot spot = session_.layout().spotAt(p.x, p.y, session_.state());
-                const bool move = spot == Spot::Strip || spot == Spot::Frame;
-                SetCursor(LoadCursorW(nullptr, move ? IDC_SIZEALL : IDC_ARROW));
+                const PointerShape shape = session_.pointerShape({p.x, p.y});
+                SetCursor(
+                    LoadCursorW(nullptr, shape == PointerShape::Move ? IDC_SIZEALL : IDC_ARROW));
                 return TRUE;
             }
             break;
@@ -185,13 +171,49 @@ LRESULT GameWindow::onMessage(UINT msg, WPARAM wp, LPARAM lp) {
             if (wp) session_.close();
             return 0;
         case WM_DESTROY:
-            runnerTimer_.stop();
-            countdownTimer_.stop();
             PostQuitMessage(0);
             return 0;
     }
     return ui::Form::onMessage(msg, wp, lp);
 }
+
+namespace {
+
+// The game's inks with GDI brushes, on a device context whose (0, 0) is the
+// window's `origin`; the button's in the system's colours.
+class DcCanvas : public Canvas {
+public:
+    DcCanvas(HDC dc, POINT origin, HFONT font) : dc_(dc), origin_(origin), font_(font) {}
+    void fill(const Rect& rect, Ink ink) override {
+        const RECT r = toRect(rect.offset(-origin_.x, -origin_.y));
+        if (ink == Ink::ButtonFace) {
+            FillRect(dc_, &r, GetSysColorBrush(COLOR_BTNFACE));
+            return;
+        }
+        // The DC brush takes any colour without a brush to make and delete.
+        const Rgb c = rgb(ink);
+        SetDCBrushColor(dc_, RGB(c.red, c.green, c.blue));
+        FillRect(dc_, &r, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
+    }
+    void caption(const Rect& rect, TextView text, Ink ink) override {
+        const Rgb c = rgb(ink);
+        SetBkMode(dc_, TRANSPARENT);
+        SetTextColor(
+            dc_, ink == Ink::ButtonText ? GetSysColor(COLOR_BTNTEXT) : RGB(c.red, c.green, c.blue));
+        const HGDIOBJ oldFont = SelectObject(dc_, font_);
+        RECT r = toRect(rect.offset(-origin_.x, -origin_.y));
+        DrawTextW(dc_, reinterpret_cast<const wchar_t*>(text.data()), static_cast<int>(text.size()),
+                  &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+        SelectObject(dc_, oldFont);
+    }
+
+private:
+    HDC dc_;
+    POINT origin_;
+    HFONT font_;
+};
+
+}  // namespace
 
 void GameWindow::paint(HDC dc, const RECT& area) {
     RECT client;
@@ -205,38 +227,10 @@ void GameWindow::paint(HDC dc, const RECT& area) {
     HDC b = back_.get(dc, w, h);
     HDC target = b ? b : dc;  // straight to the screen if no buffer can be had
     const POINT origin{b ? todo.left : 0, b ? todo.top : 0};
-    const Rect visible = fromRect(todo);
-    auto fill = [&](const Rect& r, HBRUSH brush) {
-        const Rect part = r.intersect(visible);
-        if (part.empty()) return;
-        const RECT rc = toRect(part.offset(-origin.x, -origin.y));
-        FillRect(target, &rc, brush);
-    };
-    const Layout layout = session_.layout();
-    const GameState& s = session_.state();
-    // The frame, then the strip inside it.
-    fill(fromRect(client), black_);
-    fill(layout.strip(), s.strip == StripColour::White ? white_ : black_);
-    // The squares; the runner over the red ones.
-    fill(layout.square(s.redB).intersect(layout.strip()), red_);
-    fill(layout.square(s.redA).intersect(layout.strip()), red_);
-    fill(layout.square(s.runner).intersect(layout.strip()),
-         s.runnerColour == RunnerColour::Green ? green_ : blue_);
-    // The "?" button, the same size at every scale, inside the strip: a
-    // strip with no width (cell size 0) has no button.
-    const Rect help = layout.helpButton();
-    if (!help.empty() && !help.intersect(visible).empty()) {
-        fill(help, GetSysColorBrush(COLOR_BTNFACE));
-        SetBkMode(target, TRANSPARENT);
-        SetTextColor(target, GetSysColor(COLOR_BTNTEXT));
-        const HGDIOBJ oldFont = SelectObject(target, ui::App::font(dpi()));
-        RECT text = toRect(help.offset(-origin.x, -origin.y));
-        DrawTextW(target, reinterpret_cast<const wchar_t*>(forms::kHelpButtonCaption), 1, &text,
-                  DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-        SelectObject(target, oldFont);
-    }
+    DcCanvas canvas(target, origin, ui::App::font(dpi()));
+    paintGameWindow(canvas, session_.layout(), session_.state(), fromRect(todo));
     if (b) BitBlt(dc, todo.left, todo.top, w, h, b, 0, 0, SRCCOPY);
-    painted_ = s;
+    painted_ = session_.state();
 }
 
 void GameWindow::repaint() {
@@ -253,13 +247,15 @@ void GameWindow::repaint() {
 
 void GameWindow::resize(const Layout& layout) {
     if (!hwnd()) return;
-    SetWindowPos(hwnd(), nullptr, 0, 0, clampToInt(layout.width()), clampToInt(layout.height()),
+    SetWindowPos(hwnd(), nullptr, 0, 0, clampToInt(layout.width(), kPixelBounds),
+                 clampToInt(layout.height(), kPixelBounds),
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     painted_.reset();
 }
 
 void GameWindow::moveTo(Point place) {
-    SetWindowPos(hwnd(), nullptr, clampToInt(place.x), clampToInt(place.y), 0, 0,
+    SetWindowPos(hwnd(), nullptr, clampToInt(place.x, kPixelBounds),
+                 clampToInt(place.y, kPixelBounds), 0, 0,
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
@@ -292,43 +288,40 @@ bool GameWindow::onAnyMonitor(const Rect& rect) {
     return MonitorFromRect(&r, MONITOR_DEFAULTTONULL) != nullptr;
 }
 
-void GameWindow::onButtonDown(int x, int y, bool left) {
-    if (left && session_.layout().spotAt(x, y, session_.state()) == Spot::HelpButton) {
-        helpPressed_ = true;
-        SetCapture(hwnd());
+std::int64_t GameWindow::largestShownPart() {
+    // Under Wine, the X11 driver shows at most 32767 pixels of a window each way.
+    static const bool wine =
+        GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+    return wine ? 32767 : SessionHost::largestShownPart();
+}
+
+void GameWindow::onPointer(PointerButton button, bool down, LPARAM lp) {
+    const Point at{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+    if (down) {
+        session_.pointerPress(button, at);
+        // The capture keeps the moves and the release coming while the
+        // pointer is outside the window.
+        if (session_.pointerHeld() && GetCapture() != hwnd()) SetCapture(hwnd());
         return;
     }
-    // Only the white strip itself moves the window; the capture keeps the
-    // moves coming while the pointer is outside it.
-    if (session_.beginDrag(x, y)) SetCapture(hwnd());
-}
-
-void GameWindow::onMouseMove() {
-    if (!session_.dragging()) return;
-    POINT p;
-    if (!GetCursorPos(&p)) return;
-    moveTo(session_.dragTo({p.x, p.y}));
-}
-
-void GameWindow::onButtonUp(bool left, int x, int y) {
-    if (left && helpPressed_) {
-        helpPressed_ = false;
+    POINT screen{static_cast<LONG>(at.x), static_cast<LONG>(at.y)};
+    ClientToScreen(hwnd(), &screen);
+    // The capture goes before the release's effect (the help window, the
+    // menu), without ending the press it kept.
+    if (GetCapture() == hwnd()) {
+        releasingCapture_ = true;
         ReleaseCapture();
-        if (session_.layout().spotAt(x, y, session_.state()) == Spot::HelpButton) {
-            session_.helpButton();
-        }
-        return;
+        releasingCapture_ = false;
     }
-    if (!session_.dragging()) return;
-    session_.endDrag();
-    ReleaseCapture();
+    session_.pointerRelease(button, at, {screen.x, screen.y});
 }
 
-void GameWindow::showContextMenu(int x, int y) {
+void GameWindow::showMenu(Point at) {
     ModifyMenuW(menu_, ids::kMenuPause, MF_BYCOMMAND | MF_STRING, ids::kMenuPause,
                 reinterpret_cast<const wchar_t*>(session_.game().pauseCaption()));
     SetForegroundWindow(hwnd());
-    TrackPopupMenu(menu_, TPM_RIGHTBUTTON, x, y, 0, hwnd(), nullptr);
+    TrackPopupMenu(menu_, TPM_RIGHTBUTTON, clampToInt(at.x, kPixelBounds),
+                   clampToInt(at.y, kPixelBounds), 0, hwnd(), nullptr);
 }
 
 void GameWindow::onCommand(int id, int) {

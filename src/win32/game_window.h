@@ -52,6 +52,7 @@ private:
     std::int64_t screenWidth() override;
     std::int64_t screenHeight() override;
     bool onAnyMonitor(const Rect& rect) override;
+    std::int64_t largestShownPart() override;
     int dpi() override { return ui::Form::dpi(); }
     void showMessage(TextView text) override;
     void showError(TextView text) override;
@@ -59,24 +60,22 @@ private:
     void showTable() override;
     bool askScale() override;
     void showHelp() override;
+    void showMenu(Point at) override;
 
     // ActivationSink
     void windowActivated(HWND hwnd) override;
 
     void paint(HDC dc, const RECT& area);
-    void onButtonDown(int x, int y, bool left);
-    void onButtonUp(bool left, int x, int y);
-    void onMouseMove();
-    void showContextMenu(int x, int y);
+    // A button went down or came up at the point packed in lp.
+    void onPointer(PointerButton button, bool down, LPARAM lp);
 
     ui::WinTimer runnerTimer_;
     ui::WinTimer countdownTimer_;
     Session session_;
     OtherWindows others_;
     ui::Menu menu_;
-    bool helpPressed_ = false;
+    bool releasingCapture_ = false;
     ui::BackBuffer back_;
-    ui::Brush white_, black_, red_, blue_, green_;
     // What the screen shows, to repaint only what changed.
     std::optional<GameState> painted_;
 };

@@ -22,11 +22,6 @@ void LinkLabel::setHyperLink(TextView text) {
     SetWindowTextW(hwnd_, ui::wide(props_.caption).c_str());
 }
 
-void LinkLabel::setCaption(TextView text) {
-    props_.caption = Text(text);
-    SetWindowTextW(hwnd_, ui::wide(props_.caption).c_str());
-}
-
 void LinkLabel::setProperties(const LinkLabelProperties& properties) {
     props_ = properties;
     SetWindowTextW(hwnd_, ui::wide(props_.caption).c_str());

@@ -16,7 +16,6 @@ public:
 
     LinkLabelProperties& properties() { return props_; }
     void setHyperLink(TextView text);
-    void setCaption(TextView text);
     void setProperties(const LinkLabelProperties& properties);
     // What a left press does: the shell opens the target.
     void open() const;

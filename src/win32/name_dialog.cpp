@@ -46,14 +46,15 @@ void NameDialog::onCommand(int id, int code) {
 }
 
 void NameDialog::keepToLimit() {
+    // The caret ends what was typed or pasted.
     const Text text = ui::narrow(textOf(edit_));
-    const Text kept = limitName(text);
-    if (kept.size() == text.size()) return;
     DWORD caret = 0;
-    SendMessageW(edit_, EM_GETSEL, reinterpret_cast<WPARAM>(&caret), 0);
-    SetWindowTextW(edit_, ui::wide(kept).c_str());
-    const DWORD at = std::min<DWORD>(caret, static_cast<DWORD>(kept.size()));
-    SendMessageW(edit_, EM_SETSEL, at, at);
+    SendMessageW(edit_, EM_GETSEL, 0, reinterpret_cast<LPARAM>(&caret));
+    const FieldText kept = keepWithinLimit(text, caret, std::size_t{kNameLength});
+    if (kept.text.size() == text.size()) return;
+    SetWindowTextW(edit_, ui::wide(kept.text).c_str());
+    const auto at = static_cast<WPARAM>(kept.cursor);
+    SendMessageW(edit_, EM_SETSEL, at, static_cast<LPARAM>(at));
     MessageBeep(0);
 }
 

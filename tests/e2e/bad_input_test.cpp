@@ -1,5 +1,7 @@
 // End-to-end tests of bad input in the two stores: settings files the game cannot make sense of
 // or cannot write, and registry values of the wrong type, size or form.
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "fixture.h"
@@ -133,6 +135,33 @@ TEST_F(UnwritableSettingsTest, ConfirmingAndClosingShowTheErrorAndTheProgramStil
     ASSERT_NO_FATAL_FAILURE(pressIn(*box, "Return"));
     EXPECT_TRUE(game_->waitExit(10s)) << "the game still runs after Esc";
 }
+
+// Something other than a file in the settings file's place when the game closes: the place is
+// not written into it, the error names the file, and the thing stays as it was.
+class NotAFileTest : public GameFixture, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(NotAFileTest, EscShowsTheErrorAndLeavesItAsItWas) {
+    ASSERT_NO_FATAL_FAILURE(start(cornerSettings()));
+    const std::filesystem::path path = game_->settingsPath();
+    std::filesystem::remove(path);
+    if (GetParam() == "Pipe") {
+        ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    } else {
+        std::filesystem::create_symlink("/dev/zero", path);
+    }
+    press("Escape");
+    auto box = waitMessageBox();
+    ASSERT_TRUE(box) << "no error for the position at close";
+    EXPECT_EQ(messageText(*box), "Unable to write to " + winePath(path) + ".");
+    ASSERT_NO_FATAL_FAILURE(pressIn(*box, "Return"));
+    EXPECT_TRUE(game_->waitExit(10s)) << "the game still runs after Esc";
+    const auto status = std::filesystem::symlink_status(path);
+    EXPECT_EQ(status.type(), GetParam() == "Pipe" ? std::filesystem::file_type::fifo
+                                                  : std::filesystem::file_type::symlink);
+}
+
+INSTANTIATE_TEST_SUITE_P(Things, NotAFileTest, ::testing::Values("Pipe", "LinkToDevZero"),
+                         [](const auto& info) { return info.param; });
 
 // ---------------------------------------------------------------------------------------------
 // Registry values

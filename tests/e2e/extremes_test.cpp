@@ -38,6 +38,32 @@ TEST_F(ExtremesTest, ACellSizeLargerThanTheScreenStillPaintsWhatCanBeSeen) {
         << "strip " << screen_->pixel(100, 8) << ", runner " << screen_->pixel(100, 200);
 }
 
+// Without a stored place, a window wider or taller than X11's 16-bit sizes is still put where its
+// strip shows, and Esc reaches it.
+TEST_F(ExtremesTest, AHugeWindowWithoutAStoredPlaceShowsItsStripAndEscClosesIt) {
+    for (const std::string lupa : {"5000", "100000"}) {
+        SCOPED_TRACE(lupa);
+        game_ = std::make_unique<GameProcess>("[nastav]\r\nlupa=" + lupa + "\r\n");
+        Window shown = 0;
+        ASSERT_TRUE(
+            waitUntil([&] { return (shown = screen_->windowTitled("Pendlik")) != 0; }, 30s, 50ms))
+            << "the game window was never mapped";
+        // The strip's white, or the runner's blue, fills the middle of the screen.
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                const Rgb middle = screen_->pixel(screen_->width() / 2, screen_->height() / 2);
+                return middle == kWhite || middle == kBlue;
+            },
+            10s))
+            << "the middle of the screen is " << screen_->pixel(512, 384);
+        ASSERT_TRUE(screen_->focus(shown));
+        screen_->key("Escape");
+        EXPECT_TRUE(game_->waitExit(10s)) << "Esc did not close the game";
+        game_.reset();
+        ASSERT_TRUE(waitWindowGone("TForm1", 10s));
+    }
+}
+
 TEST_F(ExtremesTest, APlaceWithOnlyTheFrameOnTheScreenIsCentred) {
     // At cell size 10 the window is 212 wide: at -211 its right frame column alone is on it.
     ASSERT_NO_FATAL_FAILURE(start("[anastav]\r\nleft=-211\r\ntop=100\r\n"));

@@ -191,6 +191,28 @@ TEST_F(GameTest, PAndSpacePauseTheRunnerAndResumeIt) {
     }
 }
 
+// Only plain characters reach the game: Alt+P is the menu's, and neither Alt+Enter nor Ctrl+Enter
+// is judged. A pause would stop the runner, a judged press end the game or start a countdown.
+TEST_F(GameTest, AltAndCtrlKeysNeitherPauseNorJudge) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    auto s = strip();
+    ASSERT_TRUE(waitUntil([&] { return runnerCell(s) > 0; }, 10s)) << "the runner is not moving";
+    ASSERT_TRUE(screen_->focus(xwindow_));
+    screen_->keyWith("Alt_L", "p");
+    screen_->keyWith("Alt_L", "Return");
+    screen_->keyWith("Control_L", "Return");
+    int last = runnerCell(s), steps = 0;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const int now = runnerCell(s);
+            if (now >= 0 && now != last) ++steps, last = now;
+            return steps >= 5;
+        },
+        10s))
+        << "the runner stopped";
+    EXPECT_FALSE(waitMessageBox(500ms)) << "a press was judged";
+}
+
 TEST_F(GameTest, EscEndsTheProgramAndSavesItsPosition) {
     ASSERT_NO_FATAL_FAILURE(start());
     press("Escape");

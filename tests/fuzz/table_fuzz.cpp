@@ -45,8 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                         if (k == n) return v;
                     return Text();
                 }
-                void write(TextView n, TextView v) override {
-                    values.emplace_back(Text(n), Text(v));
+                void write(const std::vector<StoredValue>& batch) override {
+                    for (const StoredValue& v : batch) values.emplace_back(v.name, v.value);
                 }
             } store;
             saveTable(table, store);

@@ -7,8 +7,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTest>
 
 #include "core/help_text.h"
@@ -86,6 +88,34 @@ private slots:
         QCOMPARE(box.title, applicationTitle());
         QCOMPARE(box.text, shown);
         QCOMPARE(box.icon, icon);
+    }
+
+    // A style whose standard buttons carry icons (as some desktops' do) still gives the boxes
+    // one plain OK.
+    void boxesHaveOnePlainOk() {
+        class IconButtons : public QProxyStyle {
+        public:
+            int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                          QStyleHintReturn* data) const override {
+                if (hint == SH_DialogButtonBox_ButtonsHaveIcons) return 1;
+                return QProxyStyle::styleHint(hint, option, widget, data);
+            }
+        };
+        const QString before = QApplication::style()->name();
+        QApplication::setStyle(new IconButtons);
+        for (const bool error : {false, true}) {
+            int buttons = -1;
+            bool plain = false;
+            onNextModal<QMessageBox>([&](QMessageBox* b) {
+                buttons = static_cast<int>(b->buttons().size());
+                plain = b->buttons().size() == 1 && b->buttons().front()->icon().isNull();
+                QTest::keyClick(b, Qt::Key_Return);
+            });
+            error ? errorBox(u"x") : messageBox(u"x");
+            QCOMPARE(buttons, 1);
+            QVERIFY(plain);
+        }
+        QApplication::setStyle(before);
     }
 
     void theScaleFieldTakesOnlyWhatANumberHolds_data() {
@@ -241,6 +271,21 @@ private slots:
         QCOMPARE(dialog.field()->text(), kept);
     }
 
+    // Typed or pasted at the start of a full or nearly full field: what was there stays.
+    void aFullFieldRefusesWhereItIsTyped() {
+        NameDialog dialog(nullptr);
+        QTest::keyClicks(dialog.field(), "ABCDEFGHIJKLM");
+        QTest::keyClick(dialog.field(), Qt::Key_Home);
+        QTest::keyClick(dialog.field(), Qt::Key_Z, Qt::ShiftModifier);
+        QCOMPARE(dialog.field()->text(), QStringLiteral("ABCDEFGHIJKLM"));
+        QCOMPARE(dialog.field()->cursorPosition(), 0);
+        dialog.field()->setText(QStringLiteral("ABCDEFGHIJK"));
+        dialog.field()->home(false);
+        QGuiApplication::clipboard()->setText(QStringLiteral("xyz"));
+        dialog.field()->paste();
+        QCOMPARE(dialog.field()->text(), QStringLiteral("xyABCDEFGHIJK"));
+    }
+
     void theNameDialogKeepsTheNameAndClosesOnlyByOkOrItsBox() {
         NameDialog dialog(nullptr);
         onNextModal<NameDialog>([](NameDialog* d) {
@@ -282,7 +327,7 @@ private slots:
     }
 
     void theHelpWindowShowsTheTextAndItsLinks() {
-        HelpWindow help(nullptr);
+        HelpWindow help;
         help.open();
         QVERIFY(help.isVisible());
         QCOMPARE(help.windowTitle(), QStringLiteral("Nápověda Pendlik 1.0"));

@@ -143,6 +143,37 @@ TEST_F(NativeGame, PlaysPausesAndRemembersItsPlace) {
     EXPECT_NE(settings.find("[anastav]\nleft=20\ntop=20\n"), std::string::npos) << settings;
 }
 
+// Only plain characters reach the game: Alt+P is the menu's, and neither Alt+Enter nor Ctrl+Enter
+// is judged. A pause would stop the runner, a judged press end the game or start a countdown.
+TEST_F(NativeGame, AltAndCtrlKeysNeitherPauseNorJudge) {
+    start();
+    ASSERT_TRUE(waitUntil([&] { return runnerCell() > 0; }, 10s)) << "the runner is not moving";
+    screen_->keyWith("Alt_L", "p");
+    screen_->keyWith("Alt_L", "Return");
+    screen_->keyWith("Control_L", "Return");
+    int last = runnerCell(), steps = 0;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const int now = runnerCell();
+            if (now >= 0 && now != last) ++steps, last = now;
+            return steps >= 5;
+        },
+        10s))
+        << "the runner stopped";
+    EXPECT_EQ(screen_->windowTitled("Pendlik", game_), 0u) << "a press was judged";
+}
+
+// X11 cannot place or show a window 105002 pixels wide: the stored cell size reads as the default.
+TEST_F(NativeGame, ACellSizeTooLargeForX11StartsAtTheDefault) {
+    std::ofstream(settingsPath()) << "[nastav]\nlupa=5000\n[anastav]\nleft=20\ntop=20\n";
+    start();  // the window of the default size, at the stored place
+    EXPECT_TRUE(waitStrip(kWhite)) << "the strip is not white once shown";
+    screen_->key("Escape");
+    ASSERT_TRUE(exited(10s));
+    EXPECT_NE(readFile(settingsPath()).find("lupa=5000"), std::string::npos)
+        << "the stored cell size stays for the player to change";
+}
+
 TEST_F(NativeGame, AHitAndAMissPutTheNameInTheTable) {
     start();
     ASSERT_TRUE(waitUntil([&] { return runnerCell() == 10; }, 15s));

@@ -198,6 +198,18 @@ private slots:
         QVERIFY(!session.state().paused);
         QTest::keyClick(&window, Qt::Key_A);  // other keys do nothing
         QVERIFY(session.game().runnerTimer().running());
+        // Only plain characters reach the game: Alt's keys are the menu's, and Ctrl+Enter is
+        // no Enter. On the target, Enter would score.
+        while (session.state().runner != session.state().redA) session.runnerTick();
+        QTest::keyClick(&window, Qt::Key_P, Qt::AltModifier);
+        QTest::keyClick(&window, Qt::Key_Return, Qt::AltModifier);
+        QTest::keyClick(&window, Qt::Key_Return, Qt::ControlModifier);
+        QTest::keyClick(&window, Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier);
+        QVERIFY(!session.state().paused);
+        QCOMPARE(session.state().score, 0);
+        QVERIFY(session.game().runnerTimer().running());
+        QTest::keyClick(&window, Qt::Key_Return);
+        QCOMPARE(session.state().score, 1);
 
         // Esc closes: the place is written and the program ends.
         window.move(33, 44);
@@ -292,7 +304,7 @@ private slots:
         });
         QContextMenuEvent keyboard(QContextMenuEvent::Keyboard, QPoint(0, 0), QPoint(100, 100));
         QApplication::sendEvent(&window, &keyboard);
-        QCOMPARE(openedAt, QPoint(100, 127));
+        QCOMPARE(openedAt, QPoint(101, 126));  // the strip's bottom left
     }
 
     void theQuestionMarkOpensHelpOnRelease() {
@@ -305,6 +317,10 @@ private slots:
         QVERIFY(!program->helpWindow().isVisible());
         QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(4, 4));
         QVERIFY(program->helpWindow().isVisible());
+        // A window of its own, which the strip may cover: no parent, not transient for the strip.
+        QVERIFY(!program->helpWindow().parentWidget());
+        QVERIFY(program->helpWindow().isWindow());
+        QVERIFY(!program->helpWindow().windowHandle()->transientParent());
     }
 
     // The platform's reports, in the order Qt gives them (the program's state

@@ -1,6 +1,14 @@
 // The key files under a temporary XDG home: what an entry reads as, what a
 // write keeps, where the files go and how a refused write is reported.
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QLockFile>
 #include <QTest>
+#include <functional>
 
 #include "core/error.h"
 #include "registry.h"
@@ -54,6 +62,11 @@ private slots:
         qunsetenv("XDG_DATA_HOME");
         QCOMPARE(settingsPath(), QDir::homePath() + "/.config/pendlik/Pendlik.dat");
         QCOMPARE(tablePath(), QDir::homePath() + "/.local/share/pendlik/table.ini");
+        // A relative folder would depend on where the program was started: ignored.
+        qputenv("XDG_CONFIG_HOME", "rel/config");
+        qputenv("XDG_DATA_HOME", "rel/data");
+        QCOMPARE(settingsPath(), QDir::homePath() + "/.config/pendlik/Pendlik.dat");
+        QCOMPARE(tablePath(), QDir::homePath() + "/.local/share/pendlik/table.ini");
     }
 
     void writesMakeFoldersAndKeepEveryOtherLine() {
@@ -84,8 +97,7 @@ private slots:
         QFETCH(QString, value);
         TempHome home;
         TableFile table(tablePath());
-        table.write(u"n1", toText(value));
-        table.write(u"b1", u"488");
+        table.write({{u"n1", toText(value)}, {u"b1", u"488"}});
         QCOMPARE(qs(table.read(u"n1")), value);
         QCOMPARE(qs(table.read(u"b1")), QStringLiteral("488"));
         QCOMPARE(qs(table.read(u"n2")), QString());  // absent: the empty text
@@ -132,7 +144,7 @@ private slots:
             QCOMPARE(qs(e.text()), "Unable to write to " + settingsPath());
         }
         try {
-            TableFile(tablePath()).write(u"n1", u"x");
+            TableFile(tablePath()).write({{u"n1", u"x"}, {u"b1", u"473"}});
             QFAIL("the table write was not refused");
         } catch (const Error& e) {
             QCOMPARE(qs(e.text()), QStringLiteral("Failed to set data for 'n1'"));
@@ -147,6 +159,213 @@ private slots:
     }
 };
 
+// The two stores' writes, each as the program makes them, with its exact error.
+struct StoreWrite {
+    QString file;                 // under the home
+    std::function<void()> write;  // throws the store's Error
+    QString error;
+};
+
+QList<StoreWrite> storeWrites(const TempHome& home) {
+    return {
+        {home.path(QStringLiteral("config/pendlik/Pendlik.dat")),
+         [] { SettingsFile(settingsPath()).writeInt(u"anastav", u"left", 123456); },
+         "Unable to write to " + settingsPath()},
+        {home.path(QStringLiteral("data/pendlik/table.ini")),
+         [] {
+             TableFile store(tablePath());
+             Table t;
+             t.insert(u"Eva", 15);
+             saveTable(t, store);
+         },
+         QStringLiteral("Failed to set data for 'n1'")},
+    };
+}
+
+QString refusal(const std::function<void()>& write) {
+    try {
+        write();
+    } catch (const Error& e) {
+        return qs(e.text());
+    }
+    return QStringLiteral("(not refused)");
+}
+
+QStringList filesIn(const QString& file) {
+    return QFileInfo(file).absoluteDir().entryList(QDir::Files | QDir::Hidden | QDir::System);
+}
+
+// Files written meanwhile end at that many bytes, as on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        handler_ = signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small = saved_;
+        small.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &small);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        signal(SIGXFSZ, handler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    struct rlimit saved_ {};
+    sighandler_t handler_ = SIG_DFL;
+};
+
+class StoreSafetyTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // A disk that fills up mid-write: the file-size limit cuts the new file's
+    // bytes short, as a full disk does.
+    void aWriteCutShortKeepsTheOldFileWholeAndSaysSo() {
+        TempHome home;
+        for (const StoreWrite& w : storeWrites(home)) {
+            const QByteArray old = "; kept\n[pendlik]\n" + QByteArray(300, ';') + "\nn1=xOxlxd\n";
+            QDir().mkpath(QFileInfo(w.file).absolutePath());
+            {
+                QFile file(w.file);
+                QVERIFY(file.open(QIODevice::WriteOnly));
+                file.write(old);
+            }
+            const QStringList before = filesIn(w.file);
+            QString error;
+            {
+                const FileSizeLimit limit(100);
+                error = refusal(w.write);
+            }
+            QCOMPARE(error, w.error);
+            QCOMPARE(TempHome::read(w.file), old);
+            QCOMPARE(filesIn(w.file), before);  // no copy left behind
+        }
+    }
+
+    void onlyARegularFileIsReadAndAnythingElseIsNotReplaced() {
+        TempHome home;
+        for (const StoreWrite& w : storeWrites(home)) {
+            QDir().mkpath(QFileInfo(w.file).absolutePath());
+            for (const char* kind : {"pipe", "device", "folder"}) {
+                QFile::remove(w.file);
+                QDir(w.file).removeRecursively();
+                if (kind == QByteArrayView("pipe")) {
+                    QCOMPARE(mkfifo(QFile::encodeName(w.file).constData(), 0600), 0);
+                } else if (kind == QByteArrayView("device")) {
+                    QVERIFY(QFile::link(QStringLiteral("/dev/zero"), w.file));
+                } else {
+                    QVERIFY(QDir().mkpath(w.file));
+                }
+                // Reading neither waits for a writer nor eats the device.
+                QCOMPARE(SettingsFile(w.file).readInt(u"nastav", u"lupa", 10), 10);
+                Table t;
+                QVERIFY(!loadTable(t, *std::make_unique<TableFile>(w.file)));
+                QCOMPARE(qs(t.row(1).name), QStringLiteral("Někdo"));
+                QCOMPARE(refusal(w.write), w.error);
+                QVERIFY2(!QFileInfo(w.file).isFile(), kind);
+            }
+        }
+    }
+
+    void aFileTooLargeIsReadByItsStartAndNeverCut() {
+        TempHome home;
+        const QByteArray big = "[nastav]\nlupa=12\n" + QByteArray(KeyFile::kMaxBytes, ';');
+        home.put(QStringLiteral("config/pendlik/Pendlik.dat"), big);
+        SettingsFile settings(settingsPath());
+        QCOMPARE(settings.readInt(u"nastav", u"lupa", 10), 12);
+        QCOMPARE(refusal([&] { settings.writeInt(u"nastav", u"lupa", 3); }),
+                 "Unable to write to " + settingsPath());
+        QCOMPARE(QFileInfo(settingsPath()).size(), big.size());
+    }
+
+    void linesTheWriteDoesNotTouchKeepTheirBytes() {
+        TempHome home;
+        const QByteArray odd = "; caf\xe9 \xff\xfe\n[nastav]\nlupa=3\nname=\xc3\n";
+        home.put(QStringLiteral("config/pendlik/Pendlik.dat"), odd);
+        SettingsFile(settingsPath()).writeInt(u"nastav", u"lupa", 7);
+        QCOMPARE(TempHome::read(settingsPath()),
+                 QByteArray("; caf\xe9 \xff\xfe\n[nastav]\nlupa=7\nname=\xc3\n"));
+    }
+
+    void copiesLeftByAKilledSaveAreCleared() {
+        TempHome home;
+        for (const char* name : {"table.ini.Ab3dE9", "table.ini.000000", "table.ini.keep",
+                                 "table.ini.lock2", "other.ini.Ab3dE9"}) {
+            home.put(QStringLiteral("data/pendlik/") + name, "n1=junk\n");
+        }
+        TableFile store(tablePath());
+        saveTable(Table(), store);
+        QCOMPARE(filesIn(tablePath()), (QStringList{"other.ini.Ab3dE9", "table.ini",
+                                                    "table.ini.keep", "table.ini.lock2"}));
+    }
+
+    void theMergeHoldsTheLockEveryCopyTakes() {
+        TempHome home;
+        TableFile store(tablePath());
+        saveTable(Table(), store);
+        bool heldInside = false;
+        store.exclusive([&] {
+            QLockFile other(tablePath() + QStringLiteral(".lock"));
+            heldInside = !other.tryLock(0) && other.error() == QLockFile::LockFailedError;
+        });
+        QVERIFY(heldInside);
+        QLockFile after(tablePath() + QStringLiteral(".lock"));
+        QVERIFY(after.tryLock(0));  // let go at the end
+    }
+
+    // Copies of the program saving at the same instant, each reading, merging
+    // and writing as the session does: every score that belongs in the top ten
+    // is there at the end.
+    void copiesSavingAtOnceLoseNoRow() {
+        TempHome home;
+        constexpr int kCopies = 3;
+        constexpr int kSaves = 25;
+        int go[2];
+        QCOMPARE(pipe(go), 0);
+        std::vector<pid_t> copies;
+        for (int c = 0; c < kCopies; ++c) {
+            const pid_t pid = fork();
+            QVERIFY(pid >= 0);
+            if (pid == 0) {
+                ::close(go[1]);
+                char byte;
+                (void)!::read(go[0], &byte, 1);  // all start together
+                TableFile store(tablePath());
+                for (int i = 0; i < kSaves; ++i) {
+                    const int score = 1 + i * kCopies + c;
+                    store.exclusive([&] {
+                        Table t;
+                        loadTable(t, store);
+                        t.insert(toText(QStringLiteral("c%1").arg(score)), score);
+                        saveTable(t, store);
+                    });
+                }
+                _exit(0);
+            }
+            copies.push_back(pid);
+        }
+        ::close(go[0]);
+        ::close(go[1]);  // the end of the pipe lets every copy go
+        for (const pid_t pid : copies) {
+            int status = 0;
+            QCOMPARE(waitpid(pid, &status, 0), pid);
+            QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        }
+        TableFile store(tablePath());
+        Table t;
+        QVERIFY(!loadTable(t, store));
+        const int best = kCopies * kSaves;
+        for (int k = 1; k <= kRows; ++k) {
+            QCOMPARE(qs(t.row(k).score), QString::number(best + 1 - k));
+            QCOMPARE(qs(t.row(k).name), QStringLiteral("c%1").arg(best + 1 - k));
+        }
+    }
+};
+
+static Register<StoreSafetyTest> safety("store-safety");
 static Register<StoresTest> registered("stores");
 
 }  // namespace pendlik::test

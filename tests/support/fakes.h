@@ -173,24 +173,45 @@ struct GameRig {
     }
 };
 
-// Text values by name; fails at one chosen value name, reading or writing.
+// Text values by name; fails at one chosen value name, reading or writing. A
+// write that fails writes none of its values, as the real stores do. Each
+// read and write is logged with whether it ran inside exclusive().
 class FakeScoreStore : public ScoreStore {
 public:
     std::map<Text, Text> values;
     std::vector<Text> reads;
     std::vector<Text> writes;
     std::optional<Text> failAt;
+    // "read", "write", "lock" and "unlock", in order, for the merges' tests.
+    std::vector<std::string> log;
+    // Runs as exclusive() starts, before the store is taken: another copy's save.
+    std::function<void()> beforeLock;
 
     Text read(TextView name) override {
         reads.emplace_back(name);
+        log.emplace_back("read");
         if (failAt == name) throw Error(format(u"Invalid data type for '%s'", name));
         const auto it = values.find(Text(name));
         return it == values.end() ? Text() : it->second;
     }
-    void write(TextView name, TextView value) override {
-        if (failAt == name) throw scoreWriteFailed(name);
-        writes.emplace_back(name);
-        values[Text(name)] = Text(value);
+    void write(const std::vector<StoredValue>& batch) override {
+        for (const StoredValue& v : batch) {
+            if (failAt == v.name) throw scoreWriteFailed(v.name);
+        }
+        log.emplace_back("write");
+        for (const StoredValue& v : batch) {
+            writes.push_back(v.name);
+            values[v.name] = v.value;
+        }
+    }
+    void exclusive(const std::function<void()>& work) override {
+        if (beforeLock) std::exchange(beforeLock, nullptr)();
+        log.emplace_back("lock");
+        struct Unlock {
+            std::vector<std::string>& log;
+            ~Unlock() { log.emplace_back("unlock"); }
+        } unlock{log};
+        work();
     }
 };
 
@@ -228,6 +249,8 @@ public:
     int ends = 0;
     Rect monitor{0, 0, 1024, 768};
     int dotsPerInch = Layout::kDesignDpi;
+    std::int64_t largest = INT32_MAX;
+    std::int64_t largestShown = INT32_MAX;
     Text name = u"Eva";
     bool settingsOk = true;
     std::function<void()> whileModal;
@@ -250,6 +273,8 @@ public:
     std::int64_t screenWidth() override { return monitor.width(); }
     std::int64_t screenHeight() override { return monitor.height(); }
     int dpi() override { return dotsPerInch; }
+    std::int64_t largestWindow() override { return largest; }
+    std::int64_t largestShownPart() override { return largestShown; }
     bool onAnyMonitor(const Rect& rect) override { return !rect.intersect(monitor).empty(); }
     void showMessage(TextView) override { modal("message"); }
     void showError(TextView text) override {
@@ -266,6 +291,11 @@ public:
         return settingsOk;
     }
     void showHelp() override { calls.push_back("help"); }
+    void showMenu(Point place) override {
+        calls.push_back("menu");
+        menuAt = place;
+    }
+    Point menuAt{-1, -1};
 
 private:
     void modal(const char* what) {

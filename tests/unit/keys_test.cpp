@@ -301,5 +301,35 @@ TEST(Activation, TheStripTurnsWhiteAgainWhenAModalWindowFails) {
     EXPECT_EQ(rig.game.state().strip, StripColour::White);
 }
 
+// Only plain characters reach the game: a key with Alt is the menu's, and Ctrl+Enter is a line
+// feed, which the game ignores.
+TEST(Keys, OnlyPlainCharactersReachTheGame) {
+    struct Case {
+        const char* what;
+        NamedKey key;
+        char16_t text;
+        bool ctrl, alt;
+        char16_t typed;
+    };
+    for (const Case& c : {
+             Case{"Enter", NamedKey::Enter, u'\r', false, false, kEnter},
+             Case{"Ctrl+Enter", NamedKey::Enter, u'\r', true, false, kLineFeed},
+             Case{"Alt+Enter", NamedKey::Enter, u'\r', false, true, 0},
+             Case{"Esc", NamedKey::Escape, 0x1b, false, false, kEscape},
+             Case{"P", NamedKey::Other, u'p', false, false, u'p'},
+             Case{"Alt+P", NamedKey::Other, u'p', false, true, 0},
+             Case{"Ctrl+P", NamedKey::Other, 0x10, true, false, 0x10},
+             Case{"space", NamedKey::Other, u' ', false, false, u' '},
+             Case{"Shift alone", NamedKey::Other, 0, false, false, 0},
+         }) {
+        EXPECT_EQ(typedCharacter(c.key, c.text, c.ctrl, c.alt), c.typed) << c.what;
+    }
+    GameRig rig;
+    enter(rig, State::Round);
+    rig.game.keyPress(typedCharacter(NamedKey::Enter, u'\r', true, false));
+    EXPECT_EQ(rig.game.score(), 7) << "Ctrl+Enter judges nothing";
+    EXPECT_TRUE(rig.game.runnerTimer().running());
+}
+
 }  // namespace
 }  // namespace pendlik::testing

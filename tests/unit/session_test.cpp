@@ -1,5 +1,5 @@
 // The flows of a run: start-up and placement, the score offer, the settings,
-// the close, activation and dragging; and the layout they rely on.
+// the close, activation and the pointer.
 #include <gtest/gtest.h>
 
 #include "core/error.h"
@@ -7,93 +7,6 @@
 
 namespace pendlik::testing {
 namespace {
-
-// ------------------------------------------------------------------ layout
-
-TEST(Layout, SizesFollowTheCellSize) {
-    struct Case {
-        std::int32_t scale;
-        std::int64_t width, height;
-    };
-    for (const Case& c : {Case{10, 212, 27}, Case{1, 23, 18}, Case{0, 2, 17}, Case{16, 338, 33},
-                          Case{20000, 420002, 20017}}) {
-        EXPECT_EQ(Layout(c.scale).width(), c.width) << c.scale;
-        EXPECT_EQ(Layout(c.scale).height(), c.height) << c.scale;
-        EXPECT_EQ(Layout(c.scale).strip(), (Rect{1, 1, c.width - 1, c.height - 1})) << c.scale;
-    }
-}
-
-// Every size scales with the display's dots per inch, the frame in whole pixels; the squares
-// stay on whole cells of the scaled size.
-TEST(Layout, OtherDotsPerInchScaleEverySize) {
-    struct Case {
-        std::int32_t scale;
-        int dpi;
-        std::int64_t width, height;
-        Rect square13, help;
-    };
-    for (const Case& c : {
-             Case{10, 144, 317, 40, {196, 24, 211, 39}, {1, 1, 15, 24}},
-             Case{1, 144, 44, 27, {27, 24, 29, 26}, {1, 1, 15, 24}},
-             Case{10, 192, 424, 54, {262, 32, 282, 52}, {2, 2, 20, 32}},
-             Case{0, 144, 2, 25, {1, 24, 1, 24}, {}},
-         }) {
-        SCOPED_TRACE("cell size " + std::to_string(c.scale) + " at " + std::to_string(c.dpi));
-        const Layout l(c.scale, c.dpi);
-        EXPECT_EQ(l.width(), c.width);
-        EXPECT_EQ(l.height(), c.height);
-        EXPECT_EQ(l.square(13 * std::int64_t{c.scale}), c.square13);
-        EXPECT_EQ(l.helpButton(), c.help);
-    }
-}
-
-TEST(Layout, TheHelpButtonLiesInsideTheStrip) {
-    EXPECT_EQ(Layout(10).helpButton(), (Rect{1, 1, 10, 16}));
-    EXPECT_TRUE(Layout(0).helpButton().empty()) << "a strip with no width has no button";
-}
-
-TEST(Layout, APointIsOnTheFrameTheButtonASquareOrTheStrip) {
-    GameState s;
-    s.scale = 10;
-    s.redA = 100;
-    s.redB = 100;
-    s.runner = 40;
-    const Layout l(10);
-    struct Case {
-        std::int64_t x, y;
-        Spot spot;
-    };
-    for (const Case& c :
-         {Case{0, 5, Spot::Frame}, Case{211, 5, Spot::Frame}, Case{50, 26, Spot::Frame},
-          Case{1, 1, Spot::HelpButton}, Case{9, 15, Spot::HelpButton}, Case{10, 5, Spot::Strip},
-          Case{101, 16, Spot::Square}, Case{110, 25, Spot::Square}, Case{111, 16, Spot::Strip},
-          Case{45, 20, Spot::Square}, Case{45, 15, Spot::Strip}}) {
-        EXPECT_EQ(l.spotAt(c.x, c.y, s), c.spot) << c.x << "," << c.y;
-    }
-}
-
-TEST(Layout, APaintCoversWhatChangedAndNothingElse) {
-    GameState was;
-    was.scale = 10;
-    was.runner = 40;
-    was.redA = 100;
-    was.redB = 100;
-    const Layout l(10);
-    auto after = [&](auto change) {
-        GameState now = was;
-        change(now);
-        return repaintArea(l, was, now);
-    };
-    EXPECT_TRUE(after([](GameState&) {}).empty()) << "a second repaint of one event";
-    EXPECT_EQ(after([](GameState& s) { s.runner = 50; }), (Rect{41, 16, 61, 26}))
-        << "the runner's old and new cells";
-    EXPECT_EQ(after([](GameState& s) { s.runnerColour = RunnerColour::Green; }),
-              (Rect{41, 16, 51, 26}));
-    EXPECT_EQ(after([](GameState& s) { s.redB = 90; }), (Rect{41, 16, 111, 26}))
-        << "a red square's cells, and the runner it may uncover";
-    EXPECT_EQ(after([](GameState& s) { s.strip = StripColour::Black; }), l.window());
-    EXPECT_EQ(after([](GameState& s) { s.scale = 20; }), l.window());
-}
 
 // ---------------------------------------------------------------- start-up
 
@@ -134,6 +47,48 @@ TEST(Start, CentresAPlaceWhoseStripIsOnNoMonitor) {
         if (c.top) rig.settings->entries[{u"anastav", u"top"}] = c.top;
         rig.session->start();
         EXPECT_EQ(rig.host.at, c.at) << (c.left ? toUtf8(c.left) : "none");
+    }
+}
+
+TEST(Start, ACellSizeWhoseWindowTheHostCannotShowReadsAsTheDefault) {
+    struct Case {
+        const char16_t* stored;
+        std::int64_t largest;
+        std::int32_t scale;
+    };
+    // 21 × 1560 + 2 = 32762 fits X11's 16-bit sizes; 1561 does not.
+    for (const Case& c : {Case{u"5000", 32767, 10}, Case{u"1560", 32767, 1560},
+                          Case{u"1561", 32767, 10}, Case{u"5000", INT32_MAX, 5000}}) {
+        SessionRig rig;
+        rig.host.largest = c.largest;
+        rig.settings->entries[{u"nastav", u"lupa"}] = c.stored;
+        rig.session->start();
+        EXPECT_EQ(rig.session->game().scale(), c.scale) << toUtf8(c.stored) << " " << c.largest;
+        EXPECT_LE(rig.host.width, c.largest);
+    }
+}
+
+TEST(Start, AWindowLargerThanTheSystemShowsIsPlacedWithItsShownPartCentred) {
+    struct Case {
+        const char16_t* scale;
+        const char16_t* left;  // stored, or none
+        Point at;
+    };
+    // 1024 × 768: the shown 32767 pixels centred are at (1024 - 32767) / 2, and so on.
+    for (const Case& c : {Case{u"5000", nullptr, {-15871, (768 - 5017) / 2}},
+                          Case{u"100000", nullptr, {-15871, -15999}},
+                          Case{u"1500", nullptr, {(1024 - 31502) / 2, (768 - 1517) / 2}},
+                          Case{u"20000", u"0", {0, 0}}}) {
+        SessionRig rig;
+        rig.host.largestShown = 32767;
+        rig.settings->entries[{u"nastav", u"lupa"}] = c.scale;
+        if (c.left) {
+            rig.settings->entries[{u"anastav", u"left"}] = c.left;
+            rig.settings->entries[{u"anastav", u"top"}] = c.left;
+        }
+        rig.session->start();
+        EXPECT_EQ(rig.session->game().scale(), parseInt(c.scale).value()) << "kept";
+        EXPECT_EQ(rig.host.at, c.at) << toUtf8(c.scale);
     }
 }
 
@@ -225,6 +180,47 @@ TEST(Offer, AStoreReadBeforeTheOfferDecidesIt) {
         << "no name is asked for a score the stored table does not let in";
 }
 
+TEST(Offer, TheSavesReadMergeAndWriteHappenWithTheStoreHeld) {
+    SessionRig rig;
+    rig.session->start();
+    // Another copy saves at the instant this one confirms the name.
+    rig.host.whileModal = [&] {
+        if (rig.host.calls.back() != "name") return;
+        rig.scores->beforeLock = [&] {
+            Table theirs;
+            theirs.insert(u"Jan", 5);
+            saveTable(theirs, *rig.scores);
+        };
+        rig.scores->log.clear();
+    };
+    ASSERT_TRUE(rig.loseWith(2));
+    std::vector<std::string> held{"write", "lock"};  // theirs, then this copy's whole turn
+    held.insert(held.end(), 2 * kRows, "read");
+    held.insert(held.end(), {"write", "unlock"});
+    EXPECT_EQ(rig.scores->log, held);
+    Table now;
+    loadTable(now, *rig.scores);
+    EXPECT_EQ(now.row(1).name, u"Jan");
+    EXPECT_EQ(now.row(2).name, u"Eva");
+}
+
+TEST(Offer, ARefusedSaveIsShownWithTheStripBlackAndTheStoreKeepsItsRows) {
+    SessionRig rig;
+    Table stored;
+    stored.insert(u"Ota", 1);
+    saveTable(stored, *rig.scores);
+    rig.session->start();
+    const auto before = rig.scores->values;
+    rig.scores->failAt = u"b3";
+    ASSERT_TRUE(rig.loseWith(2));
+    EXPECT_EQ(rig.host.errors, std::vector<Text>{u"Failed to set data for 'b3'"});
+    EXPECT_EQ(rig.host.calls, (std::vector<std::string>{"show", "message", "name", "error"}));
+    EXPECT_EQ(rig.host.stripAtModal.back(), StripColour::Black)
+        << "the strip is dark behind the box";
+    EXPECT_EQ(rig.state().strip, StripColour::White);
+    EXPECT_EQ(rig.scores->values, before);
+}
+
 TEST(Offer, ACloseWhileTheNameIsAskedSavesNothingMore) {
     SessionRig rig;
     rig.session->start();
@@ -281,11 +277,17 @@ TEST(Settings, TheFieldOpensOnTheCellSizeWithinItsBounds) {
 
 // ------------------------------------------------------------------- close
 
-TEST(Close, WritesThePlaceReleasesTheScoresAndEndsOnce) {
+TEST(Close, StopsTheTimersWritesThePlaceReleasesTheScoresAndEndsOnce) {
     SessionRig rig;
     rig.session->start();
+    rig.clock.advance(4 * kCountdownMs);
+    ASSERT_TRUE(rig.runnerTimer.running());
+    rig.session->pointerPress(PointerButton::Left, {200, 10});
     rig.host.at = {123, -4};
     rig.session->close();
+    EXPECT_FALSE(rig.runnerTimer.running());
+    EXPECT_FALSE(rig.countdownTimer.running());
+    EXPECT_FALSE(rig.session->pointerHeld()) << "a drag in hand ends";
     rig.session->close();
     EXPECT_EQ(rig.settings->readText(u"anastav", u"left"), u"123");
     EXPECT_EQ(rig.settings->readText(u"anastav", u"top"), u"-4");
@@ -332,33 +334,123 @@ TEST(Activation, TheStripFollowsWhichWindowIsActiveAndThePrograms) {
     EXPECT_EQ(rig.state().strip, StripColour::White);
 }
 
-// ---------------------------------------------------------------- dragging
+// ---------------------------------------------------------------- the pointer
 
-TEST(Drag, OnlyTheStripStartsOneAndTheGrabbedPointStaysUnderThePointer) {
+// With the squares on cells 13, 0 and 7 at cell size 10: (200, 10) is the strip, (0, 5) the frame,
+// (3, 3) the "?" button, (135, 20) a red square.
+TEST(Pointer, AnyButtonOnTheStripDragsUntilItComesUpTheGrabbedPointStayingUnderThePointer) {
+    for (PointerButton button :
+         {PointerButton::Left, PointerButton::Right, PointerButton::Middle}) {
+        SCOPED_TRACE(static_cast<int>(button));
+        SessionRig rig;
+        rig.session->start();
+        rig.host.at = {0, 0};
+        for (Point elsewhere : {Point{0, 5}, Point{135, 20}}) {
+            rig.session->pointerPress(button, elsewhere);
+            EXPECT_FALSE(rig.session->pointerHeld()) << "the frame and the squares do not drag";
+            rig.session->pointerMove({300, 300});
+            rig.session->pointerRelease(button, elsewhere, {300, 300});
+        }
+        EXPECT_EQ(rig.host.at, (Point{0, 0}));
+        rig.session->pointerPress(button, {200, 10});
+        EXPECT_TRUE(rig.session->dragging());
+        EXPECT_TRUE(rig.session->pointerHeld());
+        rig.session->pointerMove({700, 300});
+        EXPECT_EQ(rig.host.at, (Point{500, 290}));
+        rig.session->pointerRelease(button, {200, 10}, {700, 300});
+        EXPECT_FALSE(rig.session->pointerHeld());
+        rig.session->pointerMove({900, 300});
+        EXPECT_EQ(rig.host.at, (Point{500, 290})) << "no move after the release";
+    }
+}
+
+TEST(Pointer, TheRightButtonsReleaseOpensTheMenuWhereItCameUpAfterTheDrag) {
     SessionRig rig;
-    rig.session->start();  // squares on cells 13, 0 and 7, runner on 0
-    EXPECT_FALSE(rig.session->beginDrag(0, 5)) << "the frame";
-    EXPECT_FALSE(rig.session->beginDrag(3, 3)) << "the \"?\" button";
-    EXPECT_FALSE(rig.session->beginDrag(135, 20)) << "a red square";
+    rig.session->start();
+    rig.host.calls.clear();
+    rig.session->pointerPress(PointerButton::Right, {200, 10});
+    rig.session->pointerMove({650, 310});
+    rig.session->pointerRelease(PointerButton::Right, {200, 10}, {650, 310});
+    EXPECT_EQ(rig.host.calls, (std::vector<std::string>{"menu"}));
+    EXPECT_EQ(rig.host.menuAt, (Point{650, 310}));
     EXPECT_FALSE(rig.session->dragging());
-    ASSERT_TRUE(rig.session->beginDrag(200, 10));
-    EXPECT_EQ(rig.session->dragTo({700, 300}), (Point{500, 290}));
-    rig.session->endDrag();
-    EXPECT_FALSE(rig.session->dragging());
+    // Anywhere on the window: on the "?" button too, which the right button does not press.
+    rig.session->pointerPress(PointerButton::Right, {3, 3});
+    EXPECT_FALSE(rig.session->helpPressed());
+    rig.session->pointerRelease(PointerButton::Right, {3, 3}, {20, 30});
+    EXPECT_EQ(rig.host.menuAt, (Point{20, 30}));
+    rig.session->pointerRelease(PointerButton::Left, {200, 10}, {1, 1});
+    rig.session->pointerRelease(PointerButton::Middle, {200, 10}, {1, 1});
+    EXPECT_EQ(rig.host.calls, (std::vector<std::string>{"menu", "menu"}));
+}
+
+TEST(Pointer, TheHelpButtonOpensTheHelpWhenTheLeftButtonComesUpOnIt) {
+    struct Case {
+        const char* what;
+        Point release;
+        bool lost;  // the pointer was taken away between press and release
+        bool help;
+    };
+    for (const Case& c : {Case{"released on it", {5, 8}, false, true},
+                          Case{"released off it", {50, 8}, false, false},
+                          Case{"the pointer lost meanwhile", {5, 8}, true, false}}) {
+        SessionRig rig;
+        rig.session->start();
+        rig.host.calls.clear();
+        rig.session->pointerPress(PointerButton::Left, {3, 3});
+        EXPECT_TRUE(rig.session->helpPressed()) << c.what;
+        EXPECT_TRUE(rig.session->pointerHeld()) << c.what;
+        EXPECT_FALSE(rig.session->dragging()) << c.what;
+        rig.session->pointerMove({400, 400});
+        if (c.lost) rig.session->pointerLost();
+        rig.session->pointerRelease(PointerButton::Left, c.release, {0, 0});
+        EXPECT_FALSE(rig.session->pointerHeld()) << c.what;
+        EXPECT_EQ(rig.host.calls,
+                  c.help ? std::vector<std::string>{"help"} : std::vector<std::string>{})
+            << c.what;
+    }
+}
+
+TEST(Pointer, TheShapeIsTheMoveArrowsOverStripAndFrameTheArrowOverSquaresAndButton) {
+    SessionRig rig;
+    rig.session->start();
+    struct Case {
+        Point at;
+        PointerShape shape;
+    };
+    for (const Case& c : {Case{{200, 10}, PointerShape::Move}, Case{{0, 5}, PointerShape::Move},
+                          Case{{3, 3}, PointerShape::Arrow}, Case{{135, 20}, PointerShape::Arrow},
+                          Case{{5, 20}, PointerShape::Arrow}}) {
+        EXPECT_EQ(rig.session->pointerShape(c.at), c.shape) << c.at.x << "," << c.at.y;
+    }
+}
+
+TEST(Pointer, TheMenuKeyOpensTheMenuAtTheStripsBottomLeft) {
+    SessionRig rig;
+    rig.session->start();
+    rig.host.at = {100, 200};
+    rig.session->menuKey();
+    EXPECT_EQ(rig.host.menuAt, (Point{101, 226})) << "the strip ends 26 pixels down at size 10";
 }
 
 // A move to a monitor of other dots per inch lays the window out again there; the squares and
 // the "?" button are found where that layout puts them.
-TEST(Drag, AfterAMoveToAnotherDotsPerInchTheNewLayoutHolds) {
+TEST(Pointer, AfterAMoveToAnotherDotsPerInchTheNewLayoutHolds) {
     SessionRig rig;
     rig.session->start();  // squares on cells 13, 0 and 7, runner on 0
     rig.host.dotsPerInch = 144;
     rig.session->dpiChanged();
     EXPECT_EQ(rig.host.width, 317);
     EXPECT_EQ(rig.host.height, 40);
-    EXPECT_FALSE(rig.session->beginDrag(12, 20)) << "the \"?\" button, wider at 144 dpi";
-    EXPECT_FALSE(rig.session->beginDrag(200, 30)) << "the red square on cell 13";
-    EXPECT_TRUE(rig.session->beginDrag(150, 30)) << "the strip between the squares";
+    auto drags = [&](Point at) {
+        rig.session->pointerPress(PointerButton::Middle, at);
+        const bool dragging = rig.session->dragging();
+        rig.session->pointerLost();
+        return dragging;
+    };
+    EXPECT_FALSE(drags({12, 20})) << "the \"?\" button, wider at 144 dpi";
+    EXPECT_FALSE(drags({200, 30})) << "the red square on cell 13";
+    EXPECT_TRUE(drags({150, 30})) << "the strip between the squares";
 }
 
 // ------------------------------------------------------------------ menu

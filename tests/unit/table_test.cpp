@@ -262,27 +262,26 @@ TEST(Store, ALoadWithoutFailuresReportsNone) {
     EXPECT_EQ(loadTable(t, store), std::nullopt);
 }
 
-TEST(Store, AFailedWriteEndsTheSaveThere) {
+TEST(Store, ASaveIsOneWriteAndARefusedOneChangesNothing) {
     FakeScoreStore store;
-    store.values[u"n3"] = u"old";
-    store.values[u"b0"] = u"old";
-    store.failAt = u"n3";
-    try {
-        saveTable(sampleTable(), store);
-        FAIL() << "no error";
-    } catch (const Error& e) {
-        EXPECT_EQ(e.text(), u"Failed to set data for 'n3'");
-    }
-    EXPECT_EQ(store.writes, (std::vector<Text>{u"n1", u"b1", u"n2", u"b2"}));
-    EXPECT_EQ(store.values[u"n3"], u"old");
-    EXPECT_EQ(store.values[u"b0"], u"old");
-}
+    saveTable(sampleTable(), store);
+    EXPECT_EQ(store.log, std::vector<std::string>{"write"}) << "twenty values, one change";
 
-TEST(Store, AFailureAtTheFirstValueWritesNothing) {
-    FakeScoreStore store;
-    store.failAt = u"n1";
-    EXPECT_THROW(saveTable(Table(), store), Error);
-    EXPECT_TRUE(store.values.empty());
+    // The store refuses a value in the middle: rows before it are not written
+    // either, so that no row of the old table is lost to half a save.
+    const auto before = store.values;
+    Table next = sampleTable();
+    next.insert(u"Nový", 1000);
+    for (const char16_t* at : {u"n1", u"n3", u"b0"}) {
+        store.failAt = Text(at);
+        try {
+            saveTable(next, store);
+            FAIL() << "no error";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.text(), u"Failed to set data for '" + Text(at) + u"'");
+        }
+        EXPECT_EQ(store.values, before);
+    }
 }
 
 }  // namespace

@@ -112,5 +112,44 @@ TEST(WithFullStop, AddsAFullStopAfterACharacterCodedAboveIt) {
     }
 }
 
+// A field of 13 characters after a key or a paste: what is over the limit goes from the end of
+// what came in, never half a surrogate pair.
+TEST(FieldLimit, WhatIsOverGoesFromWhereItCameIn) {
+    const Text smile = u"\U0001F600";
+    struct Case {
+        const char* what;
+        Text text;
+        std::size_t cursor;
+        FieldText kept;
+    };
+    for (const Case& c : {
+             Case{"within the limit", u"ABC", 1, {u"ABC", 1}},
+             Case{"Z typed at the start of a full field",
+                  u"ZABCDEFGHIJKLM",
+                  1,
+                  {u"ABCDEFGHIJKLM", 0}},
+             Case{"Z typed at its end", u"ABCDEFGHIJKLMZ", 14, {u"ABCDEFGHIJKLM", 13}},
+             Case{"a paste in the middle keeps what fits",
+                  u"ABXYZCDEFGHIJKL",
+                  5,
+                  {u"ABXCDEFGHIJKL", 3}},
+             Case{"a pair at the end of a paste goes whole",
+                  u"ABCDEFGHIJKLX" + smile,
+                  15,
+                  {u"ABCDEFGHIJKLX", 13}},
+             Case{"a pair that fits stays",
+                  u"ABCDEFGHIJKL" + smile + u"X",
+                  15,
+                  {u"ABCDEFGHIJKL" + smile, 14}},
+             Case{"pairs count as one", Text(13, u'a') + smile, 13, {Text(12, u'a') + smile, 12}},
+             Case{"too much before the cursor: the end goes",
+                  u"AB" + Text(14, u'c'),
+                  1,
+                  {u"B" + Text(12, u'c'), 0}},
+         }) {
+        EXPECT_EQ(keepWithinLimit(c.text, c.cursor, 13), c.kept) << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace pendlik

@@ -44,12 +44,14 @@ public:
         const auto it = log_.values.find(Text(name));
         return it == log_.values.end() ? Text() : it->second;
     }
-    void write(TextView name, TextView value) override {
-        if (name == log_.failingWrite) {
-            throw Error(u"Failed to set data for '" + Text(name) + u"'");
+    void write(const std::vector<StoredValue>& values) override {
+        for (const StoredValue& v : values) {
+            if (v.name == log_.failingWrite) throw scoreWriteFailed(v.name);
         }
-        log_.writes.push_back(Text(name));
-        log_.values[Text(name)] = Text(value);
+        for (const StoredValue& v : values) {
+            log_.writes.push_back(v.name);
+            log_.values[v.name] = v.value;
+        }
     }
 
 private:

@@ -71,7 +71,7 @@ TEST_F(RegistryStoreTest, CreatesAMissingKey) {
     const std::wstring sub = path_ + L"\\inner";
     RegistryStore store(HKEY_CURRENT_USER, sub);
     ASSERT_TRUE(store.open());
-    store.write(u"n1", u"xA");
+    store.write({{u"n1", u"xA"}});
     HKEY inner = nullptr;
     ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, sub.c_str(), 0, KEY_READ, &inner), ERROR_SUCCESS);
     RegCloseKey(inner);
@@ -131,14 +131,14 @@ TEST_F(RegistryStoreTest, ANameWrittenAsEightBitTextReadsBack) {
 
 TEST_F(RegistryStoreTest, WritesAStringValue) {
     RegistryStore store(HKEY_CURRENT_USER, path_);
-    store.write(u"b1", u"488");
-    store.write(u"n1", u"x");
-    store.write(u"n2", u"");
+    store.write({{u"b1", u"488"}});
+    store.write({{u"n1", u"x"}});
+    store.write({{u"n2", u""}});
     EXPECT_EQ(raw(L"b1"), std::make_pair(DWORD{REG_SZ}, std::wstring(L"488")));
     EXPECT_EQ(raw(L"n1"), std::make_pair(DWORD{REG_SZ}, std::wstring(L"x")));
     EXPECT_EQ(raw(L"n2"), std::make_pair(DWORD{REG_SZ}, std::wstring(L"")));
     // Writing again replaces the value.
-    store.write(u"b1", u"473");
+    store.write({{u"b1", u"473"}});
     EXPECT_EQ(raw(L"b1").second, L"473");
 }
 
@@ -147,7 +147,7 @@ TEST_F(RegistryStoreTest, TextOfOtherScriptsRoundTrips) {
     for (const char* utf8 : {"xŽxlxuxťxoxuxčxkxý", "Ελληνικά", "漢字かな", "😀 emoji 🎲"}) {
         SCOPED_TRACE(utf8);
         const Text text = fromUtf8(utf8);
-        store.write(u"n5", text);
+        store.write({{u"n5", text}});
         EXPECT_EQ(store.read(u"n5"), text);
         EXPECT_EQ(raw(L"n5").second, ui::wide(text));
     }
@@ -169,7 +169,7 @@ TEST_F(RegistryStoreTest, ReadsAndWritesFailWithoutAKey) {
     EXPECT_FALSE(store.open());
     EXPECT_EQ(store.read(u"n1"), u"");
     try {
-        store.write(u"n1", u"xA");
+        store.write({{u"n1", u"xA"}});
         FAIL() << "the write was not refused";
     } catch (const Error& e) {
         EXPECT_EQ(e.text(), u"Failed to set data for 'n1'");
@@ -180,7 +180,7 @@ TEST_F(RegistryStoreTest, ReadsAndWritesFailWithoutAKey) {
 // next save makes it again and writes the whole table into it.
 TEST_F(RegistryStoreTest, AKeyDeletedWhileOpenIsMadeAgainByTheNextWrite) {
     RegistryStore store(HKEY_CURRENT_USER, path_);
-    store.write(u"n1", u"xA");
+    store.write({{u"n1", u"xA"}});
     RegCloseKey(key_);
     key_ = nullptr;
     ASSERT_EQ(RegDeleteTreeW(HKEY_CURRENT_USER, path_.c_str()), ERROR_SUCCESS);
@@ -215,7 +215,7 @@ TEST_F(RegistryStoreTest, AKeyDeletedAndNotMadeAgainFailsTheWrite) {
     for (const char16_t* name : {u"n1", u"b1"}) {
         SCOPED_TRACE(ui::wide(name));
         try {
-            store.write(name, u"xA");
+            store.write({{name, u"xA"}});
             ADD_FAILURE() << "the write was not refused";
         } catch (const Error& e) {
             EXPECT_EQ(e.text(), u"Failed to set data for '" + Text(name) + u"'");
@@ -259,15 +259,15 @@ TEST_F(RegistryStoreTest, SavedTableIsStoredCodedAndLoadsBack) {
 TEST_F(RegistryStoreTest, AValueOfAnotherTypeCostsItsRowAlone) {
     {
         RegistryStore store(HKEY_CURRENT_USER, path_);
-        store.write(u"n1", encodeName(u"Eva"));
-        store.write(u"b1", encodeScore(u"15"));
+        store.write({{u"n1", encodeName(u"Eva")}});
+        store.write({{u"b1", encodeScore(u"15")}});
     }
     const DWORD number = 5;
     setRaw(L"n2", REG_DWORD, &number, sizeof number);
     {
         RegistryStore store(HKEY_CURRENT_USER, path_);
-        store.write(u"n3", encodeName(u"Ota"));
-        store.write(u"b3", encodeScore(u"9"));
+        store.write({{u"n3", encodeName(u"Ota")}});
+        store.write({{u"b3", encodeScore(u"9")}});
     }
     Table loaded;
     loaded.row(2) = {u"two", u"2"};
@@ -278,6 +278,142 @@ TEST_F(RegistryStoreTest, AValueOfAnotherTypeCostsItsRowAlone) {
     EXPECT_EQ(loaded.row(2).name, u"two");
     EXPECT_EQ(loaded.row(3).name, u"Ota") << "rows after it are read";
     EXPECT_EQ(loaded.row(3).score, u"9");
+}
+
+Table ranked(std::initializer_list<std::pair<const char16_t*, int>> rows) {
+    Table t;
+    for (const auto& [name, score] : rows) t.insert(name, score);
+    return t;
+}
+
+std::vector<StoredValue> valuesOf(const Table& t) {
+    std::vector<StoredValue> out;
+    for (int k = 1; k <= kRows; ++k) {
+        out.push_back({nameValue(k), encodeName(t.row(k).name)});
+        out.push_back({scoreValue(k), encodeScore(t.row(k).score)});
+    }
+    return out;
+}
+
+// A save killed at each of its steps, as the registry holds it afterwards:
+// the journal written up to a value (and marked complete or not), and the
+// key's values copied from a complete journal up to a value. The next start
+// loads either the old table or the new one, every row whole.
+TEST_F(RegistryStoreTest, ASaveKilledAtAnyStepLeavesTheOldTableOrTheNewWhole) {
+    const Table before = ranked({{u"Eva", 30}, {u"Jan", 20}, {u"Ota", 10}});
+    Table after = before;
+    after.insert(u"Nový", 25);
+    const auto fresh = valuesOf(after);
+    struct Cut {
+        std::size_t journalled;  // values in the journal
+        bool complete;           // the journal's mark
+        std::size_t copied;      // values copied into the key
+    };
+    std::vector<Cut> cuts;
+    for (std::size_t i = 0; i <= fresh.size(); ++i) cuts.push_back({i, false, 0});
+    for (std::size_t i = 0; i <= fresh.size(); ++i) cuts.push_back({fresh.size(), true, i});
+    for (const Cut& cut : cuts) {
+        SCOPED_TRACE(std::to_string(cut.journalled) + (cut.complete ? " marked, " : " unmarked, ") +
+                     std::to_string(cut.copied) + " copied");
+        {
+            RegistryStore store(HKEY_CURRENT_USER, path_);
+            saveTable(before, store);
+        }
+        HKEY journal = nullptr;
+        ASSERT_EQ(RegCreateKeyExW(key_, RegistryStore::kJournal, 0, nullptr, 0, KEY_ALL_ACCESS,
+                                  nullptr, &journal, nullptr),
+                  ERROR_SUCCESS);
+        for (std::size_t i = 0; i < cut.journalled; ++i) {
+            const std::wstring text = ui::wide(fresh[i].value);
+            RegSetValueExW(journal, ui::wide(fresh[i].name).c_str(), 0, REG_SZ,
+                           reinterpret_cast<const BYTE*>(text.c_str()),
+                           static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
+        }
+        if (cut.complete) {
+            RegSetValueExW(journal, RegistryStore::kComplete, 0, REG_SZ,
+                           reinterpret_cast<const BYTE*>(L"1"), 2 * sizeof(wchar_t));
+        }
+        RegCloseKey(journal);
+        for (std::size_t i = 0; i < cut.copied; ++i) {
+            setText(ui::wide(fresh[i].name).c_str(), REG_SZ, ui::wide(fresh[i].value));
+        }
+
+        RegistryStore next(HKEY_CURRENT_USER, path_);
+        Table loaded;
+        next.exclusive([&] { EXPECT_EQ(loadTable(loaded, next), std::nullopt); });
+        const Table& want = cut.complete ? after : before;
+        for (int k = 1; k <= kRows; ++k) {
+            EXPECT_EQ(loaded.row(k).name, want.row(k).name) << "row " << k;
+            EXPECT_EQ(loaded.row(k).score, want.row(k).score) << "row " << k;
+        }
+        HKEY left = nullptr;
+        EXPECT_NE(RegOpenKeyExW(key_, RegistryStore::kJournal, 0, KEY_READ, &left), ERROR_SUCCESS)
+            << "the journal is gone";
+        if (left) RegCloseKey(left);
+    }
+}
+
+// The name the copies below give a score: "c" and its digits.
+Text nameFor(int score) {
+    Text name = formatInt(score);
+    name.insert(name.begin(), u'c');
+    return name;
+}
+
+// Copies saving at the same instant, each reading, merging and writing as
+// the session does: every score that belongs in the top ten is there.
+TEST_F(RegistryStoreTest, CopiesSavingAtOnceLoseNoRow) {
+    constexpr int kCopies = 3;
+    constexpr int kSaves = 15;
+    HANDLE go = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    ASSERT_NE(go, nullptr);
+    struct Copy {
+        std::wstring path;
+        HANDLE go;
+        int index;
+        int refused = 0;  // saves that failed
+    };
+    std::vector<Copy> copies;
+    for (int c = 0; c < kCopies; ++c) copies.push_back({path_, go, c});
+    std::vector<HANDLE> threads;
+    for (Copy& copy : copies) {
+        threads.push_back(CreateThread(
+            nullptr, 0,
+            [](void* arg) -> DWORD {
+                Copy& c = *static_cast<Copy*>(arg);
+                WaitForSingleObject(c.go, INFINITE);
+                RegistryStore store(HKEY_CURRENT_USER, c.path);
+                for (int i = 0; i < kSaves; ++i) {
+                    const int score = 1 + i * kCopies + c.index;
+                    try {
+                        store.exclusive([&] {
+                            Table t;
+                            loadTable(t, store);
+                            t.insert(nameFor(score), score);
+                            saveTable(t, store);
+                        });
+                    } catch (const Error&) {
+                        ++c.refused;
+                    }
+                }
+                return 0;
+            },
+            &copy, 0, nullptr));
+        ASSERT_NE(threads.back(), nullptr);
+    }
+    SetEvent(go);
+    ASSERT_EQ(WaitForMultipleObjects(kCopies, threads.data(), TRUE, 120000), WAIT_OBJECT_0);
+    for (HANDLE t : threads) CloseHandle(t);
+    CloseHandle(go);
+    for (const Copy& copy : copies) EXPECT_EQ(copy.refused, 0) << "copy " << copy.index;
+    RegistryStore store(HKEY_CURRENT_USER, path_);
+    Table t;
+    ASSERT_EQ(loadTable(t, store), std::nullopt);
+    const int best = kCopies * kSaves;
+    for (int k = 1; k <= kRows; ++k) {
+        EXPECT_EQ(t.row(k).score, formatInt(best + 1 - k)) << "row " << k;
+        EXPECT_EQ(t.row(k).name, nameFor(best + 1 - k)) << "row " << k;
+    }
 }
 
 // The machine's own key, restored afterwards: left alone when it was there.
@@ -291,7 +427,7 @@ TEST(RegistryStoreMachine, OpensTheMachineKeyUnderWine) {
         EXPECT_TRUE(store.open());
         EXPECT_EQ(store.root(), HKEY_LOCAL_MACHINE);
         if (!wasThere) {
-            store.write(u"b1", u"488");
+            store.write({{u"b1", u"488"}});
             EXPECT_EQ(store.read(u"b1"), u"488");
         }
     }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdint>
 #include <fstream>
 #include <string>
 
@@ -37,6 +38,7 @@ protected:
     }
     void TearDown() override {
         DeleteFileW(path_.c_str());
+        RemoveDirectoryW((path_ + L".new").c_str());
         RemoveDirectoryW(path_.c_str());  // where a test made the path a folder
         RemoveDirectoryW(folder_.c_str());
     }
@@ -113,6 +115,63 @@ TEST_F(SettingsFileTest, ARefusedWriteNamesTheFullPath) {
         FAIL() << "the write was not refused";
     } catch (const Error& e) {
         EXPECT_EQ(ui::wide(e.text()), L"Unable to write to " + path_);
+    }
+}
+
+// The file's identity: a file put in the path's place has a new one, a file
+// rewritten in place keeps its own.
+std::uint64_t fileIndex(const std::wstring& path) {
+    const HANDLE file = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return 0;
+    BY_HANDLE_FILE_INFORMATION info{};
+    GetFileInformationByHandle(file, &info);
+    CloseHandle(file);
+    return (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+}
+
+// The old file is replaced whole, never rewritten in place (a kill in the
+// middle of that would leave it cut), and every line the write does not touch
+// keeps its bytes.
+TEST_F(SettingsFileTest, AWriteReplacesTheWholeFileAndKeepsOtherLinesBytes) {
+    writeAll(path_, "; caf\xe9\r\n[anastav]\r\nleft=5\r\n\r\n[nastav]\nlupa=3\n");
+    const std::uint64_t before = fileIndex(path_);
+    ASSERT_NE(before, 0u);
+    SettingsFile(path_).writeInt(kPlaceSection, kTopKey, 40);
+    EXPECT_NE(fileIndex(path_), before) << "the old file was rewritten in place";
+    EXPECT_EQ(readAll(path_),
+              "; caf\xe9\r\n[anastav]\r\nleft=5\r\ntop=40\r\n\r\n[nastav]\r\nlupa=3\r\n");
+    EXPECT_EQ(GetFileAttributesW((path_ + L".new").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+// Whatever refuses the write, the error names the file and the old file
+// stays byte for byte.
+TEST_F(SettingsFileTest, ARefusedWriteLeavesTheOldFileWhole) {
+    const std::string plain = "[nastav]\r\nlupa=12\r\n";
+    struct Case {
+        const char* what;
+        std::string file;
+        bool blockNewCopy;
+    };
+    for (const Case& c : {
+             Case{"the new copy cannot be made", plain, true},
+             Case{"a file of wide characters", std::string("\xFF\xFE[\0n\0]\0", 8), false},
+             Case{"a file too large to be the program's", plain + std::string(16 << 20, ';'),
+                  false},
+         }) {
+        SCOPED_TRACE(c.what);
+        writeAll(path_, c.file);
+        if (c.blockNewCopy) {
+            ASSERT_TRUE(CreateDirectoryW((path_ + L".new").c_str(), nullptr));
+        }
+        try {
+            SettingsFile(path_).writeInt(kScaleSection, kScaleKey, 7);
+            ADD_FAILURE() << "the write was not refused";
+        } catch (const Error& e) {
+            EXPECT_EQ(ui::wide(e.text()), L"Unable to write to " + path_);
+        }
+        EXPECT_TRUE(readAll(path_) == c.file);
+        RemoveDirectoryW((path_ + L".new").c_str());
     }
 }
 

@@ -80,6 +80,23 @@ TEST(NameDialogTest, TheFieldTakesAtMostThirteenCharacters) {
     EXPECT_EQ(textOf(dialog.field()), std::wstring(12, L'a') + L"\U0001F600");
 }
 
+// Typed or inserted at the start of a full or nearly full field: what was there stays.
+TEST(NameDialogTest, AFullFieldRefusesWhereItIsTyped) {
+    NameDialog dialog(nullptr);
+    type(dialog.field(), L"ABCDEFGHIJKLM");
+    SendMessageW(dialog.field(), EM_SETSEL, 0, 0);  // Home
+    type(dialog.field(), L"Z");
+    EXPECT_EQ(textOf(dialog.field()), L"ABCDEFGHIJKLM");
+    DWORD caret = 99;
+    SendMessageW(dialog.field(), EM_GETSEL, 0, reinterpret_cast<LPARAM>(&caret));
+    EXPECT_EQ(caret, 0u);
+    // A paste inserts what fits.
+    SetWindowTextW(dialog.field(), L"ABCDEFGHIJK");
+    SendMessageW(dialog.field(), EM_SETSEL, 0, 0);
+    SendMessageW(dialog.field(), EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L"xyz"));
+    EXPECT_EQ(textOf(dialog.field()), L"xyABCDEFGHIJK");
+}
+
 TEST(NameDialogTest, OkGivesTheTypedNameAndTheFieldKeepsIt) {
     NameDialog dialog(nullptr);
     SetWindowTextW(dialog.field(), L"Adam");

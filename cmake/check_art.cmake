@@ -1,0 +1,20 @@
+# Draws the artwork again with tools/make_art.py into OUT and checks that every file it writes is
+# the same, byte for byte, as the one kept in assets/: the script is the art's source.
+file(REMOVE_RECURSE ${OUT})
+execute_process(COMMAND ${PYTHON} ${SOURCE}/tools/make_art.py ${OUT} RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "tools/make_art.py failed")
+endif()
+file(GLOB_RECURSE drawn RELATIVE ${OUT} ${OUT}/*)
+list(LENGTH drawn count)
+if(count LESS 9)
+    message(FATAL_ERROR "tools/make_art.py wrote only [${drawn}]")
+endif()
+foreach(file IN LISTS drawn)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${OUT}/${file} ${SOURCE}/assets/${file}
+                    RESULT_VARIABLE differs)
+    if(differs)
+        message(SEND_ERROR "assets/${file} is not what tools/make_art.py draws")
+    endif()
+endforeach()
+message(STATUS "${count} files drawn, each the same as in assets/")

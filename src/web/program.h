@@ -1,0 +1,107 @@
+// One run of the game in a page: its timers, the session and the dialogs.
+// Every input from the page passes through guarded(), which shows a failure
+// in the error box.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "core/error.h"
+#include "core/session.h"
+
+namespace pendlik {
+
+// A timer of the page's (setInterval), reaching the game through
+// pendlik_timer(id).
+class PageTimer : public Timer {
+public:
+    PageTimer(int id, std::uint32_t interval) : id_(id), interval_(interval) {}
+    void start() override;  // a running timer keeps its period
+    void stop() override;
+    bool running() const override { return running_; }
+    std::uint32_t interval() const override { return interval_; }
+    void setInterval(std::uint32_t ms) override;  // restarts the period of a running timer
+
+private:
+    int id_;
+    std::uint32_t interval_;
+    bool running_ = false;
+};
+
+class Program : public SessionHost {
+public:
+    enum TimerId { kRunnerTimer = 1, kCountdownTimer = 2 };
+    // The page's windows, as the activation events name them.
+    enum WindowId {
+        kGameWindow = 0,
+        kMessageDialog,
+        kErrorDialog,
+        kNameDialog,
+        kTableDialog,
+        kSettingsDialog,
+        kHelpDialog
+    };
+
+    Program(std::unique_ptr<SettingsStore> settings, std::unique_ptr<ScoreStore> scores);
+
+    void start();
+    Session& session() { return session_; }
+    void tick(int timer);
+    // The settings dialog's OK; false when the write was refused (the error
+    // box is shown and the dialog stays open).
+    bool confirmScale(std::int32_t value);
+    // The page goes away: the game closes without any box.
+    void pageClosing();
+    // The name field after an edit: kept to the name's length, the cursor at `cursor`.
+    void nameEdited(std::size_t cursor);
+    // The canvas was made anew (a new zoom or device pixel ratio): all of it is painted.
+    void repaintAll();
+
+    template <class F>
+    void guarded(F&& body) {
+        try {
+            body();
+        } catch (const Error& e) {
+            showError(e.text());
+        } catch (const std::exception& e) {
+            showError(fromUtf8(e.what()));
+        }
+    }
+
+    // SessionHost
+    void repaint() override;
+    void resize(const Layout& layout) override;
+    void moveTo(Point place) override;
+    Point place() override;
+    void showGameWindow() override;
+    void endProgram() override;
+    std::int64_t screenWidth() override;
+    std::int64_t screenHeight() override;
+    bool onAnyMonitor(const Rect& rect) override;
+    void showMessage(TextView text) override;
+    void showError(TextView text) override;
+    Text askName() override;
+    void showTable() override;
+    bool askScale() override;
+    void showHelp() override;
+    void showMenu(Point at) override;
+
+private:
+    void makeDialogs();
+    // Opens the dialog modally and waits for it to close. The page has one such
+    // wait at a time: a box opened while another waits shows on top of it and
+    // returns at once (its answer is the default).
+    bool runModal(int dialog);
+    void box(int dialog, TextView text, bool error);
+
+    PageTimer runner_;
+    PageTimer countdown_;
+    Session session_;
+    bool dialogsMade_ = false;
+    bool waiting_ = false;
+    bool closingPage_ = false;
+    std::optional<GameState> painted_;  // what the canvas shows
+};
+
+}  // namespace pendlik

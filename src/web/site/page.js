@@ -1,0 +1,555 @@
+// The page's side of the game: the game window on a canvas, the dialogs, the
+// context menu, the timers and localStorage. The game itself is the core,
+// compiled to WebAssembly (pendlik.js and pendlik.wasm), which calls in here.
+'use strict';
+
+const Pendlik = (() => {
+    const P = {};
+    const gameEl = document.getElementById('game');
+    const canvas = document.getElementById('strip');
+    const ctx = canvas.getContext('2d', {alpha: false});
+    const dialogs = new Map();  // id → {el, client, field, slots, resolve, result}
+    const timers = new Map();
+    let cssWidth = 0, cssHeight = 0;
+
+    // --- timers -------------------------------------------------------------------
+    P.startTimer = (id, ms) => {
+        clearInterval(timers.get(id));
+        timers.set(id, setInterval(() => Module._pendlik_timer(id), ms));
+    };
+    P.stopTimer = (id) => {
+        clearInterval(timers.get(id));
+        timers.delete(id);
+    };
+
+    // --- the game window ------------------------------------------------------------
+    // The canvas is the window's size in CSS pixels, its backing store that size in
+    // the display's pixels, so that the cells stay crisp at any zoom.
+    function sizeCanvas() {
+        const ratio = window.devicePixelRatio || 1;
+        canvas.style.width = cssWidth + 'px';
+        canvas.style.height = cssHeight + 'px';
+        canvas.width = Math.max(1, Math.round(cssWidth * ratio));
+        canvas.height = Math.max(1, Math.round(cssHeight * ratio));
+    }
+    P.setGameSize = (width, height) => {
+        cssWidth = width;
+        cssHeight = height;
+        gameEl.style.width = width + 'px';
+        gameEl.style.height = height + 'px';
+        sizeCanvas();
+    };
+    // A new zoom or display: the canvas is made for its pixels and painted again.
+    function watchPixelRatio() {
+        const query = matchMedia(`(resolution: ${window.devicePixelRatio || 1}dppx)`);
+        query.addEventListener('change', () => {
+            if (cssWidth) {
+                sizeCanvas();
+                Module._pendlik_repaint_all();
+            }
+            watchPixelRatio();
+        }, {once: true});
+    }
+    watchPixelRatio();
+    // A rectangle of the window (CSS pixels, right and bottom excluded) in a colour,
+    // its edges on whole display pixels.
+    P.fill = (left, top, right, bottom, colour) => {
+        const ratio = canvas.width / Math.max(1, cssWidth);
+        const x0 = Math.round(left * ratio), y0 = Math.round(top * ratio);
+        const x1 = Math.round(right * ratio), y1 = Math.round(bottom * ratio);
+        ctx.fillStyle = colour;
+        ctx.fillRect(x0, y0, x1 - x0, y1 - y0);
+    };
+    P.caption = (left, top, right, bottom, text, colour) => {
+        const ratio = canvas.width / Math.max(1, cssWidth);
+        ctx.save();
+        ctx.beginPath();
+        ctx.rect(left * ratio, top * ratio, (right - left) * ratio, (bottom - top) * ratio);
+        ctx.clip();
+        ctx.fillStyle = colour;
+        ctx.font = `${Math.round(11 * ratio)}px sans-serif`;
+        ctx.textAlign = 'center';
+        ctx.textBaseline = 'middle';
+        ctx.fillText(text, (left + right) / 2 * ratio, (top + bottom) / 2 * ratio);
+        ctx.restore();
+    };
+    P.moveGame = (x, y) => {
+        gameEl.style.left = x + 'px';
+        gameEl.style.top = y + 'px';
+    };
+    P.gameLeft = () => parseFloat(gameEl.style.left) || 0;
+    P.gameTop = () => parseFloat(gameEl.style.top) || 0;
+    P.showGame = () => {
+        gameEl.hidden = false;
+        canvas.focus();
+    };
+    P.viewWidth = () => document.documentElement.clientWidth;
+    P.viewHeight = () => document.documentElement.clientHeight;
+    P.ended = () => {
+        for (const id of timers.keys()) P.stopTimer(id);
+        for (const d of dialogs.values()) if (d.el.open) d.el.close();
+        closeMenu(false);
+        gameEl.hidden = true;
+        document.getElementById('ended').hidden = false;
+        document.getElementById('again').focus();
+    };
+
+    // --- texts across to the game -----------------------------------------------------
+    // A string as UTF-16 in the game's memory, for it to free; null as 0.
+    P.toHeap = (text) => {
+        if (text === null || text === undefined) return 0;
+        const at = Module._malloc((text.length + 1) * 2);
+        const heap = Module.HEAPU16;
+        for (let i = 0; i < text.length; ++i) heap[(at >> 1) + i] = text.charCodeAt(i);
+        heap[(at >> 1) + text.length] = 0;
+        return at;
+    };
+
+    // --- dialogs ------------------------------------------------------------------------
+    function place(el, x, y, width, height) {
+        el.style.left = x + 'px';
+        el.style.top = y + 'px';
+        if (width !== undefined) el.style.width = width + 'px';
+        if (height !== undefined) el.style.height = height + 'px';
+    }
+    function finish(d, result) {
+        d.result = result;
+        if (d.el.open) d.el.close();
+    }
+    P.makeDialog = (id, caption, width, height) => {
+        const el = document.createElement('dialog');
+        el.className = 'window';
+        el.dataset.window = id;
+        const bar = document.createElement('div');
+        bar.className = 'caption';
+        const title = document.createElement('span');
+        title.textContent = caption;
+        const close = document.createElement('button');
+        close.className = 'close';
+        close.tabIndex = -1;
+        close.setAttribute('aria-label', 'Zavřít');
+        close.textContent = '×';
+        bar.append(title, close);
+        const client = document.createElement('div');
+        client.className = 'client';
+        client.style.width = width + 'px';
+        client.style.height = height + 'px';
+        el.append(bar, client);
+        document.body.append(el);
+        const d = {el, client, title, field: null, slots: new Map(), resolve: null,
+                   result: false, escapeCloses: false, shown: false};
+        dialogs.set(id, d);
+        close.addEventListener('click', () => finish(d, false));
+        // Esc closes only the boxes; the dialogs stay.
+        el.addEventListener('cancel', (e) => {
+            if (!d.escapeCloses) e.preventDefault();
+        });
+        el.addEventListener('close', () => {
+            const resolve = d.resolve;
+            d.resolve = null;
+            if (resolve) resolve(d.result ? 1 : 0);
+        });
+        dragByCaption(el, bar);
+    };
+    P.addLabel = (id, text, x, y, bold) => {
+        const label = document.createElement('span');
+        label.className = bold ? 'label bold' : 'label';
+        label.textContent = text;
+        place(label, x, y);
+        dialogs.get(id).client.append(label);
+    };
+    P.addSlot = (id, slot, x, y) => {
+        const label = document.createElement('span');
+        label.className = 'label';
+        place(label, x, y);
+        const d = dialogs.get(id);
+        d.slots.set(slot, label);
+        d.client.append(label);
+    };
+    P.setSlot = (id, slot, text) => {
+        dialogs.get(id).slots.get(slot).textContent = text;
+    };
+    P.addButton = (id, caption, x, y, width, height, closes) => {
+        const d = dialogs.get(id);
+        const button = document.createElement('button');
+        button.textContent = caption;
+        button.className = 'button';
+        place(button, x, y, width, height);
+        button.addEventListener('click', () => {
+            if (closes || Module._pendlik_settings_ok()) finish(d, true);
+        });
+        d.defaultButton = button;
+        d.client.append(button);
+    };
+    P.addField = (id, x, y, width, height, spinner) => {
+        const d = dialogs.get(id);
+        const field = document.createElement('input');
+        field.type = 'text';
+        field.className = 'field';
+        field.spellcheck = false;
+        field.autocomplete = 'off';
+        place(field, x, y, width, height);
+        d.field = field;
+        d.client.append(field);
+        field.addEventListener('keydown', (e) => {
+            if (e.key === 'Enter') {
+                e.preventDefault();
+                d.defaultButton.click();
+            }
+        });
+        if (spinner) {
+            makeSpinner(d, field, x, y, width, height);
+        } else {
+            // The name: the game keeps it to its length.
+            field.addEventListener('input', () => Module._pendlik_name_edited(field.selectionEnd));
+        }
+    };
+    // The cell-size field: only the characters the game takes, and arrows that step.
+    function makeSpinner(d, field, x, y, width, height) {
+        const separator = (1.5).toLocaleString().charCodeAt(1) || 46;
+        field.addEventListener('beforeinput', (e) => {
+            if (!e.data) return;
+            for (const c of e.data) {
+                if (!Module._pendlik_scale_accepts(c.charCodeAt(0), separator)) {
+                    e.preventDefault();
+                    return;
+                }
+            }
+        });
+        const step = (delta) => {
+            Module._pendlik_scale_step(delta);
+            field.select();
+        };
+        field.addEventListener('keydown', (e) => {
+            if (e.key === 'ArrowUp' || e.key === 'ArrowDown') {
+                e.preventDefault();
+                step(e.key === 'ArrowUp' ? 1 : -1);
+            }
+        });
+        const arrows = document.createElement('div');
+        arrows.className = 'arrows';
+        const arrowWidth = 15;
+        place(arrows, x + width - arrowWidth - 2, y + 2, arrowWidth, height - 4);
+        field.style.paddingRight = arrowWidth + 'px';
+        for (const [text, delta] of [['▲', 1], ['▼', -1]]) {
+            const arrow = document.createElement('button');
+            arrow.tabIndex = -1;
+            arrow.textContent = text;
+            arrow.addEventListener('click', () => step(delta));
+            arrows.append(arrow);
+        }
+        d.client.append(arrows);
+    }
+    P.addText = (id, text, x, y, width, height) => {
+        const area = document.createElement('textarea');
+        area.className = 'text';
+        area.value = text.replace(/\r\n/g, '\n');
+        area.spellcheck = false;
+        place(area, x, y, width, height);
+        dialogs.get(id).client.append(area);
+    };
+    P.addPicture = (id, source, x, y, width, height) => {
+        const picture = document.createElement('img');
+        picture.src = source;
+        picture.alt = '';
+        picture.className = 'picture';
+        place(picture, x, y, width, height);
+        dialogs.get(id).client.append(picture);
+    };
+    P.addLink = (id, caption, target, x, y, width, height) => {
+        const link = document.createElement('a');
+        link.className = 'link';
+        link.textContent = caption;
+        link.href = target;
+        if (!target.startsWith('mailto:')) {
+            link.target = '_blank';
+            link.rel = 'noopener';
+        }
+        place(link, x, y, width, height);
+        dialogs.get(id).client.append(link);
+    };
+    P.setField = (id, text, cursor) => {
+        const field = dialogs.get(id).field;
+        field.value = text;
+        field.setSelectionRange(cursor, cursor);
+    };
+    P.field = (id) => dialogs.get(id).field.value;
+
+    // Opens a dialog modally; the promise gives 1 when it closed through its OK.
+    P.runModal = (id) => {
+        const d = dialogs.get(id);
+        if (d.el.open) return Promise.resolve(0);
+        closeMenu(false);
+        d.result = false;
+        const closed = new Promise((resolve) => { d.resolve = resolve; });
+        d.el.showModal();
+        focusOnOpen(d);
+        return closed;
+    };
+    P.openModeless = (id) => {
+        const d = dialogs.get(id);
+        if (!d.el.open) d.el.show();
+        focusOnOpen(d);
+    };
+    // The first time a dialog opens its field (or first control) has the focus, its
+    // text selected; later the focus is where it was when the dialog closed.
+    function focusOnOpen(d) {
+        let target = d.lastFocus;
+        if (!d.shown) {
+            d.shown = true;
+            target = d.field || d.client.querySelector('textarea') || d.defaultButton;
+        }
+        if (target) target.focus();
+        if (target && target === d.field) d.field.select();
+    }
+    document.addEventListener('focusout', (e) => {
+        const dialog = e.target.closest && e.target.closest('dialog.window');
+        if (dialog && e.target.tabIndex >= 0) {
+            dialogs.get(Number(dialog.dataset.window)).lastFocus = e.target;
+        }
+    });
+
+    // The message and error boxes: the text, and OK.
+    P.messageBox = (id, caption, text, error) => {
+        let d = dialogs.get(id);
+        if (!d) {
+            P.makeDialog(id, caption, 0, 0);
+            d = dialogs.get(id);
+            d.escapeCloses = true;
+            d.el.classList.add('box');
+            if (error) d.el.classList.add('error');
+            d.client.style.width = d.client.style.height = '';
+            const message = document.createElement('p');
+            message.className = 'message';
+            const ok = document.createElement('button');
+            ok.className = 'button';
+            ok.textContent = 'OK';
+            ok.addEventListener('click', () => finish(d, true));
+            d.message = message;
+            d.defaultButton = ok;
+            d.client.append(message, ok);
+        }
+        d.title.textContent = caption;
+        d.message.textContent = text.replace(/\r\n?/g, '\n');
+        d.shown = false;
+    };
+
+    // Moving a dialog by its caption.
+    function dragByCaption(el, bar) {
+        bar.addEventListener('pointerdown', (e) => {
+            if (e.button !== 0 || e.target.closest('button')) return;
+            const r = el.getBoundingClientRect();
+            const dx = e.clientX - r.left, dy = e.clientY - r.top;
+            bar.setPointerCapture(e.pointerId);
+            const move = (m) => {
+                el.style.margin = '0';
+                el.style.left = (m.clientX - dx) + 'px';
+                el.style.top = (m.clientY - dy) + 'px';
+            };
+            const up = () => {
+                bar.removeEventListener('pointermove', move);
+                bar.removeEventListener('pointerup', up);
+            };
+            bar.addEventListener('pointermove', move);
+            bar.addEventListener('pointerup', up);
+        });
+    }
+
+    // --- the context menu ---------------------------------------------------------------
+    const menu = document.getElementById('menu');
+    P.clearMenu = () => { menu.replaceChildren(); };
+    P.addMenuItem = (command, caption, separator) => {
+        const item = document.createElement(separator ? 'hr' : 'div');
+        if (!separator) {
+            item.className = 'item';
+            item.textContent = caption;
+            item.tabIndex = -1;
+            item.dataset.command = command;
+            item.addEventListener('click', () => choose(item));
+            item.addEventListener('pointerenter', () => item.focus());
+        }
+        menu.append(item);
+    };
+    P.openMenu = (x, y) => {
+        menu.hidden = false;
+        const width = menu.offsetWidth, height = menu.offsetHeight;
+        // Inside the page, as a menu stays on the screen.
+        menu.style.left = Math.max(0, Math.min(x, P.viewWidth() - width)) + 'px';
+        menu.style.top = Math.max(0, Math.min(y, P.viewHeight() - height)) + 'px';
+        menu.focus();
+    };
+    function closeMenu(refocus) {
+        if (menu.hidden) return;
+        menu.hidden = true;
+        if (refocus) canvas.focus();
+    }
+    function choose(item) {
+        closeMenu(true);
+        Module._pendlik_command(Number(item.dataset.command));
+    }
+    menu.addEventListener('keydown', (e) => {
+        const items = [...menu.querySelectorAll('.item')];
+        const at = items.indexOf(document.activeElement);
+        if (e.key === 'ArrowDown' || e.key === 'ArrowUp') {
+            const next = e.key === 'ArrowDown' ? at + 1 : (at < 0 ? items.length : at) - 1;
+            items[(next + items.length) % items.length].focus();
+        } else if (e.key === 'Enter' || e.key === ' ') {
+            if (at >= 0) choose(items[at]);
+        } else if (e.key === 'Escape') {
+            closeMenu(true);
+        } else {
+            return;
+        }
+        e.preventDefault();
+        e.stopPropagation();
+    });
+    menu.addEventListener('contextmenu', (e) => e.preventDefault());
+    document.addEventListener('pointerdown', (e) => {
+        if (!menu.hidden && !menu.contains(e.target)) closeMenu(false);
+    }, true);
+
+    // --- the game window's input --------------------------------------------------------
+    const inDialog = (el) => el && el.closest && el.closest('dialog.window');
+    document.addEventListener('keydown', (e) => {
+        if (!menu.hidden || inDialog(document.activeElement) || gameEl.hidden) return;
+        if (document.activeElement !== canvas && document.activeElement !== document.body) return;
+        // The key's name, and its text's first character; Meta counts as Alt.
+        const name = e.key === 'Enter' ? 1 : e.key === 'Escape' ? 2
+            : e.key === 'ContextMenu' || (e.key === 'F10' && e.shiftKey) ? 3 : 0;
+        const text = e.key.length === 1 ? e.key.charCodeAt(0) : 0;
+        if (!name && !text) return;
+        e.preventDefault();
+        Module._pendlik_key(name, text, e.ctrlKey, e.altKey || e.metaKey);
+    });
+    gameEl.addEventListener('contextmenu', (e) => e.preventDefault());
+    // The pointer's events, in CSS pixels of the window and of the page; a press in hand
+    // keeps them coming from outside the window.
+    canvas.addEventListener('pointerdown', (e) => {
+        if (e.pointerType === 'touch') return;
+        canvas.focus();
+        canvas.setPointerCapture(e.pointerId);
+        Module._pendlik_pointer_press(e.button, e.offsetX, e.offsetY);
+        e.preventDefault();
+    });
+    canvas.addEventListener('pointermove', (e) => {
+        if (e.pointerType === 'touch') return;
+        const shape = Module._pendlik_pointer_move(e.offsetX, e.offsetY, e.clientX, e.clientY);
+        canvas.style.cursor = shape === 0 ? 'move' : 'default';
+    });
+    canvas.addEventListener('pointerup', (e) => {
+        if (e.pointerType === 'touch') return;
+        Module._pendlik_pointer_release(e.button, e.offsetX, e.offsetY, e.clientX, e.clientY);
+    });
+    canvas.addEventListener('pointercancel', () => Module._pendlik_pointer_lost());
+    canvas.addEventListener('lostpointercapture', (e) => {
+        if (e.buttons) Module._pendlik_pointer_lost();
+    });
+
+    // On a touch screen a tap on the strip is Enter and a long press opens the menu
+    // there, as the right button's release does.
+    const LONG_PRESS_MS = 500;
+    let touch = null;
+    canvas.addEventListener('pointerdown', (e) => {
+        if (e.pointerType !== 'touch' || touch) return;
+        canvas.focus();
+        const at = {id: e.pointerId, x: e.offsetX, y: e.offsetY, cx: e.clientX, cy: e.clientY};
+        at.timer = setTimeout(() => {
+            touch = null;
+            Module._pendlik_pointer_release(2, at.x, at.y, at.cx, at.cy);
+        }, LONG_PRESS_MS);
+        touch = at;
+        e.preventDefault();
+    });
+    canvas.addEventListener('pointerup', (e) => {
+        if (!touch || e.pointerId !== touch.id) return;
+        clearTimeout(touch.timer);
+        touch = null;
+        Module._pendlik_key(1, 13, 0, 0);
+    });
+    canvas.addEventListener('pointercancel', (e) => {
+        if (!touch || e.pointerId !== touch.id) return;
+        clearTimeout(touch.timer);
+        touch = null;
+    });
+
+    // --- activation ------------------------------------------------------------------------
+    // The game window is active while the focus is on it (or nowhere in particular);
+    // a dialog of the game while the focus is in it. The page as a whole is active while
+    // it has the focus and is shown, reported after the window of the same switch.
+    let activeWindow = -1;
+    let pageActive = null;
+    function reportWindow() {
+        if (gameEl.hidden) return;
+        const dialog = inDialog(document.activeElement);
+        const window = dialog ? Number(dialog.dataset.window) : 0;
+        if (window === activeWindow) return;
+        activeWindow = window;
+        Module._pendlik_window_activated(window);
+    }
+    function reportPage() {
+        const active = document.hasFocus() && document.visibilityState === 'visible';
+        if (active === pageActive || gameEl.hidden) return;
+        pageActive = active;
+        Module._pendlik_page_active(active ? 1 : 0);
+    }
+    document.addEventListener('focusin', () => {
+        reportWindow();
+        setTimeout(reportPage);
+    });
+    // The focus leaving a dialog for nothing (it closed) goes back to the game.
+    document.addEventListener('focusout', (e) => {
+        setTimeout(() => {
+            if (document.activeElement === document.body && !gameEl.hidden) canvas.focus();
+            reportWindow();
+        });
+    });
+    window.addEventListener('blur', () => setTimeout(reportPage));
+    window.addEventListener('focus', () => setTimeout(reportPage));
+    document.addEventListener('visibilitychange', () => setTimeout(reportPage));
+    P.started = () => {
+        reportWindow();
+        reportPage();
+    };
+
+    window.addEventListener('pagehide', () => {
+        if (!gameEl.hidden) Module._pendlik_page_closing();
+    });
+    document.getElementById('again').addEventListener('click', () => location.reload());
+
+    // --- storage -----------------------------------------------------------------------------
+    P.storageGet = (key) => {
+        try {
+            return localStorage.getItem(key);
+        } catch (e) {
+            return null;  // storage disabled: nothing stored
+        }
+    };
+    P.storageSet = (key, value) => {
+        try {
+            localStorage.setItem(key, value);
+            return true;
+        } catch (e) {
+            return false;
+        }
+    };
+    P.storageRemove = (key) => {
+        try {
+            localStorage.removeItem(key);
+        } catch (e) {
+            // storage disabled: nothing to remove
+        }
+    };
+
+    return P;
+})();
+
+// Installed as an app and played offline.
+if ('serviceWorker' in navigator) {
+    window.addEventListener('load', () => {
+        navigator.serviceWorker.register('sw.js').catch(() => {});
+    });
+}
+
+var Module = {
+    postRun: [() => Pendlik.started()],
+};

@@ -1,0 +1,98 @@
+// The game window's pieces for a cell size and dots per inch, hit-testing, and
+// what a change of the state must paint again.
+#include "core/layout.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace pendlik {
+namespace {
+
+TEST(Layout, SizesFollowTheCellSize) {
+    struct Case {
+        std::int32_t scale;
+        std::int64_t width, height;
+    };
+    for (const Case& c : {Case{10, 212, 27}, Case{1, 23, 18}, Case{0, 2, 17}, Case{16, 338, 33},
+                          Case{20000, 420002, 20017}}) {
+        EXPECT_EQ(Layout(c.scale).width(), c.width) << c.scale;
+        EXPECT_EQ(Layout(c.scale).height(), c.height) << c.scale;
+        EXPECT_EQ(Layout(c.scale).strip(), (Rect{1, 1, c.width - 1, c.height - 1})) << c.scale;
+    }
+}
+
+// Every size scales with the display's dots per inch, the frame in whole pixels; the squares
+// stay on whole cells of the scaled size.
+TEST(Layout, OtherDotsPerInchScaleEverySize) {
+    struct Case {
+        std::int32_t scale;
+        int dpi;
+        std::int64_t width, height;
+        Rect square13, help;
+    };
+    for (const Case& c : {
+             Case{10, 144, 317, 40, {196, 24, 211, 39}, {1, 1, 15, 24}},
+             Case{1, 144, 44, 27, {27, 24, 29, 26}, {1, 1, 15, 24}},
+             Case{10, 192, 424, 54, {262, 32, 282, 52}, {2, 2, 20, 32}},
+             Case{0, 144, 2, 25, {1, 24, 1, 24}, {}},
+         }) {
+        SCOPED_TRACE("cell size " + std::to_string(c.scale) + " at " + std::to_string(c.dpi));
+        const Layout l(c.scale, c.dpi);
+        EXPECT_EQ(l.width(), c.width);
+        EXPECT_EQ(l.height(), c.height);
+        EXPECT_EQ(l.square(13 * std::int64_t{c.scale}), c.square13);
+        EXPECT_EQ(l.helpButton(), c.help);
+    }
+}
+
+TEST(Layout, TheHelpButtonLiesInsideTheStrip) {
+    EXPECT_EQ(Layout(10).helpButton(), (Rect{1, 1, 10, 16}));
+    EXPECT_TRUE(Layout(0).helpButton().empty()) << "a strip with no width has no button";
+}
+
+TEST(Layout, APointIsOnTheFrameTheButtonASquareOrTheStrip) {
+    GameState s;
+    s.scale = 10;
+    s.redA = 100;
+    s.redB = 100;
+    s.runner = 40;
+    const Layout l(10);
+    struct Case {
+        std::int64_t x, y;
+        Spot spot;
+    };
+    for (const Case& c :
+         {Case{0, 5, Spot::Frame}, Case{211, 5, Spot::Frame}, Case{50, 26, Spot::Frame},
+          Case{1, 1, Spot::HelpButton}, Case{9, 15, Spot::HelpButton}, Case{10, 5, Spot::Strip},
+          Case{101, 16, Spot::Square}, Case{110, 25, Spot::Square}, Case{111, 16, Spot::Strip},
+          Case{45, 20, Spot::Square}, Case{45, 15, Spot::Strip}}) {
+        EXPECT_EQ(l.spotAt(c.x, c.y, s), c.spot) << c.x << "," << c.y;
+    }
+}
+
+TEST(Layout, APaintCoversWhatChangedAndNothingElse) {
+    GameState was;
+    was.scale = 10;
+    was.runner = 40;
+    was.redA = 100;
+    was.redB = 100;
+    const Layout l(10);
+    auto after = [&](auto change) {
+        GameState now = was;
+        change(now);
+        return repaintArea(l, was, now);
+    };
+    EXPECT_TRUE(after([](GameState&) {}).empty()) << "a second repaint of one event";
+    EXPECT_EQ(after([](GameState& s) { s.runner = 50; }), (Rect{41, 16, 61, 26}))
+        << "the runner's old and new cells";
+    EXPECT_EQ(after([](GameState& s) { s.runnerColour = RunnerColour::Green; }),
+              (Rect{41, 16, 51, 26}));
+    EXPECT_EQ(after([](GameState& s) { s.redB = 90; }), (Rect{41, 16, 111, 26}))
+        << "a red square's cells, and the runner it may uncover";
+    EXPECT_EQ(after([](GameState& s) { s.strip = StripColour::Black; }), l.window());
+    EXPECT_EQ(after([](GameState& s) { s.scale = 20; }), l.window());
+}
+
+}  // namespace
+}  // namespace pendlik

@@ -1,0 +1,406 @@
+// The game in headless Chromium, played as a player would: real keys and
+// mouse through the DevTools protocol, the strip read back from the canvas's
+// pixels, the stores read back from localStorage.
+'use strict';
+const {test, before, after, afterEach} = require('node:test');
+const assert = require('node:assert/strict');
+const {start} = require('./browser');
+
+const site = process.env.PENDLIK_SITE;
+const WAIT = 15000;  // generous: other builds may share the machine
+
+let chromium;
+const contexts = [];  // each game's own, closed after its test
+before(async () => {
+    assert.ok(site, 'PENDLIK_SITE names the built page folder');
+    chromium = await start(site);
+});
+after(async () => chromium && chromium.close());
+afterEach(async () => {
+    for (const context of contexts.splice(0)) await context.close();
+});
+
+// Defines __cells() in the page: the colour of each of the 21 cells on the
+// squares' row (K black, W white, R red, B blue, G green, ? anything else),
+// read from the canvas's pixels.
+function cellReader() {
+    window.__cells = () => {
+        const canvas = document.getElementById('strip');
+        const width = parseFloat(canvas.style.width);
+        const ratio = canvas.width / width;
+        const scale = (width - 2) / 21;
+        const y = Math.floor((16 + scale / 2) * ratio);
+        const row = canvas.getContext('2d').getImageData(0, y, canvas.width, 1).data;
+        let out = '';
+        for (let k = 0; k < 21; ++k) {
+            const i = Math.floor((1 + k * scale + scale / 2) * ratio) * 4;
+            const rgb = [row[i], row[i + 1], row[i + 2]].join();
+            out += {'0,0,0': 'K', '255,255,255': 'W', '255,0,0': 'R', '0,0,255': 'B',
+                    '0,255,0': 'G'}[rgb] || '?';
+        }
+        return out;
+    };
+}
+
+// A page with the game, its localStorage holding `storage` and nothing else.
+// Each game has a browser context (and so a localStorage) of its own.
+async function openGame({storage = {}, refuseWrites = false, pixelRatio = 1} = {}) {
+    const context = await chromium.browser.createBrowserContext();
+    contexts.push(context);
+    const page = await context.newPage();
+    await page.setViewport({width: 1024, height: 768, deviceScaleFactor: pixelRatio});
+    await page.evaluateOnNewDocument(cellReader);
+    await page.goto(chromium.url + 'nothing-here');  // the same origin, to set the storage
+    await page.evaluate((entries) => {
+        localStorage.clear();
+        for (const [key, value] of Object.entries(entries)) localStorage.setItem(key, value);
+    }, storage);
+    if (refuseWrites) {
+        await page.evaluateOnNewDocument(() => {
+            Storage.prototype.setItem = () => {
+                throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
+            };
+        });
+    }
+    await page.goto(chromium.url);
+    await page.bringToFront();
+    await shown(page);
+    return page;
+}
+
+async function shown(page) {
+    await page.waitForFunction(() => !document.getElementById('game').hidden &&
+                                     window.__cells().includes('R'), {timeout: WAIT});
+}
+
+const gameBox = (page) => page.$eval('#game', (el) => {
+    const r = el.getBoundingClientRect();
+    return {left: r.left, top: r.top, width: r.width, height: r.height};
+});
+const cells = (page) => page.evaluate(() => window.__cells());
+const storage = (page) => page.evaluate(() => ({...localStorage}));
+
+// The open dialogs, top last: their captions and texts.
+const openDialogs = (page) => page.$$eval('dialog[open]', (all) => all.map((d) => ({
+    caption: d.querySelector('.caption span').textContent,
+    text: (d.querySelector('.message') || d.querySelector('.client')).textContent,
+})));
+async function waitDialog(page, caption) {
+    await page.waitForFunction((c) => [...document.querySelectorAll('dialog[open] .caption span')]
+        .some((s) => s.textContent === c), {timeout: WAIT}, caption);
+    return (await openDialogs(page)).find((d) => d.caption === caption);
+}
+async function clickButton(page, caption, label) {
+    const dialog = await page.evaluateHandle((c) => [...document.querySelectorAll('dialog[open]')]
+        .find((d) => d.querySelector('.caption span').textContent === c), caption);
+    const button = await page.evaluateHandle((d, l) => [...d.querySelectorAll('.client button')]
+        .find((b) => b.textContent === l), dialog, label);
+    await button.click();
+}
+
+// Waits until the runner (blue) is on cell k, then presses Enter.
+async function pressWhenRunnerOn(page, k) {
+    await page.waitForFunction((at) => window.__cells()[at] === 'B', {timeout: WAIT, polling: 1}, k);
+    await page.keyboard.press('Enter');
+}
+
+// The context menu, opened with the right button on the strip.
+async function menuCommand(page, caption) {
+    const box = await gameBox(page);
+    await page.mouse.click(box.left + box.width / 2, box.top + 5, {button: 'right'});
+    const item = await page.waitForSelector(`#menu:not([hidden]) .item ::-p-text(${caption})`,
+                                            {timeout: WAIT});
+    await item.click();
+}
+
+test('the strip: its size, colours and crisp cells at any pixel ratio', async (t) => {
+    for (const ratio of [1, 2, 1.5]) {
+        await t.test(`device pixel ratio ${ratio}`, async () => {
+            const page = await openGame({pixelRatio: ratio});
+            assert.equal(await page.$eval('#strip', (c) => c.width), Math.round(212 * ratio));
+            // 21 × 10 + 2 by 10 + 17 CSS pixels, centred in the page.
+            assert.deepEqual(await gameBox(page),
+                             {left: (1024 - 212) >> 1, top: (768 - 27) >> 1, width: 212, height: 27});
+            // Every pixel outside the "?" button is one of the strip's pure colours.
+            const stray = await page.evaluate(() => {
+                const c = document.getElementById('strip');
+                const r = c.width / 212;
+                const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+                let count = 0;
+                for (let y = 0; y < c.height; ++y) {
+                    for (let x = 0; x < c.width; ++x) {
+                        if (x < 10 * r + 1 && y < 16 * r + 1) continue;  // the button
+                        const i = (y * c.width + x) * 4;
+                        const rgb = [d[i], d[i + 1], d[i + 2]].join();
+                        if (!['0,0,0', '255,255,255', '255,0,0', '0,0,255'].includes(rgb)) ++count;
+                    }
+                }
+                return count;
+            });
+            assert.equal(stray, 0);
+            // The black frame round a white strip, the red squares of the countdown.
+            const corner = await page.evaluate(() => [...document.getElementById('strip')
+                .getContext('2d').getImageData(0, 0, 1, 1).data].slice(0, 3).join());
+            assert.equal(corner, '0,0,0');
+            // (The countdown may have moved them meanwhile: they stay either side of the target.)
+            const strip = await cells(page);
+            assert.match(strip, /^[WB]W*RW*R?W*$/);
+            assert.equal(strip.indexOf('R') + strip.lastIndexOf('R'), 20);
+        });
+    }
+});
+
+test('the countdown closes in on the target, then the runner runs', async () => {
+    const page = await openGame();
+    const seen = [];
+    for (const expected of ['WWWWWWWRWWWWWRWWWWWWW', 'WWWWWWWWRWWWRWWWWWWWW',
+                            'WWWWWWWWWRWRWWWWWWWWW']) {
+        await page.waitForFunction((e) => window.__cells().replace(/^B/, 'W') === e,
+                                   {timeout: WAIT, polling: 5}, expected);
+        seen.push(expected);
+    }
+    // Merged on the target, and the runner leaves cell 0.
+    await page.waitForFunction(() => /^W+B?W*RW+$/.test(window.__cells()) &&
+                                     window.__cells()[10] === 'R' &&
+                                     /B/.test(window.__cells().slice(1)), {timeout: WAIT});
+    assert.equal(seen.length, 3);
+});
+
+test('a robot scores hits; a miss ends the game with its box; the name goes to the table and localStorage',
+     async () => {
+    const page = await openGame();
+    const hits = 3;
+    for (let i = 0; i < hits; ++i) {
+        await pressWhenRunnerOn(page, 10);
+        // A hit starts a new round: the runner goes back to cell 0.
+        await page.waitForFunction(() => window.__cells()[0] === 'B', {timeout: WAIT});
+    }
+    await pressWhenRunnerOn(page, 4);
+    const box = await waitDialog(page, 'Pendlik');
+    const m = box.text.match(/^Konec\.\nTvůj dosažený interval: (\d+) ms\nBody: 3\nTo znamená, že dokážeš zareagovat na (\d+) ms přesně\.$/);
+    assert.ok(m, box.text);
+    assert.equal(m[1], m[2]);
+    // The strip is black while the box is open.
+    assert.match(await cells(page), /^[KBR]+$/);
+    await page.keyboard.press('Enter');
+
+    await waitDialog(page, 'Zadejte jméno');
+    await page.keyboard.type('Žofie Nováková-Dlouhá');  // cut at 13 characters
+    await page.keyboard.press('Enter');
+    const table = await waitDialog(page, 'Tabulka  nejlepších hráčů');
+    assert.match(table.text, /1\.Žofie Novákov3/);
+    const stored = await storage(page);
+    assert.ok(stored['pendlik.table.n1'] && stored['pendlik.table.b1']);
+    assert.notEqual(stored['pendlik.table.n1'], 'Žofie Novákov');  // coded
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => !document.querySelector('dialog[open]'), {timeout: WAIT});
+
+    // Read back from the store after a reload.
+    await page.reload();
+    await shown(page);
+    await menuCommand(page, 'Tabulka...');
+    const again = await waitDialog(page, 'Tabulka  nejlepších hráčů');
+    assert.match(again.text, /1\.Žofie Novákov3/);
+    assert.match(again.text, /2\.Někdo0/);
+});
+
+test('the timers reach the game while a modal dialog is open', async () => {
+    const page = await openGame();
+    await page.waitForFunction(() => /B/.test(window.__cells().slice(1)), {timeout: WAIT});
+    await menuCommand(page, 'Tabulka...');
+    await waitDialog(page, 'Tabulka  nejlepších hráčů');
+    const first = (await cells(page)).indexOf('B');
+    await page.waitForFunction((f) => window.__cells().indexOf('B') !== f, {timeout: WAIT}, first);
+    assert.match(await cells(page), /^[KBR]+$/);  // darkened meanwhile
+});
+
+test('the settings dialog, a drag and a reload: the scale, the place and the table kept', async () => {
+    const page = await openGame();
+    await menuCommand(page, 'Nastavení...');
+    await waitDialog(page, 'Nastavení');
+    assert.equal(await page.$eval('dialog[open] .field', (f) => f.value), '10');
+    await page.keyboard.type('2x0');  // the x is refused
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => document.getElementById('strip').style.width === '422px',
+                               {timeout: WAIT});
+    let box = await gameBox(page);
+    assert.equal(box.width, 422);
+    assert.equal(box.height, 37);
+    assert.equal((await storage(page))['pendlik.nastav.lupa'], '20');
+
+    // Dragged with the middle button on the strip.
+    const from = {x: box.left + 200, y: box.top + 4};
+    await page.mouse.move(from.x, from.y);
+    await page.mouse.down({button: 'middle'});
+    await page.mouse.move(from.x - 150, from.y - 100, {steps: 5});
+    await page.mouse.up({button: 'middle'});
+    const moved = await gameBox(page);
+    assert.deepEqual([moved.left, moved.top], [box.left - 150, box.top - 100]);
+
+    await page.reload();
+    await shown(page);
+    box = await gameBox(page);
+    assert.deepEqual(box, moved);
+    const stored = await storage(page);
+    assert.equal(stored['pendlik.anastav.left'], String(moved.left));
+    assert.equal(stored['pendlik.anastav.top'], String(moved.top));
+});
+
+test('damaged or out-of-view stored values give the defaults', async (t) => {
+    const cases = [
+        {name: 'a cell size that is not a number', storage: {'pendlik.nastav.lupa': 'deset'}},
+        {name: 'a place off the page', storage: {'pendlik.anastav.left': '5000',
+                                                 'pendlik.anastav.top': '-900'}},
+        {name: 'a damaged table value', storage: {'pendlik.table.b1': '%%%'}},
+    ];
+    for (const c of cases) {
+        await t.test(c.name, async () => {
+            const page = await openGame({storage: c.storage});
+            assert.deepEqual(await gameBox(page),
+                             {left: (1024 - 212) >> 1, top: (768 - 27) >> 1, width: 212, height: 27});
+            await menuCommand(page, 'Tabulka...');
+            const table = await waitDialog(page, 'Tabulka  nejlepších hráčů');
+            assert.match(table.text, /1\.Někdo0/);
+            await page.close();
+        });
+    }
+});
+
+test('a refused storage write gives its error box and loses nothing else', async () => {
+    const page = await openGame({refuseWrites: true});
+    await menuCommand(page, 'Nastavení...');
+    await waitDialog(page, 'Nastavení');
+    await page.keyboard.type('20');
+    await clickButton(page, 'Nastavení', 'OK');
+    const error = await waitDialog(page, 'Pendlik');
+    assert.equal(error.text, 'Unable to write to localStorage.');
+    await page.keyboard.press('Enter');
+    // The dialog stays open with its value, and the game keeps its cell size.
+    await page.waitForFunction(() => document.querySelectorAll('dialog[open]').length === 1,
+                               {timeout: WAIT});
+    assert.equal((await openDialogs(page))[0].caption, 'Nastavení');
+    assert.equal(await page.$eval('dialog[open] .field', (f) => f.value), '20');
+    assert.equal((await gameBox(page)).width, 212);
+});
+
+test('Esc ends the game as a close does: the place written, then the page offers a new start',
+     async () => {
+    const page = await openGame();
+    const box = await gameBox(page);
+    await page.keyboard.press('Escape');
+    await page.waitForSelector('#ended:not([hidden])', {timeout: WAIT});
+    assert.equal(await page.$eval('#game', (g) => g.hidden), true);
+    const stored = await storage(page);
+    assert.equal(stored['pendlik.anastav.left'], String(box.left));
+    assert.equal(stored['pendlik.anastav.top'], String(box.top));
+    await page.click('#again');
+    await shown(page);
+});
+
+test('the context menu: seven lines from the right button or the menu key, no browser menu',
+     async () => {
+    const page = await openGame();
+    const box = await gameBox(page);
+    await page.evaluate(() => {
+        window.__browserMenu = new Promise((resolve) => {
+            document.addEventListener('contextmenu', (e) => resolve(e.defaultPrevented),
+                                      {once: true});
+        });
+    });
+    await page.mouse.click(box.left + 100, box.top + 5, {button: 'right'});
+    assert.equal(await page.evaluate(() => window.__browserMenu), true);
+    const lines = () => page.$$eval('#menu:not([hidden]) > *', (all) =>
+        all.map((e) => (e.tagName === 'HR' ? '-' : e.textContent)));
+    assert.deepEqual(await lines(), ['Pause', 'Nová hra', 'Nastavení...', 'Tabulka...',
+                                     'Nápověda...', '-', 'Konec']);
+    await page.keyboard.press('Escape');
+    assert.equal(await page.$eval('#menu', (m) => m.hidden), true);
+    assert.equal(await page.$eval('#ended', (e) => e.hidden), true);  // Esc left the game alone
+
+    // The menu key opens it at the window's bottom left; its keys choose, here a pause
+    // of the running round.
+    await page.waitForFunction(() => /B/.test(window.__cells().slice(1)), {timeout: WAIT});
+    await page.keyboard.press('ContextMenu');
+    const at = await page.$eval('#menu', (m) => [m.offsetLeft, m.offsetTop]);
+    assert.deepEqual(at, [box.left + 1, box.top + box.height - 1]);  // the strip's
+    await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('Enter');  // "Pause"
+    await page.keyboard.press('ContextMenu');
+    assert.equal((await lines())[0], 'Pokračovat');
+});
+
+test('the help window: not modal, its texts and links; the strip black while it is in use',
+     async () => {
+    const page = await openGame();
+    // The strip dragged (left button) up out of the centred help window's way.
+    const centred = await gameBox(page);
+    await page.mouse.move(centred.left + 100, centred.top + 5);
+    await page.mouse.down();
+    await page.mouse.move(centred.left + 100, centred.top + 5 - 300, {steps: 4});
+    await page.mouse.up();
+    const box = await gameBox(page);
+    assert.equal(box.top, centred.top - 300);
+    await page.mouse.click(box.left + 5, box.top + 8);  // the "?" button
+    const help = await waitDialog(page, 'Nápověda Pendlik 1.0');
+    assert.match(help.text, /Pendlik 1\.0, autoři: tým Pendlik/);
+    const links = await page.$$eval('dialog[open] a', (all) => all.map((a) =>
+        [a.textContent, a.getAttribute('href'), a.target]));
+    assert.deepEqual(links, [
+        ['hra@example.org', 'mailto:hra@example.org?Subject=Program Pendlik&Body=', ''],
+        ['http://pendlik.example.org', 'http://pendlik.example.org', '_blank'],
+    ]);
+    await page.waitForFunction(() => /^[KBR]+$/.test(window.__cells()), {timeout: WAIT});
+    // Not modal: a click on the strip gives the game the focus back, and it turns white.
+    await page.mouse.click(box.left + 150, box.top + 5);
+    await page.waitForFunction(() => window.__cells().includes('W'), {timeout: WAIT});
+    assert.equal(await page.$eval('dialog[open] .caption span', (s) => s.textContent),
+                 'Nápověda Pendlik 1.0');
+});
+
+test('the strip turns black while another tab is in front', async () => {
+    const page = await openGame();
+    const other = await page.browserContext().newPage();
+    await other.bringToFront();
+    await page.waitForFunction(() => !window.__cells().includes('W'), {timeout: WAIT});
+    await page.bringToFront();
+    await page.waitForFunction(() => window.__cells().includes('W'), {timeout: WAIT});
+});
+
+test('the page loads every file it names, and plays offline once loaded', async () => {
+    const page = await openGame();
+    const failed = [];
+    page.on('requestfailed', (r) => failed.push(r.url()));
+    page.on('response', (r) => { if (!r.ok()) failed.push(`${r.status()} ${r.url()}`); });
+    await page.reload();
+    await shown(page);
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    assert.deepEqual(failed, []);
+    const manifest = await page.evaluate(async () =>
+        (await fetch(document.querySelector('link[rel=manifest]').href)).json());
+    assert.equal(manifest.name, 'Pendlik');
+
+    await page.setOfflineMode(true);
+    await page.reload();
+    await shown(page);
+    assert.equal((await gameBox(page)).width, 212);
+});
+
+test('touch: a tap on the strip is Enter, a long press opens the menu', async () => {
+    const page = await openGame();
+    const box = await gameBox(page);
+    await page.waitForFunction(() => /B/.test(window.__cells().slice(1)), {timeout: WAIT});
+    // Tapped off the target: the game ends, as with Enter.
+    await page.waitForFunction(() => window.__cells().indexOf('B') >= 2 &&
+                                     window.__cells().indexOf('B') <= 5, {timeout: WAIT, polling: 1});
+    await page.touchscreen.tap(box.left + 100, box.top + 5);
+    const end = await waitDialog(page, 'Pendlik');
+    assert.match(end.text, /^Konec\./);
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => !document.querySelector('dialog[open]'), {timeout: WAIT});
+
+    await page.touchscreen.touchStart(box.left + 120, box.top + 5);
+    await page.waitForSelector('#menu:not([hidden])', {timeout: WAIT});
+    await page.touchscreen.touchEnd();
+    assert.deepEqual(await page.$eval('#menu', (m) => [m.offsetLeft, m.offsetTop]),
+                     [box.left + 120, box.top + 5]);
+});
