@@ -4,7 +4,7 @@
 source scripts/common.sh
 
 ensure_packages "${BUILD_WIN32_PACKAGES[@]}" "${RUN_PACKAGES[@]}" \
-    g++ libgtest-dev xvfb xauth libx11-dev libxtst-dev
+    g++ libgtest-dev xvfb xauth libx11-dev libxtst-dev libxres-dev
 
 cmake --preset win32 >/dev/null
 cmake --build --preset win32 -j2 --target Pendlik probe bare guiprobe

@@ -29,7 +29,7 @@ RUN_PACKAGES=(wine wine64)
 # Packages needed to build pendlik, the native Qt 6 program, and to run it: Qt's widgets with its
 # X11 (xcb) and offscreen platform plugins, and a font with the Czech letters. The native build
 # also configures the tests beside the program, which need GoogleTest and the X11 test extension.
-BUILD_QT_PACKAGES=(cmake ninja-build g++ qt6-base-dev libgtest-dev libx11-dev libxtst-dev)
+BUILD_QT_PACKAGES=(cmake ninja-build g++ qt6-base-dev libgtest-dev libx11-dev libxtst-dev libxres-dev)
 RUN_QT_PACKAGES=(libqt6widgets6 libqt6gui6 qt6-qpa-plugins fonts-dejavu-core)
 
 # Quiet Wine without the Mono and Gecko installers, which cannot be fetched here anyway.

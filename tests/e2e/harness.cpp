@@ -256,6 +256,21 @@ void regDeleteKey(const std::string& key) {
 
 }  // namespace probe
 
+GuiCounts guiCounts(unsigned windowsPid) {
+    GuiCounts counts;
+    const Captured result =
+        capture({"wine", (win32BuildDir() / "bench/win32/guiprobe.exe").string(),
+                 std::to_string(windowsPid)});
+    std::istringstream lines(result.out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.rfind("gui\t", 0) != 0) continue;
+        std::istringstream fields(line.substr(4));
+        fields >> counts.gdiApi >> counts.userApi >> counts.gdiHandles >> counts.windows;
+    }
+    return counts;
+}
+
 std::optional<std::string> iniValue(const std::string& ini, const std::string& section,
                                     const std::string& key) {
     std::istringstream in(ini);

@@ -84,6 +84,15 @@ void regDeleteValue(const std::string& key, const std::string& name);
 void regDeleteKey(const std::string& key);
 }  // namespace probe
 
+// What guiprobe.exe counts of a process's GDI and USER objects; -1 where it cannot tell.
+struct GuiCounts {
+    long long gdiApi = -1, userApi = -1;  // GetGuiResources; Wine lacks it
+    long long gdiHandles = -1;            // live GDI handles in the process's handle table
+    long long windows = -1;               // windows the process owns
+};
+// Runs the benchmarks' guiprobe.exe (built by the win32 configuration) on a Windows process id.
+GuiCounts guiCounts(unsigned windowsPid);
+
 inline const std::string kScoresKey = "HKLM\\Software\\pendlik";
 inline const std::string kUserScoresKey = "HKCU\\Software\\pendlik";
 
