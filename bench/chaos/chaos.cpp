@@ -1215,7 +1215,11 @@ private:
         const int hits = dice_.between(1, 4);
         actions_.add("play " + std::to_string(hits) + " hits, then a miss");
         if (strip.read().white == 0) return;  // dark: a window of its own has the focus
-        if (strip.read().runner < 0) screen_.key("Return");
+        // Still for a while: idle or paused, and Enter starts or resumes the game.
+        const measure::Frame before = strip.read();
+        std::this_thread::sleep_for(600ms);
+        const measure::Frame after = strip.read();
+        if (before.runner == after.runner && before.reds == after.reds) screen_.key("Return");
         for (int i = 0; i < hits; ++i) {
             if (!waitUntil([&] { return strip.read().runner == 10; }, 8s, 1ms)) {
                 actions_.add("no runner on the target");
