@@ -707,7 +707,7 @@ private:
     // No hang, no window out of sight, resources sampled.
     void watch() {
         for (auto& copy : copies_) {
-            const auto windows = screen_.windowsOf(copy->pid());
+            const auto windows = windowsOf(copy->pid());
             if (windows.empty()) {
                 const double bound = program_.name() == "pendlik" ? 30 : 60;
                 if (!copy->sawWindow && copy->age() > bound && copy->running()) {
@@ -741,7 +741,7 @@ private:
                 [&] {
                     answered = screen_.ping(*game, 250ms);
                     if (!answered) {
-                        const auto now = screen_.windowsOf(copy->pid());
+                        const auto now = windowsOf(copy->pid());
                         gone = !copy->running() ||
                                std::find(now.begin(), now.end(), *game) == now.end();
                     }
@@ -940,7 +940,7 @@ private:
             *copies_[static_cast<std::size_t>(dice_.below(static_cast<int>(copies_.size())))];
         switch (dice_.weighted({3, 2, 2, 4, 1, 2, 2})) {
             case 0: {
-                const auto windows = screen_.windowsOf(copy.pid());
+                const auto windows = windowsOf(copy.pid());
                 if (windows.empty()) return;
                 const Window w = dice_.pick(windows);
                 actions_.add("close request to \"" + screen_.title(w) + "\" of " +
@@ -967,7 +967,7 @@ private:
                 if (copies_.size() < 2) startCopy();
                 break;
             default: {
-                const auto game = gameWindow(screen_.windowsOf(copy.pid()));
+                const auto game = gameWindow(windowsOf(copy.pid()));
                 if (!game) return;
                 actions_.add("Esc to the game window of " + std::to_string(copy.pid()));
                 copy.closeAsked = true;
@@ -990,7 +990,7 @@ private:
     void act() {
         // A name asked for is named most of the time.
         for (auto& copy : copies_) {
-            for (Window w : screen_.windowsOf(copy->pid())) {
+            for (Window w : windowsOf(copy->pid())) {
                 if (screen_.title(w) == kNameCaption && dice_.chance(0.6)) {
                     nameRow(*copy, w);
                     return;
@@ -999,13 +999,13 @@ private:
         }
         Copy& copy =
             *copies_[static_cast<std::size_t>(dice_.below(static_cast<int>(copies_.size())))];
-        const auto windows = screen_.windowsOf(copy.pid());
+        const auto windows = windowsOf(copy.pid());
         if (windows.empty()) {
             std::this_thread::sleep_for(50ms);
             return;
         }
         const Window window = dice_.pick(windows);
-        switch (dice_.weighted({20, 4, 5, 4, 14, 6, 8, 6, 3, 2, 0.3})) {
+        switch (dice_.weighted({20, 4, 5, 4, 14, 6, 8, 10, 3, 2, 0.3})) {
             case 0:
                 pressKey(copy, window);
                 break;
@@ -1181,6 +1181,17 @@ private:
         screen_.button(button, false);
     }
 
+    // The program's windows a player can see: Wine maps the hidden application window as one
+    // pixel, which is left out.
+    std::vector<Window> windowsOf(pid_t pid) {
+        std::vector<Window> out;
+        for (Window w : screen_.windowsOf(pid)) {
+            const Rect r = screen_.rectOf(w);
+            if (r.width() > 1 || r.height() > 1) out.push_back(w);
+        }
+        return out;
+    }
+
     std::optional<Window> gameWindow(const std::vector<Window>& windows) {
         for (Window w : windows)
             if (screen_.title(w) == kGameCaption) return w;
@@ -1197,7 +1208,7 @@ private:
                      "," + std::to_string(y) + ")");
         screen_.click(x, y, 3);
         const std::size_t before = windows.size();
-        waitUntil([&] { return screen_.windowsOf(copy.pid()).size() > before; }, 1s, 10ms);
+        waitUntil([&] { return windowsOf(copy.pid()).size() > before; }, 1s, 10ms);
         if (line == 6) copy.closeAsked = true;
         for (int i = 0; i < line; ++i) screen_.key("Down");
         screen_.key("Return");
@@ -1212,7 +1223,7 @@ private:
         if (rect.width() != 212 || rect.height() != 27 || windows.size() != 1) return;
         measure::StripReader strip(screen_, rect);
         if (!screen_.focus(*game)) return;
-        const int hits = dice_.between(1, 4);
+        const int hits = dice_.between(1, 2);
         actions_.add("play " + std::to_string(hits) + " hits, then a miss");
         if (strip.read().white == 0) return;  // dark: a window of its own has the focus
         // Still for a while: idle or paused, and Enter starts or resumes the game.
@@ -1230,8 +1241,10 @@ private:
         }
         if (!waitUntil(
                 [&] {
-                    const int at = strip.read().runner;
-                    return at >= 0 && std::abs(at - 10) >= 4;
+                    // Moving, past the start cell where it waits out the countdown.
+                    const measure::Frame frame = strip.read();
+                    return frame.runner >= 2 && std::abs(frame.runner - 10) >= 4 &&
+                           frame.reds == std::vector<int>{10};
                 },
                 8s, 1ms)) {
             actions_.add("no runner away from the target");
@@ -1262,7 +1275,7 @@ private:
         }
         bool shown = waitUntil(
             [&] {
-                for (Window w : screen_.windowsOf(copy.pid()))
+                for (Window w : windowsOf(copy.pid()))
                     if (screen_.title(w) == kTableCaption) return true;
                 return false;
             },
