@@ -239,23 +239,7 @@ public:
          const std::vector<std::pair<std::string, std::string>>& env, const fs::path& cwd,
          const fs::path& log)
         : log_(log), started_(Clock::now()) {
-        pid_ = fork();
-        if (pid_ < 0) throw std::runtime_error("fork failed");
-        if (pid_ == 0) {
-            setpgid(0, 0);
-            for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
-            if (chdir(cwd.c_str()) != 0) _exit(127);
-            int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            int null = open("/dev/null", O_RDONLY);
-            dup2(null, STDIN_FILENO);
-            dup2(out, STDOUT_FILENO);
-            dup2(out, STDERR_FILENO);
-            std::vector<char*> args;
-            for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-            args.push_back(nullptr);
-            execvp(args[0], args.data());
-            _exit(127);
-        }
+        pid_ = startLogged(argv, cwd, log, env);
     }
     ~Copy() {
         if (running()) {
@@ -748,13 +732,20 @@ private:
                     return answered || gone;
                 },
                 std::chrono::milliseconds(options_.hangMs), 0ms);
+            if (!answered && !gone && copy->closeAsked) {
+                // Closing: it may take its time to end, but it has to end.
+                gone = waitUntil([&] { return !copy->running(); }, 10s, 20ms) ||
+                       screen_.ping(*game, 250ms);
+            }
             if (gone) continue;
+            const double answerMs = msBetween(asked, Clock::now());
+            if (answered && answerMs > 2000) ++slowAnswers_;
             if (!answered) {
                 throw Broken("hang: copy " + std::to_string(copy->pid()) +
                              " did not answer a ping on its game window in " +
                              std::to_string(options_.hangMs) + " ms");
             }
-            slowestAnswerMs_ = std::max(slowestAnswerMs_, msBetween(asked, Clock::now()));
+            slowestAnswerMs_ = std::max(slowestAnswerMs_, answerMs);
             maybeSample(*copy, windows);
         }
     }
@@ -857,8 +848,10 @@ private:
                         ? 0
                         : static_cast<std::size_t>(dice_.below(static_cast<int>(text.size())));
                 actions_.add("outside: settings cut to " + std::to_string(cut) + " bytes");
-                if (fs::is_regular_file(path, ignored)) writeFile(path, text.substr(0, cut));
-                settingsChangedOutside_ = true;
+                if (fs::is_regular_file(path, ignored)) {
+                    writeFile(path, text.substr(0, cut));
+                    settingsLeftOutside_ = text.substr(0, cut);
+                }
                 break;
             }
             case 5: {
@@ -870,14 +863,14 @@ private:
                                          "\n[anastav]\nleft=" + left + "\ntop=" + top + "\n";
                 actions_.add("outside: settings rewritten: " + text);
                 writeFile(program_.settingsPath(), text);
-                settingsChangedOutside_ = true;
+                settingsLeftOutside_ = text;
                 break;
             }
             default: {
                 std::error_code ignored;
                 actions_.add("outside: settings removed");
                 fs::remove(program_.settingsPath(), ignored);
-                settingsChangedOutside_ = false;
+                settingsLeftOutside_.reset();
                 break;
             }
         }
@@ -917,7 +910,8 @@ private:
         for (const auto& row : saved_)
             if (now.rowOf(row.name)) kept.push_back(row);
         saved_ = kept;
-        if (stores.settings && !settingsChangedOutside_) {
+        // What was left there from outside is not judged until the program has written it.
+        if (stores.settings && stores.settings != settingsLeftOutside_) {
             const std::string& text = *stores.settings;
             bool whole = !text.empty() && text.back() == '\n';
             std::istringstream lines(text);
@@ -1324,7 +1318,7 @@ private:
         out << "| " << program_.name() << " | " << options_.seed << " | "
             << measure::fixed(actions_.seconds() / 60, 1) << " min | " << actions_.count() << " | "
             << restarts_ << " | " << kills_ << " | " << savesChecked_ << " | "
-            << measure::fixed(slowestAnswerMs_, 0) << " ms | ";
+            << measure::fixed(slowestAnswerMs_, 0) << " ms, " << slowAnswers_ << " over 2 s | ";
         if (longest_)
             out << describe(longest_->first) << "; " << describe(longest_->second);
         else
@@ -1344,10 +1338,11 @@ private:
     std::vector<std::unique_ptr<Copy>> copies_;
     std::vector<Saved> saved_;
     bool tableChangedOutside_ = false;
-    bool settingsChangedOutside_ = false;
+    std::optional<std::string> settingsLeftOutside_;
     bool tableBlocked_ = false;
     int restarts_ = 0, kills_ = 0, savesChecked_ = 0, names_ = 0;
     double slowestAnswerMs_ = 0;
+    int slowAnswers_ = 0;  // answers that took more than 2 s
     std::optional<std::pair<Resources, Resources>> longest_;
     std::string brokenText_;
 };

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "screen.h"
@@ -99,6 +100,12 @@ inline const std::string kUserScoresKey = "HKCU\\Software\\pendlik";
 // The value of `key` in `section` of an ini text, if present.
 std::optional<std::string> iniValue(const std::string& ini, const std::string& section,
                                     const std::string& key);
+
+// Starts `argv` (searched on PATH) in the folder `cwd`, with `env` added to its environment, no
+// input, and its output and errors written to the file `log`; returns its process id.
+pid_t startLogged(const std::vector<std::string>& argv, const std::filesystem::path& cwd,
+                  const std::filesystem::path& log,
+                  const std::vector<std::pair<std::string, std::string>>& env = {});
 
 // One run of Pendlik.exe from a fresh folder of its own holding a copy of the executable.
 class GameProcess {
