@@ -848,9 +848,11 @@ private:
                         ? 0
                         : static_cast<std::size_t>(dice_.below(static_cast<int>(text.size())));
                 actions_.add("outside: settings cut to " + std::to_string(cut) + " bytes");
+                // The program keeps lines it does not write as they are: the cut one stays
+                // until the file is removed.
                 if (fs::is_regular_file(path, ignored)) {
                     writeFile(path, text.substr(0, cut));
-                    settingsLeftOutside_ = text.substr(0, cut);
+                    settingsCut_ = true;
                 }
                 break;
             }
@@ -863,14 +865,14 @@ private:
                                          "\n[anastav]\nleft=" + left + "\ntop=" + top + "\n";
                 actions_.add("outside: settings rewritten: " + text);
                 writeFile(program_.settingsPath(), text);
-                settingsLeftOutside_ = text;
+                settingsCut_ = false;
                 break;
             }
             default: {
                 std::error_code ignored;
                 actions_.add("outside: settings removed");
                 fs::remove(program_.settingsPath(), ignored);
-                settingsLeftOutside_.reset();
+                settingsCut_ = false;
                 break;
             }
         }
@@ -910,8 +912,7 @@ private:
         for (const auto& row : saved_)
             if (now.rowOf(row.name)) kept.push_back(row);
         saved_ = kept;
-        // What was left there from outside is not judged until the program has written it.
-        if (stores.settings && stores.settings != settingsLeftOutside_) {
+        if (stores.settings && !settingsCut_) {
             const std::string& text = *stores.settings;
             bool whole = !text.empty() && text.back() == '\n';
             std::istringstream lines(text);
@@ -1338,7 +1339,7 @@ private:
     std::vector<std::unique_ptr<Copy>> copies_;
     std::vector<Saved> saved_;
     bool tableChangedOutside_ = false;
-    std::optional<std::string> settingsLeftOutside_;
+    bool settingsCut_ = false;  // cut from outside since it was last removed or rewritten whole
     bool tableBlocked_ = false;
     int restarts_ = 0, kills_ = 0, savesChecked_ = 0, names_ = 0;
     double slowestAnswerMs_ = 0;
