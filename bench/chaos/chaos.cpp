@@ -297,7 +297,8 @@ public:
     virtual Stores stores() = 0;
     virtual fs::path settingsPath() const = 0;
     // The end of the desktop session as this platform brings it to a copy.
-    virtual void endSession(Copy& copy, Actions& actions) = 0;
+    virtual void endSession(Copy& copy, std::vector<std::unique_ptr<Copy>>& copies,
+                            Actions& actions) = 0;
     // Kills as the platform's task manager does; false when it is the same as SIGKILL.
     virtual bool terminate(std::vector<std::unique_ptr<Copy>>& copies, Actions& actions) = 0;
     virtual void sample(Copy& copy, Resources& r) = 0;
@@ -369,7 +370,7 @@ public:
         }
         return s;
     }
-    void endSession(Copy& copy, Actions& actions) override {
+    void endSession(Copy& copy, std::vector<std::unique_ptr<Copy>>&, Actions& actions) override {
         actions.add("SIGHUP (the session ends) to " + std::to_string(copy.pid()));
         copy.closeAsked = true;
         copy.signal(SIGHUP);
@@ -464,7 +465,8 @@ public:
         return s;
     }
     // Every top-level window of the process, hidden ones too, is asked and told.
-    void endSession(Copy& copy, Actions& actions) override {
+    void endSession(Copy& copy, std::vector<std::unique_ptr<Copy>>& copies,
+                    Actions& actions) override {
         const auto windows = probe::windows();
         std::vector<unsigned> pids;
         for (const auto& w : windows)
@@ -472,7 +474,8 @@ public:
         if (pids.empty()) return;
         const unsigned pid = pids[static_cast<std::size_t>(copy.pid()) % pids.size()];
         actions.add("the session ends for Windows process " + std::to_string(pid));
-        copy.closeAsked = true;
+        // Which Unix process it is cannot be told from here: each may close.
+        for (auto& each : copies) each->closeAsked = true;
         for (const auto& w : windows) {
             if (w.pid != pid) continue;
             char handle[32];
@@ -950,7 +953,7 @@ private:
                 copy.signal(SIGTERM);
                 break;
             case 2:
-                program_.endSession(copy, actions_);
+                program_.endSession(copy, copies_, actions_);
                 break;
             case 3:
                 kill(copy);
