@@ -704,17 +704,20 @@ private:
                 continue;
             }
             copy->sawWindow = true;
-            bool inSight = false;
+            bool inSight = false, seen = false;
+            Rect away;
             for (Window w : windows) {
                 const Rect r = screen_.rectOf(w);
+                if (r == Rect{}) continue;  // gone since it was listed
+                seen = true;
+                away = r;
                 if (r.right > 0 && r.bottom > 0 && r.left < screen_.width() &&
                     r.top < screen_.height())
                     inSight = true;
             }
-            if (!inSight && copy->age() > 10) {
-                const Rect r = screen_.rectOf(windows.back());
+            if (seen && !inSight && copy->age() > 10) {
                 std::ostringstream where;
-                where << r;
+                where << away;
                 throw Broken("out of sight: every window of copy " + std::to_string(copy->pid()) +
                              " is off the screen, e.g. at " + where.str());
             }
