@@ -37,9 +37,6 @@ struct SoakOptions {
 fs::path pendlikExe() {
     return win32BuildDir() / "Pendlik.exe";
 }
-fs::path guiprobeExe() {
-    return win32BuildDir() / "bench/win32/guiprobe.exe";
-}
 
 std::string machine() {
     return wineVersion() + ", Xvfb, " + processor();
@@ -67,14 +64,11 @@ struct SoakSample {
 SoakSample sampleGame(unsigned windowsPid, pid_t unixPid, Clock::time_point start) {
     SoakSample s;
     s.minute = msBetween(start, Clock::now()) / 60000.0;
-    std::istringstream lines(output("wine '" + guiprobeExe().string() + "' " +
-                                    std::to_string(windowsPid) + " 2>/dev/null"));
-    std::string line;
-    while (std::getline(lines, line)) {
-        if (line.rfind("gui\t", 0) != 0) continue;
-        std::istringstream fields(line.substr(4));
-        fields >> s.gdiApi >> s.userApi >> s.gdiHandles >> s.windows;
-    }
+    const GuiCounts counts = guiCounts(windowsPid);
+    s.gdiApi = counts.gdiApi;
+    s.userApi = counts.userApi;
+    s.gdiHandles = counts.gdiHandles;
+    s.windows = counts.windows;
     s.rssKb = statusKb(unixPid, "VmRSS:");
     s.peakKb = statusKb(unixPid, "VmHWM:");
     return s;

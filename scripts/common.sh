@@ -29,9 +29,9 @@ BUILD_WIN32_PACKAGES=(cmake ninja-build g++-mingw-w64-x86-64-posix googletest)
 RUN_PACKAGES=(wine wine64)
 # Packages needed to build pendlik, the native Qt 6 program, and to run it: Qt's widgets with its
 # X11 (xcb) and offscreen platform plugins, and a font with the Czech letters. The native build
-# also configures the tests beside the program, which need GoogleTest, the X11 test extension and
-# Python (which draws the art again to compare it with what is kept).
-BUILD_QT_PACKAGES=(cmake ninja-build g++ qt6-base-dev libgtest-dev libx11-dev libxtst-dev python3)
+# also configures the tests beside the program, which need GoogleTest, the X11 test and resource
+# extensions and Python (which draws the art again to compare it with what is kept).
+BUILD_QT_PACKAGES=(cmake ninja-build g++ qt6-base-dev libgtest-dev libx11-dev libxtst-dev libxres-dev python3)
 RUN_QT_PACKAGES=(libqt6widgets6 libqt6gui6 qt6-qpa-plugins fonts-dejavu-core)
 # Packages that make pendlik's .deb (its dependencies read from the binary) and check it, its
 # desktop entry and its metainfo as Debian and software centres do.

@@ -256,6 +256,21 @@ void regDeleteKey(const std::string& key) {
 
 }  // namespace probe
 
+GuiCounts guiCounts(unsigned windowsPid) {
+    GuiCounts counts;
+    const Captured result =
+        capture({"wine", (win32BuildDir() / "bench/win32/guiprobe.exe").string(),
+                 std::to_string(windowsPid)});
+    std::istringstream lines(result.out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.rfind("gui\t", 0) != 0) continue;
+        std::istringstream fields(line.substr(4));
+        fields >> counts.gdiApi >> counts.userApi >> counts.gdiHandles >> counts.windows;
+    }
+    return counts;
+}
+
 std::optional<std::string> iniValue(const std::string& ini, const std::string& section,
                                     const std::string& key) {
     std::istringstream in(ini);
@@ -284,6 +299,28 @@ std::optional<std::string> iniValue(const std::string& ini, const std::string& s
 // ---------------------------------------------------------------------------------------------
 // GameProcess
 
+pid_t startLogged(const std::vector<std::string>& argv, const fs::path& cwd, const fs::path& log,
+                  const std::vector<std::pair<std::string, std::string>>& env) {
+    // Everything the child needs is made before the fork.
+    std::vector<char*> args;
+    for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid < 0) throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
+        if (chdir(cwd.c_str()) != 0) _exit(127);
+        int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int null = open("/dev/null", O_RDONLY);
+        dup2(null, STDIN_FILENO);
+        dup2(out, STDOUT_FILENO);
+        dup2(out, STDERR_FILENO);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    return pid;
+}
+
 GameProcess::GameProcess(const std::optional<std::string>& settings, const std::string& exeName) {
     const fs::path exe = win32BuildDir() / "Pendlik.exe";
     if (!fs::exists(exe)) throw std::runtime_error("no Pendlik.exe at " + exe.string());
@@ -293,19 +330,7 @@ GameProcess::GameProcess(const std::optional<std::string>& settings, const std::
     fs::copy_file(exe, folder_ / exeName);
     if (settings) std::ofstream(settingsPath(), std::ios::binary) << *settings;
 
-    const std::string logPath = (folder_ / "wine.log").string();
-    pid_ = fork();
-    if (pid_ < 0) throw std::runtime_error("fork failed");
-    if (pid_ == 0) {
-        if (chdir(folder_.c_str()) != 0) _exit(127);
-        int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int null = open("/dev/null", O_RDONLY);
-        dup2(null, STDIN_FILENO);
-        dup2(log, STDOUT_FILENO);
-        dup2(log, STDERR_FILENO);
-        execlp("wine", "wine", exeName.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
+    pid_ = startLogged({"wine", exeName}, folder_, folder_ / "wine.log");
 }
 
 GameProcess::~GameProcess() {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "screen.h"
@@ -84,12 +85,27 @@ void regDeleteValue(const std::string& key, const std::string& name);
 void regDeleteKey(const std::string& key);
 }  // namespace probe
 
+// What guiprobe.exe counts of a process's GDI and USER objects; -1 where it cannot tell.
+struct GuiCounts {
+    long long gdiApi = -1, userApi = -1;  // GetGuiResources; Wine lacks it
+    long long gdiHandles = -1;            // live GDI handles in the process's handle table
+    long long windows = -1;               // windows the process owns
+};
+// Runs the benchmarks' guiprobe.exe (built by the win32 configuration) on a Windows process id.
+GuiCounts guiCounts(unsigned windowsPid);
+
 inline const std::string kScoresKey = "HKLM\\Software\\pendlik";
 inline const std::string kUserScoresKey = "HKCU\\Software\\pendlik";
 
 // The value of `key` in `section` of an ini text, if present.
 std::optional<std::string> iniValue(const std::string& ini, const std::string& section,
                                     const std::string& key);
+
+// Starts `argv` (searched on PATH) in the folder `cwd`, with `env` added to its environment, no
+// input, and its output and errors written to the file `log`; returns its process id.
+pid_t startLogged(const std::vector<std::string>& argv, const std::filesystem::path& cwd,
+                  const std::filesystem::path& log,
+                  const std::vector<std::pair<std::string, std::string>>& env = {});
 
 // One run of Pendlik.exe from a fresh folder of its own holding a copy of the executable.
 class GameProcess {

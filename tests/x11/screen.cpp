@@ -2,7 +2,9 @@
 #include "screen.h"
 
 #include <X11/XKBlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XRes.h>
 #include <X11/extensions/XTest.h>
 
 #include <algorithm>
@@ -147,6 +149,114 @@ std::string titleOf(Display* display, Window window) {
 
 }  // namespace
 
+std::string Screen::title(Window window) {
+    return titleOf(display_, window);
+}
+
+std::vector<Window> Screen::windowsOf(pid_t pid) {
+    std::vector<Window> out;
+    const Atom pidAtom = XInternAtom(display_, "_NET_WM_PID", False);
+    Window root = DefaultRootWindow(display_), rootReturn = 0, parent = 0;
+    Window* kids = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display_, root, &rootReturn, &parent, &kids, &count)) return out;
+    for (unsigned i = 0; i < count; ++i) {
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(display_, kids[i], &attributes) ||
+            attributes.map_state != IsViewable) {
+            continue;
+        }
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display_, kids[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format,
+                               &items, &after, &data) == Success &&
+            data) {
+            if (format == 32 && items == 1 &&
+                static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid) {
+                out.push_back(kids[i]);
+            }
+            XFree(data);
+        }
+    }
+    if (kids) XFree(kids);
+    return out;
+}
+
+void Screen::requestClose(Window window) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display_, window, False, NoEventMask, &event);
+    XSync(display_, False);
+}
+
+bool Screen::ping(Window window, std::chrono::milliseconds timeout) {
+    const Window root = DefaultRootWindow(display_);
+    const Atom protocols = XInternAtom(display_, "WM_PROTOCOLS", False);
+    const Atom pingAtom = XInternAtom(display_, "_NET_WM_PING", False);
+    // The answer comes back to the root window, sent to whoever selects its structure (Qt) or
+    // its substructure (Wine).
+    XSelectInput(display_, root, StructureNotifyMask | SubstructureNotifyMask);
+    static long serial = 0;
+    const long stamp = ++serial;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = protocols;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(pingAtom);
+    event.xclient.data.l[1] = stamp;
+    event.xclient.data.l[2] = static_cast<long>(window);
+    XSendEvent(display_, window, False, NoEventMask, &event);
+    XFlush(display_);
+    bool answered = false;
+    waitUntil(
+        [&] {
+            while (!answered && XPending(display_) > 0) {
+                XEvent got;
+                XNextEvent(display_, &got);
+                answered = got.type == ClientMessage && got.xclient.message_type == protocols &&
+                           static_cast<Atom>(got.xclient.data.l[0]) == pingAtom &&
+                           got.xclient.data.l[1] == stamp &&
+                           static_cast<Window>(got.xclient.data.l[2]) == window;
+            }
+            return answered;
+        },
+        timeout, 1ms);
+    XSelectInput(display_, root, NoEventMask);
+    XSync(display_, True);  // what else the root's substructure reported is of no interest
+    return answered;
+}
+
+long long Screen::resourcesOf(pid_t pid) {
+    int eventBase = 0, errorBase = 0;
+    if (!XResQueryExtension(display_, &eventBase, &errorBase)) return -1;
+    XResClientIdSpec wanted{None, XRES_CLIENT_ID_PID_MASK};
+    long count = 0;
+    XResClientIdValue* ids = nullptr;
+    if (XResQueryClientIds(display_, 1, &wanted, &count, &ids) != Success) return -1;
+    long long total = 0;
+    bool found = false;
+    for (long i = 0; i < count; ++i) {
+        if (XResGetClientPid(&ids[i]) != pid) continue;
+        int types = 0;
+        XResType* perType = nullptr;
+        // A true Status, unlike XResQueryClientIds' Success.
+        if (!XResQueryClientResources(display_, ids[i].spec.client, &types, &perType)) continue;
+        found = true;
+        for (int t = 0; t < types; ++t) total += perType[t].count;
+        XFree(perType);
+    }
+    XResClientIdsDestroy(count, ids);
+    return found ? total : -1;
+}
+
 Window Screen::windowTitled(const std::string& title, Window except) {
     return topmost([&](Window window, const XWindowAttributes&) {
         return window != except && titleOf(display_, window) == title;
@@ -176,12 +286,22 @@ bool Screen::focus(Window window) {
         5s, 20ms);
 }
 
-void Screen::key(const char* keysymName) {
+KeyCode Screen::keyCode(const char* keysymName) {
     KeySym keysym = XStringToKeysym(keysymName);
     KeyCode code = XKeysymToKeycode(display_, keysym);
     if (keysym == NoSymbol || code == 0) {
         throw std::runtime_error(std::string("no key for ") + keysymName);
     }
+    return code;
+}
+
+void Screen::keyEvent(const char* keysymName, bool down) {
+    XTestFakeKeyEvent(display_, keyCode(keysymName), down ? True : False, CurrentTime);
+    XSync(display_, False);
+}
+
+void Screen::key(const char* keysymName) {
+    const KeyCode code = keyCode(keysymName);
     XTestFakeKeyEvent(display_, code, True, CurrentTime);
     XTestFakeKeyEvent(display_, code, False, CurrentTime);
     XSync(display_, False);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <X11/Xlib.h>
+#include <sys/types.h>
 
 #include <chrono>
 #include <functional>
@@ -63,8 +64,23 @@ public:
     Rect rectOf(Window window);
     // Gives `window` the keyboard focus and waits until the server reports it.
     bool focus(Window window);
+    // The mapped top-level X windows of the process `pid` (by _NET_WM_PID), bottom to top.
+    std::vector<Window> windowsOf(pid_t pid);
+    std::string title(Window window);
+    // Asks the window's client to close it, as a window manager's close button does
+    // (WM_DELETE_WINDOW).
+    void requestClose(Window window);
+    // Sends _NET_WM_PING and waits up to `timeout` for the client's answer: whether its event
+    // loop took the message in time.
+    bool ping(Window window, std::chrono::milliseconds timeout);
+    // The X resources (windows, pixmaps, graphics contexts, ...) that the clients of process
+    // `pid` hold on the server, summed over its connections; -1 when the server cannot tell.
+    long long resourcesOf(pid_t pid);
 
     void key(const char* keysymName);  // press and release, e.g. "Return", "Escape", "p"
+    // Only the press or only the release; presses repeated without a release are the keyboard's
+    // auto-repeat.
+    void keyEvent(const char* keysymName, bool down);
     // A key pressed while another is held, e.g. "Shift_L" and "Tab".
     void keyWith(const char* heldKeysymName, const char* keysymName);
     // Types printable ASCII text key by key, with Shift where the character needs it.
@@ -74,6 +90,7 @@ public:
     void click(int x, int y, int number = 1);
 
 private:
+    KeyCode keyCode(const char* keysymName);
     // The topmost mapped top-level X window for which `matches` holds, or 0.
     Window topmost(const std::function<bool(Window, const XWindowAttributes&)>& matches);
 
