@@ -92,22 +92,20 @@ void GameWindow::paintEvent(QPaintEvent* event) {
 void GameWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     // The first text drawn loads the fonts, which takes longer than the rest
-    // of the start-up's paint, and making the other windows takes a good part
-    // of the start-up: the strip goes on the screen first, and both follow
-    // once it has been exposed.
+    // of the start-up's paint: the strip goes on the screen first, and the
+    // caption follows once it has been exposed.
     if (!captionShown_ && windowHandle()) windowHandle()->installEventFilter(this);
 }
 
 bool GameWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == windowHandle() && event->type() == QEvent::Expose && !captionShown_) {
         watched->removeEventFilter(this);
-        // Queued, so that they run after this exposure has been painted.
+        // Queued, so that it runs after this exposure has been painted.
         QMetaObject::invokeMethod(
             this,
             [this] {
                 captionShown_ = true;
                 update(toQRect(program_.session().layout().helpButton()));
-                program_.painted();
             },
             Qt::QueuedConnection);
     }

@@ -37,25 +37,29 @@ void Program::start() {
     guarded([&] { session_.start(); });
 }
 
-void Program::painted() {
-    // The strip is on the screen first; making the other windows takes a good
-    // part of the start-up, and they are there long before the first
-    // countdown tick.
-    if (help_ || otherWindowsQueued_) return;
-    otherWindowsQueued_ = true;
-    QMetaObject::invokeMethod(
-        this, [this] { makeOtherWindows(); }, Qt::QueuedConnection);
+// The help window is a peer of the game window, which either can cover; the
+// modal windows are the game window's children, which it deletes.
+HelpWindow& Program::helpWindow() {
+    if (!help_) help_ = std::make_unique<HelpWindow>();
+    return *help_;
 }
 
-void Program::makeOtherWindows() {
-    if (help_) return;
-    // The help window is a peer of the game window, which either can cover;
-    // the modal windows are the game window's children, which it deletes.
-    help_ = std::make_unique<HelpWindow>();
-    settings_ = new SettingsDialog(game_.get());
-    connect(settings_, &SettingsDialog::confirmed, this, &Program::confirmScale);
-    table_ = new TableWindow(game_.get());
-    name_ = new NameDialog(game_.get());
+SettingsDialog& Program::settingsDialog() {
+    if (!settings_) {
+        settings_ = new SettingsDialog(game_.get());
+        connect(settings_, &SettingsDialog::confirmed, this, &Program::confirmScale);
+    }
+    return *settings_;
+}
+
+TableWindow& Program::tableWindow() {
+    if (!table_) table_ = new TableWindow(game_.get());
+    return *table_;
+}
+
+NameDialog& Program::nameDialog() {
+    if (!name_) name_ = new NameDialog(game_.get());
+    return *name_;
 }
 
 void Program::focusWindowChanged(QWindow* window) {

@@ -36,13 +36,12 @@ public:
     bool canPlace() const { return canPlace_; }
 
     GameWindow& gameWindow() { return *game_; }
-    // The game window has been painted: the other windows can be made now.
-    void painted();
-    // The other four windows, made on first use if not yet made.
-    HelpWindow& helpWindow() { return makeOtherWindows(), *help_; }
-    SettingsDialog& settingsDialog() { return makeOtherWindows(), *settings_; }
-    TableWindow& tableWindow() { return makeOtherWindows(), *table_; }
-    NameDialog& nameDialog() { return makeOtherWindows(), *name_; }
+    // The other four windows, each made on its first use: a game that never
+    // opens one does not carry it.
+    HelpWindow& helpWindow();
+    SettingsDialog& settingsDialog();
+    TableWindow& tableWindow();
+    NameDialog& nameDialog();
 
     template <class F>
     void guarded(F&& body) {
@@ -84,10 +83,8 @@ private:
     TickTimer runner_;
     TickTimer countdown_;
     std::unique_ptr<GameWindow> game_;
-    void makeOtherWindows();
     // The settings dialog's OK with its value.
     void confirmScale(std::int32_t value);
-    bool otherWindowsQueued_ = false;
     std::unique_ptr<HelpWindow> help_;
     // Owned by the game window, their parent.
     SettingsDialog* settings_ = nullptr;
