@@ -245,10 +245,11 @@ long long Screen::resourcesOf(pid_t pid) {
     bool found = false;
     for (long i = 0; i < count; ++i) {
         if (XResGetClientPid(&ids[i]) != pid) continue;
+        const auto& [owner, length, value] = ids[i];  // the client the answer is about
         int types = 0;
         XResType* perType = nullptr;
         // A true Status, unlike XResQueryClientIds' Success.
-        if (!XResQueryClientResources(display_, ids[i].spec.client, &types, &perType)) continue;
+        if (!XResQueryClientResources(display_, owner.client, &types, &perType)) continue;
         found = true;
         for (int t = 0; t < types; ++t) total += perType[t].count;
         XFree(perType);
