@@ -44,7 +44,8 @@ function cellReader() {
 
 // A page with the game, its localStorage holding `storage` and nothing else.
 // Each game has a browser context (and so a localStorage) of its own.
-async function openGame({storage = {}, refuseWrites = false, pixelRatio = 1} = {}) {
+// refuseWrites: every write to localStorage throws; refuseKey: only the write of that key does.
+async function openGame({storage = {}, refuseWrites = false, refuseKey = null, pixelRatio = 1} = {}) {
     const context = await chromium.browser.createBrowserContext();
     contexts.push(context);
     const page = await context.newPage();
@@ -55,12 +56,14 @@ async function openGame({storage = {}, refuseWrites = false, pixelRatio = 1} = {
         localStorage.clear();
         for (const [key, value] of Object.entries(entries)) localStorage.setItem(key, value);
     }, storage);
-    if (refuseWrites) {
-        await page.evaluateOnNewDocument(() => {
-            Storage.prototype.setItem = () => {
+    if (refuseWrites || refuseKey) {
+        await page.evaluateOnNewDocument((only) => {
+            const setItem = Storage.prototype.setItem;
+            Storage.prototype.setItem = function(key, value) {
+                if (only && key !== only) return setItem.call(this, key, value);
                 throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
             };
-        });
+        }, refuseKey);
     }
     await page.goto(chromium.url);
     await page.bringToFront();
@@ -281,6 +284,39 @@ test('a refused storage write gives its error box and loses nothing else', async
     assert.equal((await openDialogs(page))[0].caption, 'Nastavení');
     assert.equal(await page.$eval('dialog[open] .field', (f) => f.value), '20');
     assert.equal((await gameBox(page)).width, 212);
+});
+
+test('a table save refused part-way puts back what it wrote: the store keeps its old table',
+     async () => {
+    // Two rows stored before, as the game codes them; the fifth row's score is refused.
+    const before = await openGame();
+    await pressWhenRunnerOn(before, 10);
+    await before.waitForFunction(() => window.__cells()[0] === 'B', {timeout: WAIT});
+    await pressWhenRunnerOn(before, 4);
+    await waitDialog(before, 'Pendlik');
+    await before.keyboard.press('Enter');
+    await waitDialog(before, 'Zadejte jméno');
+    await before.keyboard.type('První');
+    await before.keyboard.press('Enter');
+    await waitDialog(before, 'Tabulka  nejlepších hráčů');
+    const stored = Object.fromEntries(Object.entries(await storage(before))
+                                          .filter(([key]) => key.startsWith('pendlik.table.')));
+    assert.equal(Object.keys(stored).length, 20);
+
+    const page = await openGame({storage: stored, refuseKey: 'pendlik.table.b5'});
+    await pressWhenRunnerOn(page, 10);
+    await page.waitForFunction(() => window.__cells()[0] === 'B', {timeout: WAIT});
+    await pressWhenRunnerOn(page, 4);
+    await waitDialog(page, 'Pendlik');
+    await page.keyboard.press('Enter');
+    await waitDialog(page, 'Zadejte jméno');
+    await page.keyboard.type('Druhý');
+    await page.keyboard.press('Enter');
+    const error = await waitDialog(page, 'Pendlik');
+    assert.equal(error.text, "Failed to set data for 'b5'");
+    const after = Object.fromEntries(Object.entries(await storage(page))
+                                         .filter(([key]) => key.startsWith('pendlik.table.')));
+    assert.deepEqual(after, stored);
 });
 
 test('Esc ends the game as a close does: the place written, then the page offers a new start',
