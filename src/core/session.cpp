@@ -208,22 +208,41 @@ void Session::applicationActivation(bool active) {
     }
 }
 
-void Session::close() {
-    if (closing_) return;
+bool Session::beginEnd() {
+    if (closing_) return false;
     closing_ = true;
     pointerLost();
     runnerTimer_.stop();
     countdownTimer_.stop();
+    return true;
+}
+
+void Session::writePlace() {
     const Point at = host_.place();
+    settings_->writeInt(kPlaceSection, kLeftKey, clampToInt(at.x, kStoredIntBounds));
+    settings_->writeInt(kPlaceSection, kTopKey, clampToInt(at.y, kStoredIntBounds));
+}
+
+void Session::close() {
+    if (!beginEnd()) return;
     try {
-        settings_->writeInt(kPlaceSection, kLeftKey, clampToInt(at.x, kStoredIntBounds));
-        settings_->writeInt(kPlaceSection, kTopKey, clampToInt(at.y, kStoredIntBounds));
+        writePlace();
     } catch (const Error& e) {
         // Reported, and the program ends all the same.
         host_.showError(e.text());
     }
     scores_.reset();
     host_.endProgram();
+}
+
+void Session::displayLost() {
+    if (!beginEnd()) return;
+    try {
+        writePlace();
+    } catch (const Error&) {
+        // No window is left to report it in.
+    }
+    scores_.reset();
 }
 
 }  // namespace pendlik

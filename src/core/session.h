@@ -160,6 +160,11 @@ public:
     // score store released, the program ends. A place that cannot be written is reported, and the
     // program still ends. A second close does nothing.
     void close() override;
+    // The windowing system went away under the program (the X server died):
+    // nothing can be shown any more, so the timers stop and the place is
+    // written without a word, a refused write going unreported; the front end
+    // ends the program its own way. After a close it does nothing.
+    void displayLost();
 
 private:
     // GameHost, for the game
@@ -173,6 +178,10 @@ private:
     // saved meanwhile are kept; a value that cannot be read leaves its row as
     // it was.
     void reloadTable();
+    // The first half of any end: false when the program is already ending.
+    bool beginEnd();
+    // Throws Error when the store refuses the place.
+    void writePlace();
 
     Timer& runnerTimer_;
     Timer& countdownTimer_;

@@ -91,6 +91,19 @@ void holdMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
     heldMessages.push_back({type, context.category, text});
 }
 
+// Qt ends the program with exit(1) when the X server goes away under it; the
+// place the strip was dragged to is written on the way out all the same.
+pendlik::Program* runningProgram = nullptr;
+
+void onExit() {
+    if (!runningProgram) return;
+    try {
+        runningProgram->session().displayLost();
+    } catch (...) {
+        // Nothing can be shown, and the program is ending anyway.
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -124,6 +137,10 @@ int main(int argc, char** argv) {
         for (const int signal : {SIGTERM, SIGHUP, SIGINT}) sigaction(signal, &action, nullptr);
     }
 
+    runningProgram = &program;
+    std::atexit(onExit);
     program.start();
-    return program.ended() ? 0 : QApplication::exec();
+    const int code = program.ended() ? 0 : QApplication::exec();
+    runningProgram = nullptr;
+    return code;
 }

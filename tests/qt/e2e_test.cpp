@@ -10,6 +10,8 @@
 #include <fstream>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
+#include <string>
 
 #include "screen.h"
 
@@ -25,6 +27,54 @@ std::string readFile(const fs::path& path) {
     text << in.rdbuf();
     return text.str();
 }
+
+// An X server of the test's own, named by DISPLAY while it lives, so that the test can end it
+// under the game.
+class OwnXServer {
+public:
+    OwnXServer() {
+        if (const char* display = std::getenv("DISPLAY")) previous_ = display;
+        int fds[2];
+        if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(fds[0]);
+            const std::string fd = std::to_string(fds[1]);
+            freopen("/dev/null", "w", stderr);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
+                   "-nolisten", "tcp", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        std::string number;
+        char c;
+        while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        close(fds[0]);
+        if (number.empty()) throw std::runtime_error("Xvfb did not start");
+        setenv("DISPLAY", (":" + number).c_str(), 1);
+    }
+    ~OwnXServer() {
+        end();
+        if (previous_.empty())
+            unsetenv("DISPLAY");
+        else
+            setenv("DISPLAY", previous_.c_str(), 1);
+    }
+    OwnXServer(const OwnXServer&) = delete;
+    OwnXServer& operator=(const OwnXServer&) = delete;
+
+    // Kills the server, as a crash of it would end it.
+    void end() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    std::string previous_;
+};
 
 // The game's strip at cell size 10, placed at (20, 20) by its settings file.
 constexpr Rect kWindow{20, 20, 20 + 212, 20 + 27};
@@ -251,6 +301,27 @@ TEST_F(NativeGame, DraggedThenEndedWithTheSessionItRemembersThePlace) {
     // The end of the desktop session (a termination signal) closes it as Esc does.
     kill(pid_, SIGTERM);
     ASSERT_TRUE(exited(10s));
+    EXPECT_NE(readFile(settingsPath()).find("left=70\ntop=50\n"), std::string::npos)
+        << readFile(settingsPath());
+}
+
+TEST_F(NativeGame, DraggedThenLeftByItsXServerItRemembersThePlace) {
+    OwnXServer server;
+    screen_ = std::make_unique<Screen>();
+    start();
+    screen_->moveMouse(kWindow.left + 180, kWindow.top + 6);
+    screen_->button(1, true);
+    for (int step = 1; step <= 10; ++step) {
+        screen_->moveMouse(kWindow.left + 180 + 5 * step, kWindow.top + 6 + 3 * step);
+    }
+    const Rect moved{70, 50, 70 + 212, 50 + 27};
+    EXPECT_TRUE(waitUntil([&] { return screen_->windowAt(moved) != 0; }, 5s));
+    screen_->button(1, false);
+    // Wait until the game has taken the release, or the drag would still be in hand.
+    ASSERT_TRUE(screen_->ping(game_, 5s));
+    screen_.reset();  // before the server goes, or Xlib would end this test on its next call
+    server.end();
+    ASSERT_TRUE(exited(10s)) << "pendlik outlived its X server";
     EXPECT_NE(readFile(settingsPath()).find("left=70\ntop=50\n"), std::string::npos)
         << readFile(settingsPath());
 }

@@ -305,6 +305,44 @@ TEST(Close, ARefusedPlaceWriteIsReportedAndTheProgramStillEnds) {
     EXPECT_TRUE(rig.scoresReleased);
 }
 
+// The X server went away mid-game: no window can show anything, but the place
+// the player dragged the strip to is kept, whether the store takes it or not.
+TEST(Close, ALostDisplayKeepsTheDraggedPlaceWithoutAWord) {
+    for (const bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "refused" : "written");
+        SessionRig rig;
+        rig.session->start();
+        rig.clock.advance(4 * kCountdownMs);
+        rig.session->pointerPress(PointerButton::Left, {200, 10});
+        rig.session->pointerMove({517, 42});
+        const std::size_t calls = rig.host.calls.size();
+        rig.settings->refuseWrites = refused;
+        rig.session->displayLost();
+        EXPECT_FALSE(rig.runnerTimer.running());
+        EXPECT_FALSE(rig.countdownTimer.running());
+        EXPECT_TRUE(rig.scoresReleased);
+        EXPECT_EQ(rig.host.calls.size(), calls) << "no window, no end through the host";
+        EXPECT_TRUE(rig.host.errors.empty());
+        if (!refused) {
+            EXPECT_EQ(rig.settings->readText(u"anastav", u"left"), u"317");
+            EXPECT_EQ(rig.settings->readText(u"anastav", u"top"), u"32");
+        }
+        rig.session->close();
+        EXPECT_EQ(rig.host.calls.size(), calls) << "the program is already ending";
+    }
+}
+
+TEST(Close, ALostDisplayAfterACloseWritesNothingMore) {
+    SessionRig rig;
+    rig.session->start();
+    rig.host.at = {5, 6};
+    rig.session->close();
+    rig.host.at = {700, 800};
+    rig.session->displayLost();
+    EXPECT_EQ(rig.settings->readText(u"anastav", u"left"), u"5");
+    EXPECT_EQ(rig.host.ends, 1);
+}
+
 TEST(Close, EscClosesToo) {
     SessionRig rig;
     rig.session->start();
