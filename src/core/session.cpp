@@ -39,19 +39,13 @@ void Session::start() {
             if (stored.width() > largest || stored.height() > largest) scale = kDefaultScale;
         }
         game_.firstShow(scale);
-        const Layout l = layout();
-        Point centred = l.centredOn(host_.screenWidth(), host_.screenHeight());
-        // Of a window wider or taller than the system shows, the part shown
-        // is centred, so that the strip is on the screen.
-        const std::int64_t shown = host_.largestShownPart();
-        if (l.width() > shown) centred.x = (host_.screenWidth() - shown) / 2;
-        if (l.height() > shown) centred.y = (host_.screenHeight() - shown) / 2;
+        const Point centred = centredPlace();
         Point at{
             settings_->readInt(kPlaceSection, kLeftKey, clampToInt(centred.x, kStoredIntBounds)),
             settings_->readInt(kPlaceSection, kTopKey, clampToInt(centred.y, kStoredIntBounds))};
         // A place left on a monitor since removed, or with only the frame on
         // one, would leave the borderless strip out of reach: centre it.
-        if (!host_.onAnyMonitor(l.reachableAt(at))) at = centred;
+        if (!inReach(at)) at = centred;
         host_.moveTo(at);
         if (scores_) scores_->exclusive([&] { failure = loadTable(table_, *scores_); });
     } catch (const Error& e) {
@@ -64,6 +58,25 @@ void Session::start() {
         return;
     }
     game_.newGame();
+}
+
+Point Session::centredPlace() {
+    const Layout l = layout();
+    Point centred = l.centredOn(host_.screenWidth(), host_.screenHeight());
+    // Of a window wider or taller than the system shows, the part shown
+    // is centred, so that the strip is on the screen.
+    const std::int64_t shown = host_.largestShownPart();
+    if (l.width() > shown) centred.x = (host_.screenWidth() - shown) / 2;
+    if (l.height() > shown) centred.y = (host_.screenHeight() - shown) / 2;
+    return centred;
+}
+
+bool Session::inReach(Point place) {
+    return host_.onAnyMonitor(layout().reachableAt(place));
+}
+
+void Session::keepInReach() {
+    if (!inReach(host_.place())) host_.moveTo(centredPlace());
 }
 
 void Session::command(Command command) {
@@ -137,6 +150,7 @@ void Session::menuKey() {
 
 void Session::dpiChanged() {
     host_.resize(layout());
+    keepInReach();
     host_.repaint();
 }
 
@@ -147,7 +161,9 @@ std::int32_t Session::settingsField() const {
 void Session::openSettings() {
     bool confirmed = false;
     game_.darkened([&] { confirmed = host_.askScale(); });
-    if (confirmed && !closing_) game_.rescale(confirmedScale_);
+    if (!confirmed || closing_) return;
+    game_.rescale(confirmedScale_);
+    keepInReach();
 }
 
 void Session::confirmScale(std::int32_t value) {

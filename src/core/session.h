@@ -136,14 +136,16 @@ public:
     void menuKey();
 
     // The display's dots per inch changed (the window went to another
-    // monitor): the window takes its size for them and is painted again.
+    // monitor): the window takes its size for them and is painted again,
+    // centred when the new size left the strip out of reach.
     void dpiChanged();
 
     // --- the settings dialog ------------------------------------------------------
     // The value the dialog opens with: the cell size, within 0 … 48.
     std::int32_t settingsField() const;
     // The dialog's OK with its value: the new cell size is written and, once
-    // the dialog has closed, laid out. A refused write throws Error, the
+    // the dialog has closed, laid out (and the window centred when the new
+    // size left the strip out of reach). A refused write throws Error, the
     // dialog stays open and the game keeps the cell size it has.
     void confirmScale(std::int32_t value);
 
@@ -178,6 +180,13 @@ private:
     // saved meanwhile are kept; a value that cannot be read leaves its row as
     // it was.
     void reloadTable();
+    // The window's place centred on the screen, for the current layout.
+    Point centredPlace();
+    // Whether the strip at `place` is on a monitor, where the player can reach it.
+    bool inReach(Point place);
+    // A window that shrank where only a part of it was on the screen may be
+    // left out of reach: it is centred then.
+    void keepInReach();
     // The first half of any end: false when the program is already ending.
     bool beginEnd();
     // Throws Error when the store refuses the place.

@@ -248,6 +248,36 @@ TEST(Settings, AConfirmedScaleIsWrittenThenLaidOut) {
     EXPECT_EQ(rig.state().strip, StripColour::White);
 }
 
+// A strip dragged partly off the left of the screen and then made smaller
+// could end up wholly off it, where the player cannot reach it again.
+TEST(Settings, AStripShrunkOutOfReachIsCentredOtherwiseItStays) {
+    struct Case {
+        Point at;  // dragged there at cell size 10 (212 pixels wide)
+        std::int32_t scale;
+        bool centred;
+    };
+    for (const Case& c :
+         {Case{{-150, 300}, 0, true}, Case{{-190, 300}, 5, true}, Case{{-100, 300}, 5, false},
+          Case{{-150, 300}, 20, false}, Case{{900, 300}, 0, false}, Case{{500, 760}, 2, false}}) {
+        SCOPED_TRACE(::testing::Message() << c.at.x << "," << c.at.y << " to " << c.scale);
+        SessionRig rig;
+        rig.session->start();
+        rig.host.at = c.at;
+        rig.host.whileModal = [&] { rig.session->confirmScale(c.scale); };
+        rig.session->command(Command::Settings);
+        EXPECT_EQ(rig.host.at, c.centred ? Layout(c.scale).centredOn(1024, 768) : c.at);
+    }
+}
+
+TEST(Dpi, AStripShrunkOutOfReachByFewerDotsPerInchIsCentred) {
+    SessionRig rig;
+    rig.session->start();
+    rig.host.at = {-190, 300};
+    rig.host.dotsPerInch = 48;
+    rig.session->dpiChanged();
+    EXPECT_EQ(rig.host.at, Layout(10, 48).centredOn(1024, 768));
+}
+
 TEST(Settings, ARefusedWriteLeavesTheGameAsItWas) {
     SessionRig rig;
     rig.session->start();
