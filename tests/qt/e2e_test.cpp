@@ -148,6 +148,19 @@ protected:
         return waitUntil([&] { return screen_->windowTitled(title, game_) == 0; }, 10s, 10ms);
     }
 
+    // Drags the strip by the pointer from its place (20, 20) to (70, 50) and lets it go there.
+    void dragTo70And50() {
+        screen_->moveMouse(kWindow.left + 180, kWindow.top + 6);
+        screen_->button(1, true);
+        for (int step = 1; step <= 10; ++step) {
+            screen_->moveMouse(kWindow.left + 180 + 5 * step, kWindow.top + 6 + 3 * step);
+        }
+        const Rect moved{70, 50, 70 + 212, 50 + 27};
+        EXPECT_TRUE(waitUntil([&] { return screen_->windowAt(moved) != 0; }, 5s));
+        screen_->button(1, false);
+    }
+    static constexpr const char* kDraggedPlace = "left=70\ntop=50\n";
+
     Strip strip(Rect window = kWindow, int scale = 10) { return Strip(*screen_, window, scale); }
 
     bool waitStrip(const Rgb& colour) {
@@ -290,18 +303,11 @@ TEST_F(NativeGame, TheMenuChangesTheScaleAndTheHelpTakesTheFocus) {
 
 TEST_F(NativeGame, DraggedThenEndedWithTheSessionItRemembersThePlace) {
     start();
-    screen_->moveMouse(kWindow.left + 180, kWindow.top + 6);
-    screen_->button(1, true);
-    for (int step = 1; step <= 10; ++step) {
-        screen_->moveMouse(kWindow.left + 180 + 5 * step, kWindow.top + 6 + 3 * step);
-    }
-    const Rect moved{70, 50, 70 + 212, 50 + 27};
-    EXPECT_TRUE(waitUntil([&] { return screen_->windowAt(moved) != 0; }, 5s));
-    screen_->button(1, false);
+    dragTo70And50();
     // The end of the desktop session (a termination signal) closes it as Esc does.
     kill(pid_, SIGTERM);
     ASSERT_TRUE(exited(10s));
-    EXPECT_NE(readFile(settingsPath()).find("left=70\ntop=50\n"), std::string::npos)
+    EXPECT_NE(readFile(settingsPath()).find(kDraggedPlace), std::string::npos)
         << readFile(settingsPath());
 }
 
@@ -309,20 +315,13 @@ TEST_F(NativeGame, DraggedThenLeftByItsXServerItRemembersThePlace) {
     OwnXServer server;
     screen_ = std::make_unique<Screen>();
     start();
-    screen_->moveMouse(kWindow.left + 180, kWindow.top + 6);
-    screen_->button(1, true);
-    for (int step = 1; step <= 10; ++step) {
-        screen_->moveMouse(kWindow.left + 180 + 5 * step, kWindow.top + 6 + 3 * step);
-    }
-    const Rect moved{70, 50, 70 + 212, 50 + 27};
-    EXPECT_TRUE(waitUntil([&] { return screen_->windowAt(moved) != 0; }, 5s));
-    screen_->button(1, false);
+    dragTo70And50();
     // Wait until the game has taken the release, or the drag would still be in hand.
     ASSERT_TRUE(screen_->ping(game_, 5s));
     screen_.reset();  // before the server goes, or Xlib would end this test on its next call
     server.end();
     ASSERT_TRUE(exited(10s)) << "pendlik outlived its X server";
-    EXPECT_NE(readFile(settingsPath()).find("left=70\ntop=50\n"), std::string::npos)
+    EXPECT_NE(readFile(settingsPath()).find(kDraggedPlace), std::string::npos)
         << readFile(settingsPath());
 }
 
