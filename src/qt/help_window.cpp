@@ -2,6 +2,7 @@
 #include "qt/help_window.h"
 
 #include <QLabel>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextDocument>
@@ -35,6 +36,19 @@ QFont fittingFont(const QString& text, QFont font, const QRect& field, qreal mar
     return font;
 }
 
+// The help text's field. It takes what is pasted into it, by the keys or by the middle button
+// from the X selection, as plain text: Qt 6.4's own paste of a mime source crashes on a middle
+// click when no program holds the selection.
+class HelpText : public QPlainTextEdit {
+public:
+    HelpText(const QString& text, QWidget* parent) : QPlainTextEdit(text, parent) {}
+
+protected:
+    void insertFromMimeData(const QMimeData* source) override {
+        if (source && source->hasText()) insertPlainText(source->text());
+    }
+};
+
 }  // namespace
 
 HelpWindow::HelpWindow() : QWidget(nullptr, Qt::Window) {
@@ -44,7 +58,7 @@ HelpWindow::HelpWindow() : QWidget(nullptr, Qt::Window) {
 
     // The text can be edited; what the player types lasts until the program ends.
     const QString help = qs(kHelpText).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text_ = new QPlainTextEdit(help, this);
+    text_ = new HelpText(help, this);
     text_->setGeometry(box(form::kText));
     text_->setFrameShape(QFrame::NoFrame);
     text_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

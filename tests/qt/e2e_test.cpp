@@ -325,4 +325,30 @@ TEST_F(NativeGame, DraggedThenLeftByItsXServerItRemembersThePlace) {
         << readFile(settingsPath());
 }
 
+// On X11 the middle button pastes the selection; on a server where no program holds one, a
+// middle click on the help text brought pendlik down.
+TEST_F(NativeGame, AMiddleClickOnTheHelpTextWithNoSelectionAnywhereLeavesItRunning) {
+    OwnXServer server;
+    screen_ = std::make_unique<Screen>();
+    start();
+    screen_->click(kWindow.left + 100, kWindow.top + 5, 3);
+    for (int i = 0; i < 5; ++i) screen_->key("Down");  // "Nápověda..."
+    screen_->key("Return");
+    const Window help = waitForWindow("Nápověda Pendlik 1.0");
+    ASSERT_NE(help, 0u) << "no help window";
+    ASSERT_TRUE(screen_->focus(help));
+    const Rect at = screen_->rectOf(help);
+    // Over the whole text, from its first lines to the space below its last.
+    for (int y = 20; y <= 310; y += 30) {
+        for (int x = 40; x <= 400; x += 120) screen_->click(at.left + x, at.top + y, 2);
+    }
+    screen_->moveMouse(at.left + 100, at.top + 60);
+    screen_->button(2, true);
+    screen_->moveMouse(at.left - 20, at.top - 20);  // released outside the window
+    screen_->button(2, false);
+    EXPECT_TRUE(screen_->ping(help, 5s));
+    EXPECT_FALSE(exited(0ms)) << "pendlik ended";
+    screen_.reset();  // before the server goes
+}
+
 }  // namespace e2e
