@@ -885,12 +885,14 @@ private:
         }
     }
 
-    // What was saved and may not be lost is what the table still holds now.
+    // What was saved and may not be lost is what the table still holds now, with the score it
+    // holds now: a score changed from outside may let later saves push the row out.
     void tableChangedOutside() {
         const Decoded now = decode(program_.stores());
         std::vector<Saved> kept;
-        for (const auto& row : saved_)
-            if (now.rowOf(row.name)) kept.push_back(row);
+        for (const auto& row : saved_) {
+            if (const auto k = now.rowOf(row.name)) kept.push_back({row.name, now.score(*k)});
+        }
         saved_ = kept;
         tableChangedOutside_ = true;
     }
