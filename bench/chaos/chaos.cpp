@@ -308,6 +308,9 @@ public:
     virtual void setTableValue(const std::string& name, const std::string& value) = 0;
     virtual void deleteTableValue(const std::string& name) = 0;
     virtual bool blockTable(bool blocked) = 0;  // false where it cannot be blocked
+    // What the name dialog's field holds, where the player can read it: keys typed just as the
+    // dialog opened may have gone to another window, and the row saved is the field's text.
+    virtual std::optional<std::string> nameField() { return std::nullopt; }
     // Whether an exit status is one the program may end with after what was sent to it.
     virtual bool crashText(const std::string& log, std::string& found) const {
         for (const char* mark : {"Sanitizer", "runtime error:", "terminate called", "Aborted",
@@ -518,6 +521,18 @@ public:
         probe::regDeleteValue(kScoresKey, name);
     }
     bool blockTable(bool) override { return false; }
+    std::optional<std::string> nameField() override {
+        std::optional<std::string> text;
+        int dialogs = 0;
+        for (const auto& w : probe::windows()) {
+            if (!w.visible || w.title != kNameCaption) continue;
+            ++dialogs;
+            for (const auto& child : probe::children(w.hwnd))
+                if (child.className == "Edit") text = child.text;
+        }
+        // With a dialog in each of two copies, which one took the keys cannot be told.
+        return dialogs == 1 ? text : std::nullopt;
+    }
 
 private:
     fs::path folder_;
@@ -1261,7 +1276,7 @@ private:
 
     // Names the row, and perhaps kills the copy while it saves; a table shown counts it saved.
     void nameRow(Copy& copy, Window dialog) {
-        const std::string name =
+        std::string name =
             "C" + std::to_string(options_.seed % 1000) + "n" + std::to_string(++names_);
         const bool killWhileSaving = dice_.chance(0.25);
         const int killAfterMs = dice_.between(0, 30);
@@ -1271,6 +1286,14 @@ private:
         if (!screen_.focus(dialog)) return;
         screen_.keyWith("Control_L", "a");
         screen_.type(name);
+        try {
+            if (const auto field = program_.nameField(); field && *field != name) {
+                actions_.add("the field holds \"" + *field + "\"");
+                name = *field;
+            }
+        } catch (const std::exception&) {
+            // The dialog went meanwhile.
+        }
         screen_.key("Return");
         if (killWhileSaving) {
             std::this_thread::sleep_for(std::chrono::milliseconds(killAfterMs));
