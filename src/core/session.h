@@ -8,7 +8,9 @@
 #include <climits>
 #include <cstdint>
 #include <memory>
+#include <utility>
 
+#include "core/error.h"
 #include "core/game.h"
 #include "core/layout.h"
 #include "core/settings.h"
@@ -68,6 +70,19 @@ public:
     // the command chosen comes back through Session::command.
     virtual void showMenu(Point at) = 0;
 };
+
+// Runs the handling of one input. What it raises is shown in the error box,
+// and the program goes on.
+template <class F>
+void showingErrors(SessionHost& host, F&& handling) {
+    try {
+        std::forward<F>(handling)();
+    } catch (const Error& e) {
+        host.showError(e.text());
+    } catch (const std::exception& e) {
+        host.showError(fromUtf8(e.what()));
+    }
+}
 
 // The pointer's buttons, and the shapes the pointer takes over the game window.
 enum class PointerButton { Left, Right, Middle };

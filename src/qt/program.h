@@ -6,8 +6,8 @@
 
 #include <QObject>
 #include <memory>
+#include <utility>
 
-#include "core/error.h"
 #include "core/session.h"
 #include "qt/tick_timer.h"
 
@@ -45,13 +45,7 @@ public:
 
     template <class F>
     void guarded(F&& body) {
-        try {
-            body();
-        } catch (const Error& e) {
-            showError(e.text());
-        } catch (const std::exception& e) {
-            showError(fromUtf8(e.what()));
-        }
+        showingErrors(*this, std::forward<F>(body));
     }
 
     // Activation as the platform reports it: a window of the program became

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 
-#include "core/error.h"
 #include "core/session.h"
 
 namespace pendlik {
@@ -60,13 +60,7 @@ public:
 
     template <class F>
     void guarded(F&& body) {
-        try {
-            body();
-        } catch (const Error& e) {
-            showError(e.text());
-        } catch (const std::exception& e) {
-            showError(fromUtf8(e.what()));
-        }
+        showingErrors(*this, std::forward<F>(body));
     }
 
     // SessionHost

@@ -2,6 +2,8 @@
 // the close, activation and the pointer.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "core/error.h"
 #include "support/fakes.h"
 
@@ -303,6 +305,19 @@ TEST(Settings, TheFieldOpensOnTheCellSizeWithinItsBounds) {
         rig.session->start();
         EXPECT_EQ(rig.session->settingsField(), c.field) << toUtf8(c.stored);
     }
+}
+
+// ------------------------------------------------------------ input errors
+
+TEST(Input, WhatTheHandlingRaisesIsShownInTheErrorBoxAndTheProgramGoesOn) {
+    FakeSessionHost host;
+    showingErrors(host, [] { throw Error(u"Unable to write to Pendlik.dat"); });
+    showingErrors(host, [] { throw std::runtime_error("std::bad_alloc"); });
+    bool ran = false;
+    showingErrors(host, [&] { ran = true; });
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(host.errors,
+              (std::vector<Text>{u"Unable to write to Pendlik.dat", u"std::bad_alloc"}));
 }
 
 // ------------------------------------------------------------------- close
