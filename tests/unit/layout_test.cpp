@@ -9,6 +9,16 @@
 namespace pendlik {
 namespace {
 
+// At cell size 10: both red squares on cell 10 (x 100), the runner on cell 4 (x 40).
+GameState redsOnTheTargetRunnerOnCell4() {
+    GameState s;
+    s.scale = 10;
+    s.redA = 100;
+    s.redB = 100;
+    s.runner = 40;
+    return s;
+}
+
 TEST(Layout, SizesFollowTheCellSize) {
     struct Case {
         std::int32_t scale;
@@ -52,11 +62,7 @@ TEST(Layout, TheHelpButtonLiesInsideTheStrip) {
 }
 
 TEST(Layout, APointIsOnTheFrameTheButtonASquareOrTheStrip) {
-    GameState s;
-    s.scale = 10;
-    s.redA = 100;
-    s.redB = 100;
-    s.runner = 40;
+    const GameState s = redsOnTheTargetRunnerOnCell4();
     const Layout l(10);
     struct Case {
         std::int64_t x, y;
@@ -72,11 +78,7 @@ TEST(Layout, APointIsOnTheFrameTheButtonASquareOrTheStrip) {
 }
 
 TEST(Layout, APaintCoversWhatChangedAndNothingElse) {
-    GameState was;
-    was.scale = 10;
-    was.runner = 40;
-    was.redA = 100;
-    was.redB = 100;
+    const GameState was = redsOnTheTargetRunnerOnCell4();
     const Layout l(10);
     auto after = [&](auto change) {
         GameState now = was;
