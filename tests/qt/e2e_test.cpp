@@ -148,6 +148,18 @@ protected:
         return waitUntil([&] { return screen_->windowTitled(title, game_) == 0; }, 10s, 10ms);
     }
 
+    // Starts pendlik on an X server of this test's own, for tests that end the server or need
+    // one where no other program holds the selection.
+    void startOnItsOwnXServer() {
+        ownServer_ = std::make_unique<OwnXServer>();
+        screen_ = std::make_unique<Screen>();
+        start();
+    }
+    void endItsOwnXServer() {
+        screen_.reset();  // before the server goes, or Xlib would end this test on its next call
+        ownServer_->end();
+    }
+
     // Drags the strip by the pointer from its place (20, 20) to (70, 50) and lets it go there.
     void dragTo70And50() {
         screen_->moveMouse(kWindow.left + 180, kWindow.top + 6);
@@ -173,6 +185,7 @@ protected:
         return blue.size() == 1 ? blue.front() : -1;
     }
 
+    std::unique_ptr<OwnXServer> ownServer_;  // before the screen, which goes first
     std::unique_ptr<Screen> screen_;
     fs::path home_;
     pid_t pid_ = -1;
@@ -312,14 +325,11 @@ TEST_F(NativeGame, DraggedThenEndedWithTheSessionItRemembersThePlace) {
 }
 
 TEST_F(NativeGame, DraggedThenLeftByItsXServerItRemembersThePlace) {
-    OwnXServer server;
-    screen_ = std::make_unique<Screen>();
-    start();
+    startOnItsOwnXServer();
     dragTo70And50();
     // Wait until the game has taken the release, or the drag would still be in hand.
     ASSERT_TRUE(screen_->ping(game_, 5s));
-    screen_.reset();  // before the server goes, or Xlib would end this test on its next call
-    server.end();
+    endItsOwnXServer();
     ASSERT_TRUE(exited(10s)) << "pendlik outlived its X server";
     EXPECT_NE(readFile(settingsPath()).find(kDraggedPlace), std::string::npos)
         << readFile(settingsPath());
@@ -328,9 +338,7 @@ TEST_F(NativeGame, DraggedThenLeftByItsXServerItRemembersThePlace) {
 // On X11 the middle button pastes the selection; on a server where no program holds one, a
 // middle click on the help text brought pendlik down.
 TEST_F(NativeGame, AMiddleClickOnTheHelpTextWithNoSelectionAnywhereLeavesItRunning) {
-    OwnXServer server;
-    screen_ = std::make_unique<Screen>();
-    start();
+    startOnItsOwnXServer();
     screen_->click(kWindow.left + 100, kWindow.top + 5, 3);
     for (int i = 0; i < 5; ++i) screen_->key("Down");  // "Nápověda..."
     screen_->key("Return");
@@ -348,7 +356,6 @@ TEST_F(NativeGame, AMiddleClickOnTheHelpTextWithNoSelectionAnywhereLeavesItRunni
     screen_->button(2, false);
     EXPECT_TRUE(screen_->ping(help, 5s));
     EXPECT_FALSE(exited(0ms)) << "pendlik ended";
-    screen_.reset();  // before the server goes
 }
 
 }  // namespace e2e

@@ -107,6 +107,18 @@ async function pressWhenRunnerOn(page, k) {
     await page.keyboard.press('Enter');
 }
 
+// One hit and a miss; the end-of-game box closed, the name typed and confirmed.
+async function scoreOneAndName(page, name) {
+    await pressWhenRunnerOn(page, 10);
+    await page.waitForFunction(() => window.__cells()[0] === 'B', {timeout: WAIT});
+    await pressWhenRunnerOn(page, 4);
+    await waitDialog(page, 'Pendlik');
+    await page.keyboard.press('Enter');
+    await waitDialog(page, 'Zadejte jméno');
+    await page.keyboard.type(name);
+    await page.keyboard.press('Enter');
+}
+
 // The context menu, opened with the right button on the strip.
 async function menuCommand(page, caption) {
     const box = await gameBox(page);
@@ -290,28 +302,14 @@ test('a table save refused part-way puts back what it wrote: the store keeps its
      async () => {
     // Two rows stored before, as the game codes them; the fifth row's score is refused.
     const before = await openGame();
-    await pressWhenRunnerOn(before, 10);
-    await before.waitForFunction(() => window.__cells()[0] === 'B', {timeout: WAIT});
-    await pressWhenRunnerOn(before, 4);
-    await waitDialog(before, 'Pendlik');
-    await before.keyboard.press('Enter');
-    await waitDialog(before, 'Zadejte jméno');
-    await before.keyboard.type('První');
-    await before.keyboard.press('Enter');
+    await scoreOneAndName(before, 'První');
     await waitDialog(before, 'Tabulka  nejlepších hráčů');
     const stored = Object.fromEntries(Object.entries(await storage(before))
                                           .filter(([key]) => key.startsWith('pendlik.table.')));
     assert.equal(Object.keys(stored).length, 20);
 
     const page = await openGame({storage: stored, refuseKey: 'pendlik.table.b5'});
-    await pressWhenRunnerOn(page, 10);
-    await page.waitForFunction(() => window.__cells()[0] === 'B', {timeout: WAIT});
-    await pressWhenRunnerOn(page, 4);
-    await waitDialog(page, 'Pendlik');
-    await page.keyboard.press('Enter');
-    await waitDialog(page, 'Zadejte jméno');
-    await page.keyboard.type('Druhý');
-    await page.keyboard.press('Enter');
+    await scoreOneAndName(page, 'Druhý');
     const error = await waitDialog(page, 'Pendlik');
     assert.equal(error.text, "Failed to set data for 'b5'");
     const after = Object.fromEntries(Object.entries(await storage(page))
