@@ -235,8 +235,9 @@ bool Session::beginEnd() {
 
 void Session::writePlace() {
     const Point at = host_.place();
-    settings_->writeInt(kPlaceSection, kLeftKey, clampToInt(at.x, kStoredIntBounds));
-    settings_->writeInt(kPlaceSection, kTopKey, clampToInt(at.y, kStoredIntBounds));
+    // Both in one write: a kill cannot leave the new left with the old top.
+    settings_->writeInts(kPlaceSection, {{kLeftKey, clampToInt(at.x, kStoredIntBounds)},
+                                         {kTopKey, clampToInt(at.y, kStoredIntBounds)}});
 }
 
 void Session::close() {

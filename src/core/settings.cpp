@@ -13,6 +13,18 @@ void SettingsStore::writeInt(TextView section, TextView key, std::int32_t value)
     writeText(section, key, formatInt(value));
 }
 
+void SettingsStore::writeTexts(TextView section, const std::vector<Entry>& entries) {
+    for (const Entry& entry : entries) writeText(section, entry.key, entry.value);
+}
+
+void SettingsStore::writeInts(TextView section,
+                              std::initializer_list<std::pair<TextView, std::int32_t>> entries) {
+    std::vector<Entry> texts;
+    texts.reserve(entries.size());
+    for (const auto& [key, value] : entries) texts.push_back({key, formatInt(value)});
+    writeTexts(section, texts);
+}
+
 bool scaleFieldAccepts(char16_t c, char16_t decimalSeparator) {
     return (c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == decimalSeparator || c < 32;
 }

@@ -2,6 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
+#include <utility>
+#include <vector>
 
 #include "core/error.h"
 #include "core/game.h"  // the cell size kept here is the game's scale
@@ -13,15 +16,28 @@ namespace pendlik {
 // write throws Error when the store refuses it.
 class SettingsStore {
 public:
+    // One entry of a section, for writeTexts.
+    struct Entry {
+        TextView key;
+        Text value;
+    };
+
     virtual ~SettingsStore() = default;
     virtual Text readText(TextView section, TextView key) = 0;
     virtual void writeText(TextView section, TextView key, TextView value) = 0;
+    // Several entries of one section in one write: a store that replaces its
+    // file whole writes them all or none, so that a kill cannot keep half of
+    // them. Here, one write each.
+    virtual void writeTexts(TextView section, const std::vector<Entry>& entries);
 
     // An entry as integer text ("0x10" is hexadecimal), or fallback when it is
     // absent or not a number.
     std::int32_t readInt(TextView section, TextView key, std::int32_t fallback);
     // The decimal text of value, written at once.
     void writeInt(TextView section, TextView key, std::int32_t value);
+    // Integer entries of one section as decimal text, through writeTexts.
+    void writeInts(TextView section,
+                   std::initializer_list<std::pair<TextView, std::int32_t>> entries);
 };
 
 // What a store throws when the settings file at `path` cannot be written.
