@@ -22,6 +22,7 @@ EM_JS(void, js_caption, (double l, double t, double r, double b, const char16_t*
 });
 EM_JS(void, js_ended, (), { Pendlik.ended(); });
 EM_JS(double, js_view_width, (), { return Pendlik.viewWidth(); });
+EM_JS(double, js_largest_canvas, (), { return Pendlik.largestCanvas(); });
 EM_JS(double, js_view_height, (), { return Pendlik.viewHeight(); });
 EM_JS(void, js_make_dialog, (int id, const char16_t* caption, int w, int h), {
     Pendlik.makeDialog(id, UTF16ToString(caption), w, h);
@@ -52,7 +53,7 @@ EM_JS(void, js_set_field, (int id, const char16_t* text, int cursor), {
     Pendlik.setField(id, UTF16ToString(text), cursor);
 });
 EM_JS(char16_t*, js_field, (int id), { return Pendlik.toHeap(Pendlik.field(id)); });
-EM_ASYNC_JS(int, js_run_modal, (int id), { return await Pendlik.runModal(id); });
+EM_ASYNC_JS(int, js_run_modal, (int id), { return await Pendlik.modalCall(id); });
 EM_JS(void, js_open_modal_no_wait, (int id), { Pendlik.runModal(id); });
 EM_JS(void, js_open_modeless, (int id), { Pendlik.openModeless(id); });
 EM_JS(void, js_message_box, (int id, const char16_t* caption, const char16_t* text, int error), {
@@ -124,6 +125,9 @@ void ended() {
 }
 std::int64_t viewWidth() {
     return static_cast<std::int64_t>(js_view_width());
+}
+std::int64_t largestCanvas() {
+    return static_cast<std::int64_t>(js_largest_canvas());
 }
 std::int64_t viewHeight() {
     return static_cast<std::int64_t>(js_view_height());

@@ -28,6 +28,8 @@ void caption(std::int64_t left, std::int64_t top, std::int64_t right, std::int64
 // The game has ended: the window goes and the page offers to start again.
 void ended();
 std::int64_t viewWidth();
+// The widest and tallest game window whose canvas the browser can draw (CSS pixels).
+std::int64_t largestCanvas();
 std::int64_t viewHeight();
 
 // --- dialogs ----------------------------------------------------------------------

@@ -157,6 +157,8 @@ void Program::makeDialogs() {
 }
 
 bool Program::runModal(int dialog) {
+    // A press in hand (a drag, the "?" button) ends as a modal window opens.
+    if (session_.pointerHeld()) session_.pointerLost();
     if (waiting_) {
         page::openModalNoWait(dialog);
         return false;
@@ -219,6 +221,11 @@ std::int64_t Program::screenWidth() {
 
 std::int64_t Program::screenHeight() {
     return page::viewHeight();
+}
+
+std::int64_t Program::largestWindow() {
+    // A strip wider than the largest canvas would stay blank.
+    return page::largestCanvas();
 }
 
 bool Program::onAnyMonitor(const Rect& rect) {

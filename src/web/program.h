@@ -72,6 +72,7 @@ public:
     void endProgram() override;
     std::int64_t screenWidth() override;
     std::int64_t screenHeight() override;
+    std::int64_t largestWindow() override;
     bool onAnyMonitor(const Rect& rect) override;
     void showMessage(TextView text) override;
     void showError(TextView text) override;

@@ -12,10 +12,29 @@ const Pendlik = (() => {
     const timers = new Map();
     let cssWidth = 0, cssHeight = 0;
 
+    // --- into the game ----------------------------------------------------------------
+    // Every call of the page into the game passes here. While a modal window of the
+    // game is open, or its modal call still waits to go on (the module is suspended
+    // until the dialog closes), only the timers' ticks, the activation reports, the
+    // page going away and the open dialog's own calls enter it; the rest changes
+    // nothing. After the page went away nothing enters.
+    const modals = [];  // the open modal dialogs, top last
+    let waiting = 0;    // modal calls of the game suspended
+    let gone = false;   // the session was closed as the page went away
+    const duringModal = new Set(['timer', 'window_activated', 'page_active', 'page_closing',
+                                 'repaint_all', 'settings_ok', 'scale_accepts', 'scale_step',
+                                 'name_edited']);
+    const modalOpen = () => modals.length > 0 || waiting > 0;
+    function game(name, ...args) {
+        if (gone || (modalOpen() && !duringModal.has(name))) return undefined;
+        return Module['_pendlik_' + name](...args);
+    }
+    P.modalOpen = modalOpen;
+
     // --- timers -------------------------------------------------------------------
     P.startTimer = (id, ms) => {
         clearInterval(timers.get(id));
-        timers.set(id, setInterval(() => Module._pendlik_timer(id), ms));
+        timers.set(id, setInterval(() => game('timer', id), ms));
     };
     P.stopTimer = (id) => {
         clearInterval(timers.get(id));
@@ -45,7 +64,7 @@ const Pendlik = (() => {
         query.addEventListener('change', () => {
             if (cssWidth) {
                 sizeCanvas();
-                Module._pendlik_repaint_all();
+                game('repaint_all');
             }
             watchPixelRatio();
         }, {once: true});
@@ -83,6 +102,24 @@ const Pendlik = (() => {
         gameEl.hidden = false;
         canvas.focus();
     };
+    // The widest and tallest canvas the browser can back at this pixel ratio, in CSS
+    // pixels: a larger one stays blank.
+    P.largestCanvas = () => {
+        const probe = document.createElement('canvas');
+        for (const side of [65535, 32767, 16384, 8192, 4096]) {
+            probe.width = side;
+            probe.height = 1;
+            const c = probe.getContext('2d');
+            if (!c) continue;
+            c.fillStyle = '#fff';
+            c.fillRect(side - 1, 0, 1, 1);
+            if (c.getImageData(side - 1, 0, 1, 1).data[3] === 255) {
+                probe.width = probe.height = 0;
+                return Math.floor(side / (window.devicePixelRatio || 1));
+            }
+        }
+        return 4096;
+    };
     P.viewWidth = () => document.documentElement.clientWidth;
     P.viewHeight = () => document.documentElement.clientHeight;
     P.ended = () => {
@@ -112,9 +149,20 @@ const Pendlik = (() => {
         if (width !== undefined) el.style.width = width + 'px';
         if (height !== undefined) el.style.height = height + 'px';
     }
+    // A dialog closes: its modal call is answered at once, not with the close event
+    // that the browser sends with the next frame, so that what the game does next
+    // (a name saved) is done before the page can go away.
+    function settle(d) {
+        const at = modals.indexOf(d);
+        if (at >= 0) modals.splice(at, 1);
+        const resolve = d.resolve;
+        d.resolve = null;
+        if (resolve) resolve(d.result ? 1 : 0);
+    }
     function finish(d, result) {
         d.result = result;
         if (d.el.open) d.el.close();
+        settle(d);
     }
     P.makeDialog = (id, caption, width, height) => {
         const el = document.createElement('dialog');
@@ -140,15 +188,23 @@ const Pendlik = (() => {
                    result: false, escapeCloses: false, shown: false};
         dialogs.set(id, d);
         close.addEventListener('click', () => finish(d, false));
-        // Esc closes only the boxes; the dialogs stay.
+        // Esc presses a box's OK and leaves the dialogs open, at every press: the key
+        // is handled here, so that the browser's own close request never comes.
+        el.addEventListener('keydown', (e) => {
+            if (e.key === 'Escape') {
+                e.preventDefault();
+                e.stopPropagation();
+                if (d.escapeCloses && !e.repeat) finish(d, true);
+            } else if (e.key === 'Tab') {
+                e.preventDefault();
+                e.stopPropagation();
+                cycleFocus(d, e.shiftKey ? -1 : 1);
+            }
+        });
         el.addEventListener('cancel', (e) => {
             if (!d.escapeCloses) e.preventDefault();
         });
-        el.addEventListener('close', () => {
-            const resolve = d.resolve;
-            d.resolve = null;
-            if (resolve) resolve(d.result ? 1 : 0);
-        });
+        el.addEventListener('close', () => settle(d));
         dragByCaption(el, bar);
     };
     P.addLabel = (id, text, x, y, bold) => {
@@ -176,7 +232,7 @@ const Pendlik = (() => {
         button.className = 'button';
         place(button, x, y, width, height);
         button.addEventListener('click', () => {
-            if (closes || Module._pendlik_settings_ok()) finish(d, true);
+            if (closes || game('settings_ok')) finish(d, true);
         });
         d.defaultButton = button;
         d.client.append(button);
@@ -193,15 +249,17 @@ const Pendlik = (() => {
         d.client.append(field);
         field.addEventListener('keydown', (e) => {
             if (e.key === 'Enter') {
+                // Enter confirms this dialog and reaches nothing else.
                 e.preventDefault();
-                d.defaultButton.click();
+                e.stopPropagation();
+                if (!e.repeat) d.defaultButton.click();
             }
         });
         if (spinner) {
             makeSpinner(d, field, x, y, width, height);
         } else {
             // The name: the game keeps it to its length.
-            field.addEventListener('input', () => Module._pendlik_name_edited(field.selectionEnd));
+            field.addEventListener('input', () => game('name_edited', field.selectionEnd));
         }
     };
     // The cell-size field: only the characters the game takes, and arrows that step.
@@ -210,14 +268,14 @@ const Pendlik = (() => {
         field.addEventListener('beforeinput', (e) => {
             if (!e.data) return;
             for (const c of e.data) {
-                if (!Module._pendlik_scale_accepts(c.charCodeAt(0), separator)) {
+                if (!game('scale_accepts', c.charCodeAt(0), separator)) {
                     e.preventDefault();
                     return;
                 }
             }
         });
         const step = (delta) => {
-            Module._pendlik_scale_step(delta);
+            game('scale_step', delta);
             field.select();
         };
         field.addEventListener('keydown', (e) => {
@@ -275,17 +333,55 @@ const Pendlik = (() => {
     };
     P.field = (id) => dialogs.get(id).field.value;
 
-    // Opens a dialog modally; the promise gives 1 when it closed through its OK.
+    // Opens a dialog modally; the promise gives 1 when it closed through its OK. The
+    // menu closes and a press in hand (a drag, a long touch) ends.
     P.runModal = (id) => {
         const d = dialogs.get(id);
         if (d.el.open) return Promise.resolve(0);
         closeMenu(false);
+        endPresses();
         d.result = false;
         const closed = new Promise((resolve) => { d.resolve = resolve; });
+        modals.push(d);
         d.el.showModal();
         focusOnOpen(d);
         return closed;
     };
+    // The game's modal call: suspended until the dialog closes.
+    P.modalCall = async (id) => {
+        ++waiting;
+        try {
+            return await P.runModal(id);
+        } finally {
+            --waiting;
+        }
+    };
+    // Tab and Shift+Tab go round a dialog's controls, as in a desktop dialog.
+    function cycleFocus(d, step) {
+        const controls = [...d.client.querySelectorAll('button, input, textarea, a[href]')]
+            .filter((c) => c.tabIndex >= 0 && !c.disabled);
+        if (!controls.length) return;
+        const at = controls.indexOf(document.activeElement);
+        const next = at < 0 ? (step > 0 ? 0 : controls.length - 1)
+                            : (at + step + controls.length) % controls.length;
+        controls[next].focus();
+        if (controls[next] === d.field) d.field.select();
+    }
+    // While a modal dialog is open, a key with the focus anywhere else reaches
+    // nothing (Tab brings the focus back into the dialog), and the focus cannot
+    // stay outside it.
+    const topModal = () => modals[modals.length - 1];
+    document.addEventListener('keydown', (e) => {
+        const d = topModal();
+        if (!d || d.el.contains(e.target)) return;
+        e.preventDefault();
+        e.stopImmediatePropagation();
+        if (e.key === 'Tab') cycleFocus(d, e.shiftKey ? -1 : 1);
+    }, true);
+    document.addEventListener('focusin', (e) => {
+        const d = topModal();
+        if (d && !d.el.contains(e.target)) focusOnOpen(d);
+    });
     P.openModeless = (id) => {
         const d = dialogs.get(id);
         if (!d.el.open) d.el.show();
@@ -294,11 +390,9 @@ const Pendlik = (() => {
     // The first time a dialog opens its field (or first control) has the focus, its
     // text selected; later the focus is where it was when the dialog closed.
     function focusOnOpen(d) {
-        let target = d.lastFocus;
-        if (!d.shown) {
-            d.shown = true;
-            target = d.field || d.client.querySelector('textarea') || d.defaultButton;
-        }
+        let target = d.shown && d.lastFocus;
+        d.shown = true;
+        if (!target) target = d.field || d.client.querySelector('textarea') || d.defaultButton;
         if (target) target.focus();
         if (target && target === d.field) d.field.select();
     }
@@ -385,7 +479,7 @@ const Pendlik = (() => {
     }
     function choose(item) {
         closeMenu(true);
-        Module._pendlik_command(Number(item.dataset.command));
+        game('command', Number(item.dataset.command));
     }
     menu.addEventListener('keydown', (e) => {
         const items = [...menu.querySelectorAll('.item')];
@@ -395,7 +489,7 @@ const Pendlik = (() => {
             items[(next + items.length) % items.length].focus();
         } else if (e.key === 'Enter' || e.key === ' ') {
             if (at >= 0) choose(items[at]);
-        } else if (e.key === 'Escape') {
+        } else if (e.key === 'Escape' || e.key === 'Tab') {
             closeMenu(true);
         } else {
             return;
@@ -407,42 +501,64 @@ const Pendlik = (() => {
     document.addEventListener('pointerdown', (e) => {
         if (!menu.hidden && !menu.contains(e.target)) closeMenu(false);
     }, true);
+    // As a desktop menu goes when its program is left.
+    window.addEventListener('blur', () => closeMenu(false));
+    document.addEventListener('visibilitychange', () => {
+        if (document.visibilityState === 'hidden') closeMenu(false);
+    });
 
     // --- the game window's input --------------------------------------------------------
     const inDialog = (el) => el && el.closest && el.closest('dialog.window');
+    // The game's keys: those pressed with the focus on the strip (or nowhere in
+    // particular) and used by nothing else.
     document.addEventListener('keydown', (e) => {
-        if (!menu.hidden || inDialog(document.activeElement) || gameEl.hidden) return;
-        if (document.activeElement !== canvas && document.activeElement !== document.body) return;
+        if (e.defaultPrevented || !menu.hidden || gameEl.hidden) return;
+        if (e.target !== canvas && e.target !== document.body) return;
         // The key's name, and its text's first character; Meta counts as Alt.
         const name = e.key === 'Enter' ? 1 : e.key === 'Escape' ? 2
             : e.key === 'ContextMenu' || (e.key === 'F10' && e.shiftKey) ? 3 : 0;
         const text = e.key.length === 1 ? e.key.charCodeAt(0) : 0;
         if (!name && !text) return;
         e.preventDefault();
-        Module._pendlik_key(name, text, e.ctrlKey, e.altKey || e.metaKey);
+        game('key', name, text, e.ctrlKey, e.altKey || e.metaKey);
     });
     gameEl.addEventListener('contextmenu', (e) => e.preventDefault());
     // The pointer's events, in CSS pixels of the window and of the page; a press in hand
-    // keeps them coming from outside the window.
+    // keeps them coming from outside the window. A release counts only for a press made
+    // on the strip since the last modal window opened.
+    let held = null;  // {id, buttons} of the press in hand
     canvas.addEventListener('pointerdown', (e) => {
         if (e.pointerType === 'touch') return;
-        canvas.focus();
-        canvas.setPointerCapture(e.pointerId);
-        Module._pendlik_pointer_press(e.button, e.offsetX, e.offsetY);
         e.preventDefault();
+        if (modalOpen()) return;
+        canvas.focus();
+        if (!held) {
+            held = {id: e.pointerId, buttons: new Set()};
+            canvas.setPointerCapture(e.pointerId);
+        }
+        held.buttons.add(e.button);
+        game('pointer_press', e.button, e.offsetX, e.offsetY);
     });
     canvas.addEventListener('pointermove', (e) => {
         if (e.pointerType === 'touch') return;
-        const shape = Module._pendlik_pointer_move(e.offsetX, e.offsetY, e.clientX, e.clientY);
+        const shape = game('pointer_move', e.offsetX, e.offsetY, e.clientX, e.clientY);
         canvas.style.cursor = shape === 0 ? 'move' : 'default';
     });
     canvas.addEventListener('pointerup', (e) => {
-        if (e.pointerType === 'touch') return;
-        Module._pendlik_pointer_release(e.button, e.offsetX, e.offsetY, e.clientX, e.clientY);
+        if (e.pointerType === 'touch' || !held || !held.buttons.has(e.button)) return;
+        held.buttons.delete(e.button);
+        if (!held.buttons.size) held = null;
+        game('pointer_release', e.button, e.offsetX, e.offsetY, e.clientX, e.clientY);
     });
-    canvas.addEventListener('pointercancel', () => Module._pendlik_pointer_lost());
+    canvas.addEventListener('pointercancel', () => {
+        held = null;
+        game('pointer_lost');
+    });
     canvas.addEventListener('lostpointercapture', (e) => {
-        if (e.buttons) Module._pendlik_pointer_lost();
+        if (e.buttons) {
+            held = null;
+            game('pointer_lost');
+        }
     });
 
     // On a touch screen a tap on the strip is Enter and a long press opens the menu
@@ -450,12 +566,12 @@ const Pendlik = (() => {
     const LONG_PRESS_MS = 500;
     let touch = null;
     canvas.addEventListener('pointerdown', (e) => {
-        if (e.pointerType !== 'touch' || touch) return;
+        if (e.pointerType !== 'touch' || touch || modalOpen()) return;
         canvas.focus();
         const at = {id: e.pointerId, x: e.offsetX, y: e.offsetY, cx: e.clientX, cy: e.clientY};
         at.timer = setTimeout(() => {
             touch = null;
-            Module._pendlik_pointer_release(2, at.x, at.y, at.cx, at.cy);
+            game('pointer_release', 2, at.x, at.y, at.cx, at.cy);
         }, LONG_PRESS_MS);
         touch = at;
         e.preventDefault();
@@ -464,13 +580,20 @@ const Pendlik = (() => {
         if (!touch || e.pointerId !== touch.id) return;
         clearTimeout(touch.timer);
         touch = null;
-        Module._pendlik_key(1, 13, 0, 0);
+        game('key', 1, 13, 0, 0);
     });
     canvas.addEventListener('pointercancel', (e) => {
         if (!touch || e.pointerId !== touch.id) return;
         clearTimeout(touch.timer);
         touch = null;
     });
+    // A modal window opens: the press in hand ends without effect.
+    function endPresses() {
+        if (touch) clearTimeout(touch.timer);
+        touch = null;
+        if (held && canvas.hasPointerCapture(held.id)) canvas.releasePointerCapture(held.id);
+        held = null;
+    }
 
     // --- activation ------------------------------------------------------------------------
     // The game window is active while the focus is on it (or nowhere in particular);
@@ -484,13 +607,13 @@ const Pendlik = (() => {
         const window = dialog ? Number(dialog.dataset.window) : 0;
         if (window === activeWindow) return;
         activeWindow = window;
-        Module._pendlik_window_activated(window);
+        game('window_activated', window);
     }
     function reportPage() {
         const active = document.hasFocus() && document.visibilityState === 'visible';
         if (active === pageActive || gameEl.hidden) return;
         pageActive = active;
-        Module._pendlik_page_active(active ? 1 : 0);
+        game('page_active', active ? 1 : 0);
     }
     document.addEventListener('focusin', () => {
         reportWindow();
@@ -511,8 +634,17 @@ const Pendlik = (() => {
         reportPage();
     };
 
+    // The page goes away, or into the browser's back/forward cache, which may drop it
+    // later without a word: the game closes as any close does, its place written. A
+    // page brought back from that cache starts afresh, as the game started again.
     window.addEventListener('pagehide', () => {
-        if (!gameEl.hidden) Module._pendlik_page_closing();
+        closeMenu(false);
+        if (gameEl.hidden) return;
+        game('page_closing');
+        gone = true;
+    });
+    window.addEventListener('pageshow', (e) => {
+        if (e.persisted && gone) location.reload();
     });
     document.getElementById('again').addEventListener('click', () => location.reload());
 

@@ -1,0 +1,182 @@
+// The game's modal windows in a page hold as on the desktop: a key meant for a
+// dialog reaches nothing else, the focus stays in an open modal dialog, Esc
+// leaves the dialogs open at every press; and the game lives on after Back
+// and Forward.
+'use strict';
+const {test, before, after, afterEach} = require('node:test');
+const assert = require('node:assert/strict');
+const {start} = require('./browser');
+const play = require('./play');
+
+const {WAIT, TABLE} = play;
+const site = process.env.PENDLIK_SITE;
+
+let chromium;
+const contexts = [];
+before(async () => {
+    assert.ok(site, 'PENDLIK_SITE names the built page folder');
+    chromium = await start(site);
+});
+after(async () => chromium && chromium.close());
+afterEach(async () => {
+    for (const context of contexts.splice(0)) await context.close();
+});
+
+// A page with the game in a browser context of its own, nothing stored.
+async function openGame() {
+    const context = await chromium.browser.createBrowserContext();
+    contexts.push(context);
+    const page = await context.newPage();
+    await page.evaluateOnNewDocument(play.cellReader);
+    await page.evaluateOnNewDocument(play.timerCounter);
+    await page.goto(chromium.url);
+    await page.bringToFront();
+    await play.shown(page);
+    return page;
+}
+
+// The runner moves on: it has been seen on `count` other cells, and no dialog opened.
+async function keepsRunning(page, count = 3) {
+    for (let i = 0; i < count; ++i) {
+        const at = (await play.cells(page)).indexOf('B');
+        await page.waitForFunction((a) => {
+            const b = window.__cells().indexOf('B');
+            return b >= 0 && b !== a;
+        }, {timeout: WAIT}, at);
+    }
+    assert.deepEqual(await play.openDialogs(page), []);
+}
+
+const focusInDialog = (page) => page.evaluate(() => {
+    const d = document.activeElement.closest('dialog[open]');
+    return d ? d.querySelector('.caption span').textContent : document.activeElement.tagName;
+});
+
+test('Enter in the settings dialog during a round confirms it and does not end the round',
+     async () => {
+    const page = await openGame();
+    await play.running(page);
+    await play.menuCommand(page, 'Nastavení...');
+    await play.waitDialog(page, 'Nastavení');
+    await page.keyboard.press('Enter');
+    await play.noDialog(page);
+    await keepsRunning(page);
+});
+
+test('the end box closes on Esc; Enter in the name field saves the name and starts nothing',
+     async () => {
+    const page = await openGame();
+    await play.scoreOne(page, 'Escape');
+    await page.keyboard.type('Alena');
+    assert.equal(await page.evaluate(() => window.__timers()), 0);  // the game has ended
+    await page.keyboard.press('Enter');
+    const table = await play.waitDialog(page, TABLE);
+    assert.match(table.text, /1\.Alena1/);
+    assert.equal((await play.openDialogs(page)).length, 1);
+    // No countdown began behind the table.
+    assert.equal(await page.evaluate(() => window.__timers()), 0);
+    await page.keyboard.press('Enter');  // closes the table
+    await play.noDialog(page);
+    // Only now does Enter start a game: its countdown, then the runner, no box.
+    await page.keyboard.press('Enter');
+    await play.running(page);
+    await keepsRunning(page);
+    await page.reload();
+    await play.shown(page);
+    await play.menuCommand(page, 'Tabulka...');
+    assert.match((await play.waitDialog(page, TABLE)).text, /1\.Alena1/);
+});
+
+test('Tab and Shift+Tab keep the focus in a modal dialog; with the focus elsewhere Enter reaches nothing',
+     async () => {
+    const page = await openGame();
+    await play.running(page);
+    await play.menuCommand(page, 'Nastavení...');
+    await play.waitDialog(page, 'Nastavení');
+    const seen = [];
+    for (const key of ['Tab', 'Tab', 'Tab', 'Shift+Tab', 'Shift+Tab', 'Shift+Tab']) {
+        if (key.startsWith('Shift')) {
+            await page.keyboard.down('Shift');
+            await page.keyboard.press('Tab');
+            await page.keyboard.up('Shift');
+        } else {
+            await page.keyboard.press('Tab');
+        }
+        assert.equal(await focusInDialog(page), 'Nastavení', `after ${key}`);
+        seen.push(await page.evaluate(() => document.activeElement.className));
+    }
+    assert.deepEqual(seen, ['button', 'field', 'button', 'field', 'button', 'field']);
+
+    // The focus taken away to the page: keys and clicks reach nothing, Tab brings it back.
+    await page.evaluate(() => document.activeElement.blur());
+    await page.keyboard.press('Enter');
+    await page.keyboard.press('p');
+    const box = await play.gameBox(page);
+    await page.mouse.click(box.left + box.width / 2, box.top + 5, {button: 'right'});
+    assert.equal(await page.$eval('#menu', (m) => m.hidden), true);
+    assert.deepEqual((await play.openDialogs(page)).map((d) => d.caption), ['Nastavení']);
+    await page.keyboard.press('Tab');
+    assert.equal(await focusInDialog(page), 'Nastavení');
+    await page.keyboard.press('Enter');
+    await play.noDialog(page);
+    await keepsRunning(page);
+});
+
+test('Esc leaves the settings dialog, the name dialog and the table open at every press',
+     async () => {
+    const page = await openGame();
+    const presses = async (caption, count) => {
+        for (let i = 1; i <= count; ++i) {
+            await page.keyboard.press('Escape');
+            assert.deepEqual((await play.openDialogs(page)).map((d) => d.caption), [caption],
+                             `Esc ${i}`);
+        }
+    };
+    for (const [command, caption, button] of [['Nastavení...', 'Nastavení', 'OK'],
+                                              ['Tabulka...', TABLE, 'Zavřít']]) {
+        for (let open = 1; open <= 10; ++open) {
+            await play.menuCommand(page, command);
+            await play.waitDialog(page, caption);
+            await presses(caption, 2);
+            await play.clickButton(page, caption, button);
+            await play.noDialog(page);
+        }
+    }
+    await play.scoreOne(page);
+    await presses('Zadejte jméno', 12);
+    await page.keyboard.type('Eva');
+    await page.keyboard.press('Enter');
+    await play.waitDialog(page, TABLE);
+    await presses(TABLE, 12);
+});
+
+test('after Back and Forward the game lives: the menu, Esc, a game played and kept',
+     async () => {
+    const page = await openGame();
+    await page.evaluate(() => { window.__left = true; });
+    await page.goto(chromium.url + 'nothing-here');
+    await page.goBack();
+    await page.waitForFunction(() => !document.getElementById('game').hidden, {timeout: WAIT});
+    await play.shown(page);
+    await play.openMenu(page);
+    await page.keyboard.press('Escape');
+    assert.equal(await page.$eval('#menu', (m) => m.hidden), true);
+    await play.running(page);
+    await play.scoreOne(page);
+    await page.keyboard.type('Zpět');
+    await page.keyboard.press('Enter');
+    assert.match((await play.waitDialog(page, TABLE)).text, /1\.Zpět1/);
+    await page.keyboard.press('Enter');
+    await play.noDialog(page);
+
+    // Forward to the other page and back again: the name was kept.
+    await page.goForward();
+    await page.goBack();
+    await play.shown(page);
+    await play.menuCommand(page, 'Tabulka...');
+    assert.match((await play.waitDialog(page, TABLE)).text, /1\.Zpět1/);
+    await page.keyboard.press('Enter');
+    await play.noDialog(page);
+    await page.keyboard.press('Escape');
+    await page.waitForSelector('#ended:not([hidden])', {timeout: WAIT});
+});
