@@ -1,6 +1,10 @@
 // A static server for the page's folder on 127.0.0.1, for the tests, the
 // benchmark and ./play --web. Run alone: node serve.js FOLDER [PORT] prints
 // the address; required: serve(folder, port) resolves to the server.
+//
+// It serves the folder's regular files and nothing outside it (no "..", no
+// link out of it), answers only GET and HEAD, and answers a request it cannot
+// read with 400 and goes on serving.
 'use strict';
 const http = require('http');
 const fs = require('fs');
@@ -16,27 +20,72 @@ const types = {
     '.webmanifest': 'application/manifest+json',
 };
 
+// What the page may load: its own files, the module compiled from its own
+// WebAssembly, and nothing else. The page says the same in its meta tag.
+const policy = "default-src 'none'; script-src 'self' 'wasm-unsafe-eval'; style-src 'self'; " +
+               "img-src 'self'; connect-src 'self'; manifest-src 'self'; worker-src 'self'; " +
+               "base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
+
+// The file a request's path names inside root, or null when it names none there.
+function fileFor(root, pathname) {
+    let name;
+    try {
+        name = decodeURIComponent(pathname);
+    } catch (e) {
+        return null;
+    }
+    if (name.includes('\0') || name.includes('\\') || !name.startsWith('/')) return null;
+    if (name.split('/').includes('..')) return null;
+    if (name.endsWith('/')) name += 'index.html';
+    return path.join(root, name);
+}
+
 function serve(folder, port = 0) {
-    const root = path.resolve(folder);
+    const root = fs.realpathSync(path.resolve(folder));
     const server = http.createServer((request, response) => {
-        let name = decodeURIComponent(new URL(request.url, 'http://x').pathname);
-        if (name.endsWith('/')) name += 'index.html';
-        const file = path.join(root, path.normalize(name));
-        if (!file.startsWith(root + path.sep)) {
-            response.writeHead(403).end();
+        const headers = {
+            'X-Content-Type-Options': 'nosniff',
+            'Content-Security-Policy': policy,
+            'Cache-Control': 'no-cache',
+        };
+        const answer = (status, text, more = {}) => {
+            response.writeHead(status, {...headers, ...more,
+                                        'Content-Type': 'text/plain; charset=utf-8'});
+            response.end(request.method === 'HEAD' ? undefined : text + '\n');
+        };
+        if (request.method !== 'GET' && request.method !== 'HEAD') {
+            answer(405, 'Method not allowed', {'Allow': 'GET, HEAD'});
             return;
         }
-        fs.readFile(file, (error, data) => {
-            if (error) {
-                response.writeHead(404, {'Content-Type': 'text/plain; charset=utf-8'});
-                response.end('Not found');
+        let pathname;
+        try {
+            pathname = new URL(request.url, 'http://127.0.0.1').pathname;
+        } catch (e) {
+            pathname = null;
+        }
+        const file = pathname && fileFor(root, pathname);
+        if (!file) {
+            answer(400, 'Bad request');
+            return;
+        }
+        // A link is followed only as far as the folder goes.
+        fs.realpath(file, (error, real) => {
+            if (error || !real.startsWith(root + path.sep)) {
+                answer(404, 'Not found');
                 return;
             }
-            response.writeHead(200, {
-                'Content-Type': types[path.extname(file)] || 'application/octet-stream',
-                'Cache-Control': 'no-cache',
+            fs.readFile(real, (error, data) => {
+                if (error) {  // a folder, or gone meanwhile
+                    answer(404, 'Not found');
+                    return;
+                }
+                response.writeHead(200, {
+                    ...headers,
+                    'Content-Type': types[path.extname(real)] || 'application/octet-stream',
+                    'Content-Length': data.length,
+                });
+                response.end(request.method === 'HEAD' ? undefined : data);
             });
-            response.end(data);
         });
     });
     return new Promise((resolve, reject) => {
@@ -45,7 +94,7 @@ function serve(folder, port = 0) {
     });
 }
 
-module.exports = {serve};
+module.exports = {serve, policy};
 
 if (require.main === module) {
     const [folder, port] = process.argv.slice(2);

@@ -648,6 +648,22 @@ const Pendlik = (() => {
     });
     document.getElementById('again').addEventListener('click', () => location.reload());
 
+    // The module could not load or start (or stopped): the page says so.
+    P.failed = () => {
+        if (gone) return;
+        gone = true;
+        for (const id of timers.keys()) P.stopTimer(id);
+        for (const d of dialogs.values()) if (d.el.open) d.el.close();
+        modals.length = 0;
+        closeMenu(false);
+        gameEl.hidden = true;
+        document.getElementById('ended').hidden = true;
+        document.getElementById('failed').hidden = false;
+    };
+    window.addEventListener('error', (e) => {
+        if (e.target instanceof HTMLScriptElement) P.failed();
+    }, true);
+
     // --- storage -----------------------------------------------------------------------------
     P.storageGet = (key) => {
         try {
@@ -684,4 +700,5 @@ if ('serviceWorker' in navigator) {
 
 var Module = {
     postRun: [() => Pendlik.started()],
+    onAbort: () => Pendlik.failed(),
 };

@@ -1,0 +1,174 @@
+// The page holds up: its policy, a word when the module cannot start, the
+// offline copy one build's files at a time, a stored cell size no canvas can
+// draw, an input method at the name's limit.
+'use strict';
+const {test, before, after, afterEach} = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const {start} = require('./browser');
+const {serve} = require('./serve');
+const play = require('./play');
+
+const {WAIT, TABLE} = play;
+const site = process.env.PENDLIK_SITE;
+
+let chromium;
+const contexts = [];
+before(async () => {
+    assert.ok(site, 'PENDLIK_SITE names the built page folder');
+    chromium = await start(site);
+});
+after(async () => chromium && chromium.close());
+afterEach(async () => {
+    for (const context of contexts.splice(0)) await context.close();
+});
+
+// A page of its own browser context (and storage) at url, with `storage` in its
+// localStorage before the game starts; it waits for the game unless told not to.
+async function openPage({url = chromium.url, storage = {}, wait = true, before} = {}) {
+    const context = await chromium.browser.createBrowserContext();
+    contexts.push(context);
+    const page = await context.newPage();
+    await page.evaluateOnNewDocument(play.cellReader);
+    if (Object.keys(storage).length) {
+        await page.goto(url + 'nothing-here');
+        await page.evaluate((entries) => {
+            for (const [key, value] of Object.entries(entries)) localStorage.setItem(key, value);
+        }, storage);
+    }
+    if (before) await before(page);
+    await page.goto(url);
+    await page.bringToFront();
+    if (wait) await play.shown(page);
+    return page;
+}
+
+test('the page keeps to its policy: it plays, and nothing it does is refused', async () => {
+    const problems = [];
+    const page = await openPage({before: async (p) => {
+        p.on('console', (m) => { if (m.type() === 'error') problems.push(m.text()); });
+        await p.evaluateOnNewDocument(() => {
+            document.addEventListener('securitypolicyviolation',
+                                      (e) => console.error(`refused ${e.violatedDirective}`));
+        });
+    }});
+    const meta = await page.$eval('meta[http-equiv="Content-Security-Policy"]', (m) => m.content);
+    assert.match(meta, /default-src 'none'/);
+    assert.match(meta, /script-src 'self' 'wasm-unsafe-eval'/);
+    // The help window's picture, the dialogs' styles and the offline copy are allowed.
+    const box = await play.gameBox(page);
+    await page.mouse.click(box.left + 5, box.top + 8);
+    await play.waitDialog(page, 'Nápověda Pendlik 1.0');
+    await page.waitForFunction(() => document.querySelector('dialog[open] img').complete &&
+                                     document.querySelector('dialog[open] img').naturalWidth > 0,
+                               {timeout: WAIT});
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    assert.deepEqual(problems, []);
+});
+
+test('when the module cannot start the page says so in Czech', async (t) => {
+    for (const [name, file, answer] of [
+        ['a damaged pendlik.wasm', 'pendlik.wasm',
+         {status: 200, contentType: 'application/wasm', body: Buffer.from('not a module')}],
+        ['no pendlik.js', 'pendlik.js', {status: 404, body: 'Not found'}],
+    ]) {
+        await t.test(name, async () => {
+            const page = await openPage({wait: false, before: async (p) => {
+                await p.setRequestInterception(true);
+                p.on('request', (r) => (r.url().endsWith('/' + file) ? r.respond(answer)
+                                                                       : r.continue()));
+            }});
+            await page.waitForSelector('#failed:not([hidden])', {timeout: WAIT});
+            assert.equal(await page.$eval('#failed', (f) => f.textContent.trim()),
+                         'Hru se nepodařilo spustit. Načtěte stránku znovu.');
+            assert.equal(await page.$eval('#game', (g) => g.hidden), true);
+        });
+    }
+});
+
+// The offline copy's caches: their names and how many files each holds.
+const kept = (page) => page.evaluate(async () => {
+    const out = {};
+    for (const key of await caches.keys()) out[key] = (await (await caches.open(key)).keys()).length;
+    return out;
+});
+const files = () => {
+    const sw = fs.readFileSync(path.join(site, 'sw.js'), 'utf8');
+    return sw.match(/const FILES = \[(.*)\];/)[1].split(',').length;
+};
+
+test('the offline copy does not grow with query strings', async () => {
+    const page = await openPage();
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    await page.reload();
+    await play.shown(page);
+    const first = await kept(page);
+    assert.deepEqual(Object.values(first), [files()]);
+    for (let i = 0; i < 10; ++i) {
+        await page.goto(`${chromium.url}?utm=${i}`);
+        await play.shown(page);
+        await page.evaluate((i) => fetch(`pendlik.js?v=${i}`).then((r) => r.text()), i);
+    }
+    assert.deepEqual(await kept(page), first);
+});
+
+test('a new build is taken whole or not at all: never one file of each', async () => {
+    // The built folder copied, served on its own, so that a new build can replace it.
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'pendlik-build-'));
+    fs.cpSync(site, dir, {recursive: true});
+    const server = await serve(dir);
+    try {
+        const url = `http://127.0.0.1:${server.address().port}/`;
+        const page = await openPage({url});
+        await page.evaluate(() => navigator.serviceWorker.ready);
+        await page.waitForFunction(() => navigator.serviceWorker.controller, {timeout: WAIT});
+        const [old] = Object.keys(await kept(page));
+
+        // A new build, of which pendlik.wasm cannot be downloaded.
+        fs.appendFileSync(path.join(dir, 'pendlik.js'), '\n// the new build\n');
+        const sw = fs.readFileSync(path.join(dir, 'sw.js'), 'utf8');
+        fs.writeFileSync(path.join(dir, 'sw.js'), sw.replace(/const CACHE = '[^']*'/,
+                                                             "const CACHE = 'pendlik-new'"));
+        fs.renameSync(path.join(dir, 'pendlik.wasm'), path.join(dir, 'pendlik.wasm.away'));
+        await page.reload();
+        await play.shown(page);  // the build before, whole
+        await page.evaluate(() => navigator.serviceWorker.getRegistration().then((r) => r.update())
+            .catch(() => null));
+        await page.waitForFunction(async () => {
+            const r = await navigator.serviceWorker.getRegistration();
+            return !r.installing && !r.waiting;
+        }, {timeout: WAIT});
+        assert.deepEqual(Object.keys(await kept(page)), [old]);
+        assert.doesNotMatch(await page.evaluate(() => fetch('pendlik.js').then((r) => r.text())),
+                            /the new build/);
+
+        // Every file there: the new build is taken, and the old cache goes.
+        fs.renameSync(path.join(dir, 'pendlik.wasm.away'), path.join(dir, 'pendlik.wasm'));
+        await page.evaluate(() => navigator.serviceWorker.getRegistration().then((r) => r.update()));
+        await page.waitForFunction(async () => (await caches.keys()).join() === 'pendlik-new',
+                                   {timeout: WAIT});
+        await page.reload();
+        await play.shown(page);
+        assert.match(await page.evaluate(() => fetch('pendlik.js').then((r) => r.text())),
+                     /the new build/);
+        assert.deepEqual(await kept(page), {'pendlik-new': files()});
+    } finally {
+        await new Promise((resolve) => server.close(resolve));
+        fs.rmSync(dir, {recursive: true, force: true});
+    }
+});
+
+test('a stored cell size whose strip no canvas can draw reads as the default', async (t) => {
+    for (const size of ['5000', '100000']) {
+        await t.test(size, async () => {
+            const page = await openPage({storage: {'pendlik.nastav.lupa': size}});
+            assert.deepEqual(await play.gameBox(page),
+                             {left: (1024 - 212) >> 1, top: (768 - 27) >> 1, width: 212, height: 27});
+            await play.menuCommand(page, 'Nastavení...');
+            await play.waitDialog(page, 'Nastavení');
+            assert.equal(await page.$eval('dialog[open] .field', (f) => f.value), '10');
+        });
+    }
+});
