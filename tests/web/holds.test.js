@@ -172,3 +172,44 @@ test('a stored cell size whose strip no canvas can draw reads as the default', a
         });
     }
 });
+
+test('at the name\'s limit an input method\'s composition is taken whole or not at all; no NUL',
+     async () => {
+    const page = await openPage();
+    const cdp = await page.createCDPSession();
+    const field = () => page.$eval('dialog[open] .field', (f) => f.value);
+    const compose = async (steps, commit) => {
+        for (const text of steps) {
+            await cdp.send('Input.imeSetComposition',
+                           {text, selectionStart: text.length, selectionEnd: text.length});
+        }
+        await cdp.send('Input.insertText', {text: commit});
+    };
+    await play.scoreOne(page);
+    await page.keyboard.type('abcdefghijk');  // 11 of 13
+    await compose(['n', 'ni', 'にほ', 'にほんご'], '日本語');  // 14: refused whole
+    assert.equal(await field(), 'abcdefghijk');
+    await compose(['k', 'か'], '火');  // 12: taken
+    assert.equal(await field(), 'abcdefghijk火');
+    // A NUL pasted with a letter: the letter is taken, the NUL neither shown nor kept.
+    await page.evaluate(() => document.execCommand('insertText', false, '\0Z'));
+    assert.equal(await field(), 'abcdefghijk火Z');
+    await compose(['x'], 'x');  // 14: refused
+    assert.equal(await field(), 'abcdefghijk火Z');
+    await page.keyboard.press('Enter');
+    assert.match((await play.waitDialog(page, TABLE)).text, /1\.abcdefghijk火Z1/);
+});
+
+test('a name confirmed just before the tab closes is kept', async () => {
+    const page = await openPage();
+    await play.scoreOne(page);
+    await page.keyboard.type('Rychlá');
+    await page.keyboard.press('Enter');
+    await page.close({runBeforeUnload: false});
+    const again = await page.browserContext().newPage();
+    await again.evaluateOnNewDocument(play.cellReader);
+    await again.goto(chromium.url);
+    await play.shown(again);
+    await play.menuCommand(again, 'Tabulka...');
+    assert.match((await play.waitDialog(again, TABLE)).text, /1\.Rychlá1/);
+});

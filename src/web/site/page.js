@@ -258,10 +258,41 @@ const Pendlik = (() => {
         if (spinner) {
             makeSpinner(d, field, x, y, width, height);
         } else {
-            // The name: the game keeps it to its length.
-            field.addEventListener('input', () => game('name_edited', field.selectionEnd));
+            makeNameField(field);
         }
     };
+    // The name field: the game keeps it to its length after each edit. What an input
+    // method composes counts once it is committed, whole or not at all: a composition
+    // that the length would cut leaves the field as it was before it. A NUL cannot be
+    // part of a name, so the field never shows one.
+    function makeNameField(field) {
+        let before = null;  // the field as the composition found it
+        const edited = () => {
+            if (field.value.includes('\0')) {
+                const cursor = field.value.slice(0, field.selectionEnd).replace(/\0/g, '').length;
+                field.value = field.value.replace(/\0/g, '');
+                field.setSelectionRange(cursor, cursor);
+            }
+            game('name_edited', field.selectionEnd);
+        };
+        field.addEventListener('compositionstart', () => {
+            before = {value: field.value, start: field.selectionStart, end: field.selectionEnd};
+        });
+        field.addEventListener('compositionend', () => {
+            const was = before;
+            before = null;
+            if (!was) return;
+            const composed = field.value.replace(/\0/g, '');
+            edited();
+            if (field.value !== composed) {
+                field.value = was.value;
+                field.setSelectionRange(was.start, was.end);
+            }
+        });
+        field.addEventListener('input', (e) => {
+            if (!e.isComposing && !before) edited();
+        });
+    }
     // The cell-size field: only the characters the game takes, and arrows that step.
     function makeSpinner(d, field, x, y, width, height) {
         const separator = (1.5).toLocaleString().charCodeAt(1) || 46;
