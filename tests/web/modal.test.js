@@ -153,11 +153,19 @@ test('Esc leaves the settings dialog, the name dialog and the table open at ever
 test('after Back and Forward the game lives: the menu, Esc, a game played and kept',
      async () => {
     const page = await openGame();
-    await page.evaluate(() => { window.__left = true; });
+    // The strip dragged away first: its new place is written as the page is left.
+    const centred = await play.gameBox(page);
+    await page.mouse.move(centred.left + 100, centred.top + 5);
+    await page.mouse.down({button: 'middle'});
+    await page.mouse.move(centred.left + 100 - 120, centred.top + 5 + 90, {steps: 4});
+    await page.mouse.up({button: 'middle'});
+    const moved = await play.gameBox(page);
+    assert.deepEqual([moved.left, moved.top], [centred.left - 120, centred.top + 90]);
     await page.goto(chromium.url + 'nothing-here');
     await page.goBack();
     await page.waitForFunction(() => !document.getElementById('game').hidden, {timeout: WAIT});
     await play.shown(page);
+    assert.deepEqual(await play.gameBox(page), moved);
     await play.openMenu(page);
     await page.keyboard.press('Escape');
     assert.equal(await page.$eval('#menu', (m) => m.hidden), true);
@@ -179,4 +187,40 @@ test('after Back and Forward the game lives: the menu, Esc, a game played and ke
     await play.noDialog(page);
     await page.keyboard.press('Escape');
     await page.waitForSelector('#ended:not([hidden])', {timeout: WAIT});
+});
+
+test('the context menu closes on Tab and when the page is hidden', async () => {
+    const page = await openGame();
+    await play.openMenu(page);
+    await page.keyboard.press('Tab');
+    assert.equal(await page.$eval('#menu', (m) => m.hidden), true);
+    await play.openMenu(page);
+    const other = await page.browserContext().newPage();
+    await other.bringToFront();
+    await page.waitForFunction(() => document.getElementById('menu').hidden, {timeout: WAIT});
+    await page.bringToFront();
+    // Esc then ends the game, as it does with the menu closed.
+    await page.keyboard.press('Escape');
+    await page.waitForSelector('#ended:not([hidden])', {timeout: WAIT});
+});
+
+test('a drag in hand ends when a box opens: the strip stays, its release opens no menu',
+     async () => {
+    const page = await openGame();
+    const box = await play.gameBox(page);
+    await play.running(page);
+    await page.waitForFunction(() => window.__cells().indexOf('B') >= 2 &&
+                                     window.__cells().indexOf('B') <= 5, {timeout: WAIT, polling: 1});
+    await page.mouse.move(box.left + 100, box.top + 5);
+    await page.mouse.down({button: 'right'});
+    await page.keyboard.press('Enter');  // off the target: the game ends with its box
+    await play.waitDialog(page, 'Pendlik');
+    await page.mouse.move(box.left + 40, box.top + 200, {steps: 4});
+    await page.mouse.up({button: 'right'});
+    assert.deepEqual(await play.gameBox(page), box);
+    assert.equal(await page.$eval('#menu', (m) => m.hidden), true);
+    await page.keyboard.press('Enter');
+    await play.noDialog(page);
+    assert.equal(await page.$eval('#menu', (m) => m.hidden), true);
+    assert.deepEqual(await play.gameBox(page), box);
 });
