@@ -556,18 +556,16 @@ const Pendlik = (() => {
     gameEl.addEventListener('contextmenu', (e) => e.preventDefault());
     // The pointer's events, in CSS pixels of the window and of the page; a press in hand
     // keeps them coming from outside the window. A release counts only for a press made
-    // on the strip since the last modal window opened.
-    let held = null;  // {id, buttons} of the press in hand
+    // on the strip since the last modal window opened. (The page reports the first
+    // button down and the last one up of a chord.)
+    let held = null;  // the pointer of the press in hand
     canvas.addEventListener('pointerdown', (e) => {
         if (e.pointerType === 'touch') return;
         e.preventDefault();
         if (modalOpen()) return;
         canvas.focus();
-        if (!held) {
-            held = {id: e.pointerId, buttons: new Set()};
-            canvas.setPointerCapture(e.pointerId);
-        }
-        held.buttons.add(e.button);
+        held = e.pointerId;
+        canvas.setPointerCapture(e.pointerId);
         game('pointer_press', e.button, e.offsetX, e.offsetY);
     });
     canvas.addEventListener('pointermove', (e) => {
@@ -576,9 +574,8 @@ const Pendlik = (() => {
         canvas.style.cursor = shape === 0 ? 'move' : 'default';
     });
     canvas.addEventListener('pointerup', (e) => {
-        if (e.pointerType === 'touch' || !held || !held.buttons.has(e.button)) return;
-        held.buttons.delete(e.button);
-        if (!held.buttons.size) held = null;
+        if (e.pointerType === 'touch' || held !== e.pointerId) return;
+        held = null;
         game('pointer_release', e.button, e.offsetX, e.offsetY, e.clientX, e.clientY);
     });
     canvas.addEventListener('pointercancel', () => {
@@ -622,7 +619,7 @@ const Pendlik = (() => {
     function endPresses() {
         if (touch) clearTimeout(touch.timer);
         touch = null;
-        if (held && canvas.hasPointerCapture(held.id)) canvas.releasePointerCapture(held.id);
+        if (held !== null && canvas.hasPointerCapture(held)) canvas.releasePointerCapture(held);
         held = null;
     }
 
