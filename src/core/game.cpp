@@ -31,14 +31,19 @@ const char16_t* Game::pauseCaption() const {
 }
 
 Game::Darkened::Darkened(Game& g) : game(g) {
+    ++game.s_.modalWindows;
     game.setStrip(StripColour::Black);
 }
 Game::Darkened::~Darkened() {
+    --game.s_.modalWindows;
     game.setStrip(StripColour::White);
 }
 
 void Game::setStrip(StripColour colour) {
-    s_.strip = colour;
+    // A window of the program activated behind a modal one (the player
+    // clicked the game window, or came back through it from another
+    // program) does not make Enter reach the game: black until it closes.
+    s_.strip = s_.modalWindows > 0 ? StripColour::Black : colour;
     host_.repaint();
 }
 

@@ -79,9 +79,10 @@ struct GameState {
     std::int64_t redA = 13 * kDesignScale;  // the red square a press is judged against
     std::int64_t redB = 7 * kDesignScale;
     bool paused = false;
-    StripColour strip = StripColour::White;
+    StripColour strip = StripColour::White;  // as shown: black while a modal window is open
     RunnerColour runnerColour = RunnerColour::Blue;
     bool whiteWhenDeactivated = false;  // the strip was white when the program last lost activation
+    std::int32_t modalWindows = 0;      // modal windows of the game open now
 };
 
 class Game {
@@ -101,6 +102,8 @@ public:
     StripColour strip() const { return s_.strip; }
     RunnerColour runnerColour() const { return s_.runnerColour; }
     bool paused() const { return s_.paused; }
+    // Whether a modal window of the game (a box or a dialog) is open.
+    bool modalWindowOpen() const { return s_.modalWindows > 0; }
     const char16_t* pauseCaption() const;  // "Pause" or "Pokračovat"
     const Timer& runnerTimer() const { return runner_; }
     const Timer& countdownTimer() const { return countdown_; }
@@ -129,8 +132,9 @@ public:
     void applicationActivated();
     void applicationDeactivated();
 
-    // Runs body with the strip black, as around every modal window or message
-    // box opened from the game window; white again afterwards, even on error.
+    // Runs body, which opens a modal window, with the strip black whatever the
+    // windows' activation says meanwhile; white again afterwards, even on
+    // error, as around every modal window or message box of the game.
     template <class F>
     void darkened(F&& body) {
         Darkened guard(*this);

@@ -60,7 +60,7 @@ public:
 
     template <class F>
     void guarded(F&& body) {
-        showingErrors(*this, std::forward<F>(body));
+        showingErrors(session_, std::forward<F>(body));
     }
 
     // SessionHost
