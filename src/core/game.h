@@ -61,6 +61,13 @@ enum class NamedKey { Other, Enter, Escape };
 // text's first character. 0 when nothing reaches the game.
 char16_t typedCharacter(NamedKey key, char16_t text, bool ctrl, bool alt);
 
+// Whether a round at the runner's interval (ms per tick) and step (cells per
+// tick) is a bonus round: the last four of each series, each 10 ms × step
+// faster than the one before, are under 50 ms × step.
+constexpr bool isBonusRound(std::int64_t interval, std::int32_t step) {
+    return interval < std::int64_t{50} * step;
+}
+
 // Whether a stored cell size gives a window whose size and positions fit the
 // platform's 32-bit coordinates: 0 up to (2^31 - 3) / 21. Any other value is
 // read as the default.
@@ -94,13 +101,8 @@ public:
     // --- state, read by painters and tests ----------------------------------
     const GameState& state() const { return s_; }
     std::int32_t scale() const { return s_.scale; }
-    std::int32_t step() const { return s_.step; }
     std::int32_t score() const { return s_.score; }
-    std::int64_t runner() const { return s_.runner; }
-    std::int64_t redA() const { return s_.redA; }
-    std::int64_t redB() const { return s_.redB; }
     StripColour strip() const { return s_.strip; }
-    RunnerColour runnerColour() const { return s_.runnerColour; }
     bool paused() const { return s_.paused; }
     // Whether a modal window of the game (a box or a dialog) is open.
     bool modalWindowOpen() const { return s_.modalWindows > 0; }
