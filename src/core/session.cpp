@@ -198,11 +198,17 @@ void Session::openSettings() {
     keepInReach();
 }
 
-void Session::confirmScale(std::int32_t value) {
-    if (!settingsOpen_ || closing_) return;
+bool Session::confirmScale(std::int32_t value) {
+    if (!settingsOpen_ || closing_) return false;
     // Written first: a refused write leaves the game as it was.
-    settings_->writeInt(kScaleSection, kScaleKey, value);
+    try {
+        settings_->writeInt(kScaleSection, kScaleKey, value);
+    } catch (const Error& e) {
+        showError(e.text());
+        return false;
+    }
     confirmedScale_ = value;
+    return true;
 }
 
 void Session::openTable() {

@@ -154,10 +154,11 @@ public:
     std::int32_t settingsField() const;
     // The dialog's OK with its value: the new cell size is written and, once
     // the dialog has closed, laid out (and the window centred when the new
-    // size left the strip out of reach). A refused write throws Error, the
-    // dialog stays open and the game keeps the cell size it has. Only the
-    // open settings dialog confirms: at any other time this does nothing.
-    void confirmScale(std::int32_t value);
+    // size left the strip out of reach); true, and the dialog closes. A
+    // refused write is shown in the error box, on the dialog, and false: the
+    // dialog stays open and the game keeps the cell size it has. Only the open
+    // settings dialog confirms: at any other time this does nothing (false).
+    [[nodiscard]] bool confirmScale(std::int32_t value);
 
     // --- errors ---------------------------------------------------------------------
     // The error box, a modal window of the game, for an error the front end

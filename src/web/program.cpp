@@ -76,16 +76,6 @@ void Program::tick(int timer) {
     });
 }
 
-bool Program::confirmScale(std::int32_t value) {
-    try {
-        session_.confirmScale(value);
-        return true;
-    } catch (const Error& e) {
-        showError(e.text());
-        return false;
-    }
-}
-
 void Program::pageClosing() {
     closingPage_ = true;
     guarded([&] { session_.close(); });

@@ -240,7 +240,7 @@ TEST(Offer, ACloseWhileTheNameIsAskedSavesNothingMore) {
 TEST(Settings, AConfirmedScaleIsWrittenThenLaidOut) {
     SessionRig rig;
     rig.session->start();
-    rig.host.whileModal = [&] { rig.session->confirmScale(20); };
+    rig.host.whileModal = [&] { EXPECT_TRUE(rig.session->confirmScale(20)); };
     rig.session->command(Command::Settings);
     EXPECT_EQ(rig.settings->readText(u"nastav", u"lupa"), u"20");
     EXPECT_EQ(rig.state().scale, 20);
@@ -265,7 +265,7 @@ TEST(Settings, AStripShrunkOutOfReachIsCentredOtherwiseItStays) {
         SessionRig rig;
         rig.session->start();
         rig.host.at = c.at;
-        rig.host.whileModal = [&] { rig.session->confirmScale(c.scale); };
+        rig.host.whileModal = [&] { (void)rig.session->confirmScale(c.scale); };
         rig.session->command(Command::Settings);
         EXPECT_EQ(rig.host.at, c.centred ? Layout(c.scale).centredOn(1024, 768) : c.at);
     }
@@ -285,9 +285,16 @@ TEST(Settings, ARefusedWriteLeavesTheGameAsItWas) {
     rig.session->start();
     rig.settings->refuseWrites = true;
     rig.host.settingsOk = false;  // the dialog is closed after the error
-    rig.host.whileModal = [&] { EXPECT_THROW(rig.session->confirmScale(20), Error); };
+    rig.host.whileModal = [&] {
+        if (rig.host.calls.back() == "settings") {
+            EXPECT_FALSE(rig.session->confirmScale(20));
+        }
+    };
     const GameState before = rig.state();
     rig.session->command(Command::Settings);
+    EXPECT_EQ(rig.host.calls, (std::vector<std::string>{"show", "settings", "error"}))
+        << "the error box on the dialog";
+    EXPECT_EQ(rig.host.errors, std::vector<Text>{u"Unable to write to C:\\game\\Pendlik.dat"});
     EXPECT_EQ(rig.state().scale, before.scale);
     EXPECT_EQ(rig.state().laidOutScale, before.laidOutScale);
     EXPECT_EQ(rig.state().redA, before.redA);
@@ -402,7 +409,9 @@ TEST_P(WhileAModalWindowIsOpen, NoInputChangesOrOpensAnything) {
         const Seen before = seen(rig);
         tryEveryInput(*rig.session);
         // The settings dialog's own OK is the one call it takes.
-        if (std::string(GetParam().window) != "settings") rig.session->confirmScale(30);
+        if (std::string(GetParam().window) != "settings") {
+            EXPECT_FALSE(rig.session->confirmScale(30));
+        }
         EXPECT_TRUE(seen(rig) == before) << "changed behind " << GetParam().window;
         EXPECT_EQ(rig.state().strip, StripColour::Black);
         // A tick still reaches the game.
@@ -453,7 +462,7 @@ TEST(ModalRule, AfterTheCloseNoInputChangesOrOpensAnything) {
     rig.settings->writes = 0;
     const Seen before = seen(rig);
     tryEveryInput(*rig.session);
-    rig.session->confirmScale(30);
+    EXPECT_FALSE(rig.session->confirmScale(30));
     EXPECT_TRUE(seen(rig) == before);
     EXPECT_FALSE(rig.session->takesInput());
 }
@@ -482,13 +491,13 @@ TEST(ModalRule, APressInHandEndsWhenABoxOpensAndItsReleaseOpensNothing) {
 TEST(ModalRule, OnlyTheOpenSettingsDialogConfirmsACellSize) {
     SessionRig rig;
     rig.session->start();
-    rig.session->confirmScale(30);
+    EXPECT_FALSE(rig.session->confirmScale(30));
     EXPECT_EQ(rig.settings->writes, 0);
-    rig.host.whileModal = [&] { rig.session->confirmScale(30); };
+    rig.host.whileModal = [&] { EXPECT_TRUE(rig.session->confirmScale(30)); };
     rig.session->command(Command::Settings);
     EXPECT_EQ(rig.state().scale, 30);
     rig.host.whileModal = nullptr;
-    rig.session->confirmScale(40);
+    EXPECT_FALSE(rig.session->confirmScale(40));
     EXPECT_EQ(rig.settings->readText(u"nastav", u"lupa"), u"30") << "not after it closed";
 }
 
