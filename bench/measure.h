@@ -197,14 +197,16 @@ struct Frame {
 
 class StripReader {
 public:
-    StripReader(e2e::Screen& screen, e2e::Rect window) : screen_(screen), window_(window) {}
+    // The window's cell size follows from its width: 21 cells and the frame.
+    StripReader(e2e::Screen& screen, e2e::Rect window)
+        : screen_(screen), window_(window), scale_(std::max(1, (window.width() - 2) / 21)) {}
 
     Frame read() {
-        auto row = screen_.row(window_.left + 1, window_.top + 16 + 5, 210);
+        auto row = screen_.row(window_.left + 1, window_.top + 16 + scale_ / 2, 21 * scale_);
         Frame frame;
         int runners = 0;
         for (int c = 0; c < 21; ++c) {
-            const e2e::Rgb& p = row[static_cast<std::size_t>(c * 10 + 5)];
+            const e2e::Rgb& p = row[static_cast<std::size_t>(c * scale_ + scale_ / 2)];
             if (p == e2e::kBlue || p == e2e::kLime) {
                 ++runners;
                 frame.runner = c;
@@ -222,20 +224,24 @@ public:
     // Whether the window's frame and its white strip are on the screen: the whole top edge
     // black, and the row above the squares black at both ends and white between.
     bool painted() {
-        auto top = screen_.row(window_.left, window_.top, 212);
+        const int width = window_.width();
+        auto top = screen_.row(window_.left, window_.top, width);
         if (std::any_of(top.begin(), top.end(),
                         [](const e2e::Rgb& p) { return p != e2e::kBlack; })) {
             return false;
         }
-        auto strip = screen_.row(window_.left, window_.top + 8, 212);
-        if (strip[0] != e2e::kBlack || strip[211] != e2e::kBlack) return false;
-        return std::all_of(strip.begin() + 30, strip.begin() + 200,
+        auto strip = screen_.row(window_.left, window_.top + 8, width);
+        if (strip[0] != e2e::kBlack || strip[static_cast<std::size_t>(width - 1)] != e2e::kBlack)
+            return false;
+        // Clear of the "?" button at the left.
+        return std::all_of(strip.begin() + 30, strip.end() - 12,
                            [](const e2e::Rgb& p) { return p == e2e::kWhite; });
     }
 
 private:
     e2e::Screen& screen_;
     e2e::Rect window_;
+    int scale_;
 };
 
 }  // namespace measure

@@ -61,6 +61,7 @@ using measure::msBetween;
 
 const std::string kNameCaption = "Zadejte jméno";
 const std::string kTableCaption = "Tabulka  nejlepších hráčů";
+const std::string kHelpCaptionStart = "Nápověda";
 const std::string kGameCaption = "Pendlik";
 
 std::string readFile(const fs::path& path) {
@@ -1238,8 +1239,17 @@ private:
         const auto game = gameWindow(windows);
         if (!game) return;
         const Rect rect = screen_.rectOf(*game);
-        // Plays at cell size 10 only, with no other window of its own open.
-        if (rect.width() != 212 || rect.height() != 27 || windows.size() != 1) return;
+        // Plays at any cell size whose cells can be told apart, with the whole strip on the
+        // screen, and with no other window of its own open but the help window, which the
+        // game window takes the focus from.
+        const int scale = (rect.width() - 2) / 21;
+        if (scale < 3 || rect.left < 0 || rect.top < 0 || rect.right > screen_.width() ||
+            rect.bottom > screen_.height()) {
+            return;
+        }
+        for (Window w : windows) {
+            if (w != *game && screen_.title(w).rfind(kHelpCaptionStart, 0) != 0) return;
+        }
         measure::StripReader strip(screen_, rect);
         if (!screen_.focus(*game)) return;
         const int hits = dice_.between(1, 2);

@@ -31,14 +31,19 @@ const char16_t* Game::pauseCaption() const {
 }
 
 Game::Darkened::Darkened(Game& g) : game(g) {
+    ++game.s_.modalWindows;
     game.setStrip(StripColour::Black);
 }
 Game::Darkened::~Darkened() {
+    --game.s_.modalWindows;
     game.setStrip(StripColour::White);
 }
 
 void Game::setStrip(StripColour colour) {
-    s_.strip = colour;
+    // A window of the program activated behind a modal one (the player
+    // clicked the game window, or came back through it from another
+    // program) does not make Enter reach the game: black until it closes.
+    s_.strip = s_.modalWindows > 0 ? StripColour::Black : colour;
     host_.repaint();
 }
 
@@ -112,7 +117,7 @@ void Game::runnerTick() {
 }
 
 void Game::refreshRunnerColour() {
-    const bool bonus = std::int64_t{runner_.interval()} < std::int64_t{50} * s_.step;
+    const bool bonus = isBonusRound(runner_.interval(), s_.step);
     s_.runnerColour = bonus ? RunnerColour::Green : RunnerColour::Blue;
 }
 
@@ -183,7 +188,7 @@ void Game::judgePress() {
     runner_.stop();
     const std::int64_t interval = runner_.interval();
     const std::int64_t s = s_.step;
-    const bool bonus = interval < 50 * s;
+    const bool bonus = isBonusRound(interval, s_.step);
     const bool hit = s_.runner == s_.redA;
     if (!hit && !bonus) {
         endGame();
@@ -199,6 +204,10 @@ void Game::judgePress() {
 }
 
 void Game::advanceSeries() {
+    // The runner moves `step` cells a tick from cell 0 and bounces between
+    // cells 0 and 20, so it comes back every 40 / gcd(step, 40) ticks and lands
+    // on the middle cell only when gcd(step, 40) divides 10. At steps 4, 8, 12
+    // and 16 it never would: those series are skipped. At 20 none is left.
     ++s_.step;
     if (s_.step == 4) s_.step = 5;
     if (s_.step == 8) s_.step = 9;

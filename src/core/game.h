@@ -61,6 +61,13 @@ enum class NamedKey { Other, Enter, Escape };
 // text's first character. 0 when nothing reaches the game.
 char16_t typedCharacter(NamedKey key, char16_t text, bool ctrl, bool alt);
 
+// Whether a round at the runner's interval (ms per tick) and step (cells per
+// tick) is a bonus round: the last four of each series, each 10 ms × step
+// faster than the one before, are under 50 ms × step.
+constexpr bool isBonusRound(std::int64_t interval, std::int32_t step) {
+    return interval < std::int64_t{50} * step;
+}
+
 // Whether a stored cell size gives a window whose size and positions fit the
 // platform's 32-bit coordinates: 0 up to (2^31 - 3) / 21. Any other value is
 // read as the default.
@@ -79,9 +86,10 @@ struct GameState {
     std::int64_t redA = 13 * kDesignScale;  // the red square a press is judged against
     std::int64_t redB = 7 * kDesignScale;
     bool paused = false;
-    StripColour strip = StripColour::White;
+    StripColour strip = StripColour::White;  // as shown: black while a modal window is open
     RunnerColour runnerColour = RunnerColour::Blue;
     bool whiteWhenDeactivated = false;  // the strip was white when the program last lost activation
+    std::int32_t modalWindows = 0;      // modal windows of the game open now
 };
 
 class Game {
@@ -93,14 +101,11 @@ public:
     // --- state, read by painters and tests ----------------------------------
     const GameState& state() const { return s_; }
     std::int32_t scale() const { return s_.scale; }
-    std::int32_t step() const { return s_.step; }
     std::int32_t score() const { return s_.score; }
-    std::int64_t runner() const { return s_.runner; }
-    std::int64_t redA() const { return s_.redA; }
-    std::int64_t redB() const { return s_.redB; }
     StripColour strip() const { return s_.strip; }
-    RunnerColour runnerColour() const { return s_.runnerColour; }
     bool paused() const { return s_.paused; }
+    // Whether a modal window of the game (a box or a dialog) is open.
+    bool modalWindowOpen() const { return s_.modalWindows > 0; }
     const char16_t* pauseCaption() const;  // "Pause" or "Pokračovat"
     const Timer& runnerTimer() const { return runner_; }
     const Timer& countdownTimer() const { return countdown_; }
@@ -129,8 +134,9 @@ public:
     void applicationActivated();
     void applicationDeactivated();
 
-    // Runs body with the strip black, as around every modal window or message
-    // box opened from the game window; white again afterwards, even on error.
+    // Runs body, which opens a modal window, with the strip black whatever the
+    // windows' activation says meanwhile; white again afterwards, even on
+    // error, as around every modal window or message box of the game.
     template <class F>
     void darkened(F&& body) {
         Darkened guard(*this);

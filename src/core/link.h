@@ -7,23 +7,13 @@
 
 namespace pendlik {
 
-enum class LinkType : std::uint8_t {
-    File,
-    Ftp,
-    Gopher,
-    Http,
-    Https,
-    Mail,
-    News,
-    Telnet,
-    Wais,
-};
+// The links the help window has: the authors' web page and their mail.
+enum class LinkType : std::uint8_t { Http, Mail };
 
 struct Link {
     LinkType type = LinkType::Http;
     Text hyperLink;
     Text mailSubject;
-    Text mailText;
 };
 
 // A link label's properties. Setting the link gives an empty caption the
@@ -37,8 +27,9 @@ struct LinkLabelProperties {
     }
 };
 
-// The address for the shell's "open": the type's prefix and the link, or for
-// mail the address with its subject and body. Nothing is escaped.
+// The address for the shell's "open": "http://" and the link, or for mail
+// "mailto:" and the address with its subject and an empty body. Nothing is
+// escaped.
 Text linkTarget(const Link& link);
 
 }  // namespace pendlik

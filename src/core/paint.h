@@ -19,11 +19,6 @@ struct Rgb {
     friend bool operator==(const Rgb&, const Rgb&) = default;
 };
 
-// Whether the platform's own colour stands for the ink where it has one.
-constexpr bool isSystemInk(Ink ink) {
-    return ink == Ink::ButtonFace || ink == Ink::ButtonText;
-}
-
 // The ink's colour; for the button's inks, the colour to use where the
 // platform has no button colour of its own.
 constexpr Rgb rgb(Ink ink) {

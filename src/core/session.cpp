@@ -8,6 +8,22 @@
 
 namespace pendlik {
 
+namespace {
+
+// A flag raised for a scope, down again however it ends.
+class Raised {
+public:
+    explicit Raised(bool& flag) : flag_(flag) { flag_ = true; }
+    ~Raised() { flag_ = false; }
+    Raised(const Raised&) = delete;
+    Raised& operator=(const Raised&) = delete;
+
+private:
+    bool& flag_;
+};
+
+}  // namespace
+
 std::array<MenuItem, 7> menuItems(const Game& game) {
     return {{
         {false, Command::Pause, game.pauseCaption()},
@@ -54,7 +70,7 @@ void Session::start() {
     host_.showGameWindow();
     if (failure) {
         // The window is shown; the game waits idle for Enter.
-        host_.showError(*failure);
+        showError(*failure);
         return;
     }
     game_.newGame();
@@ -79,7 +95,12 @@ void Session::keepInReach() {
     if (!inReach(host_.place())) host_.moveTo(centredPlace());
 }
 
+void Session::keyPress(char16_t key) {
+    if (takesInput()) game_.keyPress(key);
+}
+
 void Session::command(Command command) {
+    if (!takesInput()) return;
     switch (command) {
         case Command::Pause:
             game_.togglePause();
@@ -103,7 +124,8 @@ void Session::command(Command command) {
 }
 
 void Session::pointerPress(PointerButton button, Point at) {
-    if (pointerHeld()) return;
+    if (!takesInput() || pointerHeld()) return;
+    if (button == PointerButton::Right) menuPressed_ = true;
     const Spot spot = layout().spotAt(at.x, at.y, state());
     if (button == PointerButton::Left && spot == Spot::HelpButton) {
         helpPressed_ = true;
@@ -117,10 +139,14 @@ void Session::pointerPress(PointerButton button, Point at) {
 }
 
 void Session::pointerMove(Point screen) {
-    if (dragging_) host_.moveTo({screen.x - grab_.x, screen.y - grab_.y});
+    if (dragging_ && takesInput()) host_.moveTo({screen.x - grab_.x, screen.y - grab_.y});
 }
 
 void Session::pointerRelease(PointerButton button, Point at, Point screen) {
+    if (!takesInput()) {
+        pointerLost();
+        return;
+    }
     if (button == PointerButton::Left && helpPressed_) {
         helpPressed_ = false;
         if (layout().spotAt(at.x, at.y, state()) == Spot::HelpButton) host_.showHelp();
@@ -128,12 +154,15 @@ void Session::pointerRelease(PointerButton button, Point at, Point screen) {
     }
     // The drag ends with the release of any button, before the menu opens.
     dragging_ = false;
-    if (button == PointerButton::Right && !closing_) host_.showMenu(screen);
+    if (button != PointerButton::Right || !menuPressed_) return;
+    menuPressed_ = false;
+    host_.showMenu(screen);
 }
 
 void Session::pointerLost() {
     dragging_ = false;
     helpPressed_ = false;
+    menuPressed_ = false;
 }
 
 PointerShape Session::pointerShape(Point at) const {
@@ -142,7 +171,7 @@ PointerShape Session::pointerShape(Point at) const {
 }
 
 void Session::menuKey() {
-    if (closing_) return;
+    if (!takesInput()) return;
     const Rect strip = layout().strip();
     const Point place = host_.place();
     host_.showMenu({place.x + strip.left, place.y + strip.bottom});
@@ -160,20 +189,34 @@ std::int32_t Session::settingsField() const {
 
 void Session::openSettings() {
     bool confirmed = false;
-    game_.darkened([&] { confirmed = host_.askScale(); });
+    modal([&] {
+        const Raised open(settingsOpen_);
+        confirmed = host_.askScale();
+    });
     if (!confirmed || closing_) return;
     game_.rescale(confirmedScale_);
     keepInReach();
 }
 
-void Session::confirmScale(std::int32_t value) {
+bool Session::confirmScale(std::int32_t value) {
+    if (!settingsOpen_ || closing_) return false;
     // Written first: a refused write leaves the game as it was.
-    settings_->writeInt(kScaleSection, kScaleKey, value);
+    try {
+        settings_->writeInt(kScaleSection, kScaleKey, value);
+    } catch (const Error& e) {
+        showError(e.text());
+        return false;
+    }
     confirmedScale_ = value;
+    return true;
 }
 
 void Session::openTable() {
-    game_.darkened([&] { host_.showTable(); });
+    modal([&] { host_.showTable(); });
+}
+
+void Session::showError(TextView text) {
+    modal([&] { host_.showError(text); });
 }
 
 void Session::reloadTable() {
@@ -185,7 +228,7 @@ void Session::offerScore(std::int32_t score) {
     reloadTable();
     if (!table_.qualifies(score)) return;
     Text name;
-    game_.darkened([&] { name = host_.askName(); });
+    modal([&] { name = host_.askName(); });
     // A close that came meanwhile has released the store: nothing more to do.
     if (closing_ || !scores_) return;
     try {
@@ -201,10 +244,10 @@ void Session::offerScore(std::int32_t score) {
         });
     } catch (const Error& e) {
         // The store keeps what it had; the table window is not shown.
-        game_.darkened([&] { host_.showError(e.text()); });
+        showError(e.text());
         return;
     }
-    game_.darkened([&] { host_.showTable(); });
+    modal([&] { host_.showTable(); });
 }
 
 void Session::windowActivated(const void* window, bool gameWindow) {
@@ -246,7 +289,7 @@ void Session::close() {
         writePlace();
     } catch (const Error& e) {
         // Reported, and the program ends all the same.
-        host_.showError(e.text());
+        showError(e.text());
     }
     scores_.reset();
     host_.endProgram();

@@ -71,19 +71,6 @@ public:
     virtual void showMenu(Point at) = 0;
 };
 
-// Runs the handling of one input. What it raises is shown in the error box,
-// and the program goes on.
-template <class F>
-void showingErrors(SessionHost& host, F&& handling) {
-    try {
-        std::forward<F>(handling)();
-    } catch (const Error& e) {
-        host.showError(e.text());
-    } catch (const std::exception& e) {
-        host.showError(fromUtf8(e.what()));
-    }
-}
-
 // The pointer's buttons, and the shapes the pointer takes over the game window.
 enum class PointerButton { Left, Right, Middle };
 enum class PointerShape { Move, Arrow };
@@ -121,9 +108,15 @@ public:
     void start();
 
     // --- input ------------------------------------------------------------------
+    // The player's input (keys, commands, the pointer, the menu key) reaches
+    // the game only while no modal window of the game is open (a box, the
+    // name dialog, the table, the settings dialog, an error box) and before
+    // the close: whatever a front end lets through meanwhile changes nothing
+    // and opens nothing. The timers' ticks go on.
+    bool takesInput() const { return !closing_ && !game_.modalWindowOpen(); }
     void runnerTick() { game_.runnerTick(); }
     void countdownTick() { game_.countdownTick(); }
-    void keyPress(char16_t key) { game_.keyPress(key); }
+    void keyPress(char16_t key);
     void command(Command command);
 
     // --- the pointer ------------------------------------------------------------
@@ -132,7 +125,8 @@ public:
     // presses the "?" button, and a release on it opens the help window; any
     // button pressed on the strip itself drags the window until it comes up,
     // the grabbed point staying under the pointer; the right button's release
-    // opens the context menu where it came up.
+    // opens the context menu where it came up, when it went down on the window
+    // too. A modal window that opens ends a press in hand.
     void pointerPress(PointerButton button, Point at);
     void pointerMove(Point screen);
     void pointerRelease(PointerButton button, Point at, Point screen);
@@ -160,9 +154,16 @@ public:
     std::int32_t settingsField() const;
     // The dialog's OK with its value: the new cell size is written and, once
     // the dialog has closed, laid out (and the window centred when the new
-    // size left the strip out of reach). A refused write throws Error, the
-    // dialog stays open and the game keeps the cell size it has.
-    void confirmScale(std::int32_t value);
+    // size left the strip out of reach); true, and the dialog closes. A
+    // refused write is shown in the error box, on the dialog, and false: the
+    // dialog stays open and the game keeps the cell size it has. Only the open
+    // settings dialog confirms: at any other time this does nothing (false).
+    [[nodiscard]] bool confirmScale(std::int32_t value);
+
+    // --- errors ---------------------------------------------------------------------
+    // The error box, a modal window of the game, for an error the front end
+    // caught while handling an input.
+    void showError(TextView text);
 
     // --- activation ---------------------------------------------------------------
     // A window of the program became the active one; gameWindow tells whether
@@ -184,8 +185,11 @@ public:
     void displayLost();
 
 private:
-    // GameHost, for the game
-    void showMessage(TextView text) override { host_.showMessage(text); }
+    // GameHost, for the game, whose boxes are modal windows of the game
+    void showMessage(TextView text) override {
+        pointerLost();
+        host_.showMessage(text);
+    }
     void offerScore(std::int32_t score) override;
     void repaint() override { host_.repaint(); }
     void relayout() override { host_.resize(layout()); }
@@ -202,6 +206,13 @@ private:
     // A window that shrank where only a part of it was on the screen may be
     // left out of reach: it is centred then.
     void keepInReach();
+    // Opens a modal window of the game through body: the strip black and the
+    // player's input held off until it closes, a press in hand ended.
+    template <class F>
+    void modal(F&& body) {
+        pointerLost();
+        game_.darkened(std::forward<F>(body));
+    }
     // The first half of any end: false when the program is already ending.
     bool beginEnd();
     // Throws Error when the store refuses the place.
@@ -220,7 +231,22 @@ private:
     bool gameWindowActive_ = false;
     bool dragging_ = false;
     bool helpPressed_ = false;
+    bool menuPressed_ = false;  // the right button went down on the window
+    bool settingsOpen_ = false;
     Point grab_;  // the grabbed point of the window
 };
+
+// Runs the handling of one input. What it raises is shown in the session's
+// error box, and the program goes on.
+template <class F>
+void showingErrors(Session& session, F&& handling) {
+    try {
+        std::forward<F>(handling)();
+    } catch (const Error& e) {
+        session.showError(e.text());
+    } catch (const std::exception& e) {
+        session.showError(fromUtf8(e.what()));
+    }
+}
 
 }  // namespace pendlik

@@ -69,6 +69,11 @@ Error scoreWriteFailed(TextView name);
 Text nameValue(int k);
 Text scoreValue(int k);
 
+// The stored forms, which every copy of the game reads and writes alike: a
+// name has the filler letter before each of its characters ("Eva" is stored as
+// "xExvxa", the empty name as "x" alone), and a score is stored as its value
+// plus the offset (0 as "473"). They keep the table from being read or
+// changed at a glance, and tell an empty name from a missing one.
 constexpr char16_t kFiller = u'x';
 constexpr std::int32_t kScoreOffset = 473;
 

@@ -80,14 +80,7 @@ void Program::applicationStateChanged(Qt::ApplicationState state) {
 }
 
 void Program::confirmScale(std::int32_t value) {
-    try {
-        session_.confirmScale(value);
-    } catch (const Error& e) {
-        // The write was refused: the dialog stays open.
-        showError(e.text());
-        return;
-    }
-    settings_->accept();
+    if (session_.confirmScale(value)) settings_->accept();
 }
 
 void Program::repaint() {

@@ -45,7 +45,7 @@ public:
 
     template <class F>
     void guarded(F&& body) {
-        showingErrors(*this, std::forward<F>(body));
+        showingErrors(session_, std::forward<F>(body));
     }
 
     // Activation as the platform reports it: a window of the program became

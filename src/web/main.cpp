@@ -128,7 +128,7 @@ EMSCRIPTEN_KEEPALIVE void pendlik_repaint_all() {
 EMSCRIPTEN_KEEPALIVE int pendlik_settings_ok() {
     const std::int32_t value =
         pendlik::scaleFieldValue(pendlik::page::field(Program::kSettingsDialog));
-    return program->confirmScale(value) ? 1 : 0;
+    return program->session().confirmScale(value) ? 1 : 0;
 }
 
 EMSCRIPTEN_KEEPALIVE int pendlik_scale_accepts(int c, int decimalSeparator) {

@@ -76,16 +76,6 @@ void Program::tick(int timer) {
     });
 }
 
-bool Program::confirmScale(std::int32_t value) {
-    try {
-        session_.confirmScale(value);
-        return true;
-    } catch (const Error& e) {
-        showError(e.text());
-        return false;
-    }
-}
-
 void Program::pageClosing() {
     closingPage_ = true;
     guarded([&] { session_.close(); });
@@ -157,8 +147,6 @@ void Program::makeDialogs() {
 }
 
 bool Program::runModal(int dialog) {
-    // A press in hand (a drag, the "?" button) ends as a modal window opens.
-    if (session_.pointerHeld()) session_.pointerLost();
     if (waiting_) {
         page::openModalNoWait(dialog);
         return false;

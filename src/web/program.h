@@ -48,9 +48,6 @@ public:
     void start();
     Session& session() { return session_; }
     void tick(int timer);
-    // The settings dialog's OK; false when the write was refused (the error
-    // box is shown and the dialog stays open).
-    bool confirmScale(std::int32_t value);
     // The page goes away: the game closes without any box.
     void pageClosing();
     // The name field after an edit: kept to the name's length, the cursor at `cursor`.
@@ -60,7 +57,7 @@ public:
 
     template <class F>
     void guarded(F&& body) {
-        showingErrors(*this, std::forward<F>(body));
+        showingErrors(session_, std::forward<F>(body));
     }
 
     // SessionHost

@@ -86,9 +86,8 @@ void SettingsDialog::onRelayout() {
 }
 
 void SettingsDialog::confirm() {
-    // A refused write raises the error, and the dialog stays open.
-    session_.confirmScale(value());
-    setModalResult(ui::kModalOk);
+    // A refused write is shown, and the dialog stays open.
+    if (session_.confirmScale(value())) setModalResult(ui::kModalOk);
 }
 
 }  // namespace pendlik

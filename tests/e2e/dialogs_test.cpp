@@ -226,6 +226,29 @@ TEST_F(DialogsTest, TheHelpTextsLastLineIsReachedWithItsScrollBar) {
     EXPECT_GT(view.firstShown, 0);
 }
 
+// Windows keeps the keyboard from a window behind a modal one; a message posted
+// straight to it still arrives, and the game itself must turn it away.
+TEST_F(DialogsTest, AKeyPostedStraightToTheGameWindowBehindTheTableChangesNothing) {
+    ASSERT_NO_FATAL_FAILURE(start(cornerSettings()));
+    auto s = strip();
+    ASSERT_TRUE(waitUntil([&] { return cellsOf(s.cells(), kRed) == std::vector<int>{10}; }, 10s))
+        << "the countdown did not end";
+    ASSERT_NO_FATAL_FAILURE(chooseMenuItem(MenuItem::Table));
+    auto table = waitForWindow("TForm4", 10s, "Tabulka  nejlepších hráčů");
+    ASSERT_TRUE(table) << "the table window did not open";
+    const auto game = gameWindow();
+    // Enter would judge the round (the end box), P pause it, Esc close the game.
+    for (char16_t key : {u'\r', u'p', u'\r', char16_t{27}}) probe::postChar(game.hwnd, key);
+    EXPECT_FALSE(waitMessageBox(2s)) << "a box opened behind the table";
+    EXPECT_TRUE(game_->running()) << "Esc closed the game behind the table";
+    ASSERT_NO_FATAL_FAILURE(pressIn(*table, "Return"));
+    ASSERT_TRUE(waitWindowHidden("TForm4", 10s)) << "Enter did not close the table";
+    // The round runs on, neither paused nor ended.
+    EXPECT_TRUE(waitRunnerOn(0));
+    EXPECT_TRUE(waitRunnerOn(20));
+    EXPECT_FALSE(waitMessageBox(1s));
+}
+
 TEST_F(DialogsTest, DraggingTheStripKeepsTheGrabbedPointUnderThePointer) {
     ASSERT_NO_FATAL_FAILURE(start(cornerSettings()));
     ASSERT_EQ(window_.rect, (Rect{20, 20, 232, 47}));

@@ -216,6 +216,12 @@ void close(unsigned long long hwnd) {
     run({"close", handle});
 }
 
+void postChar(unsigned long long hwnd, char16_t code) {
+    char handle[32];
+    std::snprintf(handle, sizeof handle, "0x%llx", hwnd);
+    run({"post-char", handle, std::to_string(static_cast<unsigned>(code))});
+}
+
 std::optional<RegValue> regGet(const std::string& key, const std::string& name) {
     auto lines = run({"reg-get", key, name});
     if (lines.size() != 1) throw std::runtime_error("bad reg-get answer");

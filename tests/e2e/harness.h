@@ -73,6 +73,8 @@ EditView edit(unsigned long long hwnd);
 void terminate(unsigned pid);
 // The system's close command to a window, as a click on its close box gives it.
 void close(unsigned long long hwnd);
+// Posts a WM_CHAR of the character to the window, as if the keyboard had reached it.
+void postChar(unsigned long long hwnd, char16_t code);
 std::optional<RegValue> regGet(const std::string& key, const std::string& name);
 std::vector<RegValue> regList(const std::string& key);  // empty when the key is missing
 bool regKeyExists(const std::string& key);

@@ -314,6 +314,32 @@ TEST_F(NativeGame, TheMenuChangesTheScaleAndTheHelpTakesTheFocus) {
     EXPECT_TRUE(waitUntil([&] { return big.background() == kWhite; }, 5s));
 }
 
+// The X server hands a key to whichever window has the input focus, a window
+// behind a modal one too: the game must turn it away itself.
+TEST_F(NativeGame, AKeySentStraightToTheGameWindowBehindTheTableChangesNothing) {
+    start();
+    ASSERT_TRUE(
+        waitUntil([&] { return cellsOf(strip().cells(), kRed) == std::vector<int>{10}; }, 10s))
+        << "the countdown did not end";
+    screen_->click(kWindow.left + 100, kWindow.top + 5, 3);
+    for (int i = 0; i < 4; ++i) screen_->key("Down");  // "Tabulka..."
+    screen_->key("Return");
+    Window table = waitForWindow("Tabulka  nejlepších hráčů");
+    ASSERT_NE(table, 0u) << "no table";
+    ASSERT_TRUE(screen_->focus(game_));
+    // Enter would judge the round (the end box), P pause it, Esc close the game.
+    for (const char* key : {"Return", "p", "Return", "Escape"}) screen_->key(key);
+    EXPECT_FALSE(exited(2s)) << "Esc closed the game behind the table";
+    EXPECT_EQ(screen_->windowTitled("Pendlik", game_), 0u) << "a box opened behind the table";
+    ASSERT_TRUE(screen_->focus(table));
+    screen_->key("Return");
+    ASSERT_TRUE(waitGone("Tabulka  nejlepších hráčů"));
+    // The round runs on, neither paused nor ended.
+    EXPECT_TRUE(waitUntil([&] { return runnerCell() == 0; }, 15s));
+    EXPECT_TRUE(waitUntil([&] { return runnerCell() == 20; }, 15s));
+    EXPECT_EQ(screen_->windowTitled("Pendlik", game_), 0u);
+}
+
 TEST_F(NativeGame, DraggedThenEndedWithTheSessionItRemembersThePlace) {
     start();
     dragTo70And50();

@@ -233,6 +233,12 @@ public:
         entries[{Text(section), Text(key)}] = Text(value);
         ++writes;
     }
+    // Several entries as one write, all or none, as the file stores do.
+    void writeTexts(TextView section, const std::vector<Entry>& batch) override {
+        if (refuseWrites) throw settingsWriteFailed(path);
+        for (const Entry& e : batch) entries[{Text(section), Text(e.key)}] = e.value;
+        ++writes;
+    }
 };
 
 // Records what the session asks of its front end. The modal calls run a hook

@@ -240,7 +240,7 @@ TEST(Offer, ACloseWhileTheNameIsAskedSavesNothingMore) {
 TEST(Settings, AConfirmedScaleIsWrittenThenLaidOut) {
     SessionRig rig;
     rig.session->start();
-    rig.host.whileModal = [&] { rig.session->confirmScale(20); };
+    rig.host.whileModal = [&] { EXPECT_TRUE(rig.session->confirmScale(20)); };
     rig.session->command(Command::Settings);
     EXPECT_EQ(rig.settings->readText(u"nastav", u"lupa"), u"20");
     EXPECT_EQ(rig.state().scale, 20);
@@ -265,7 +265,7 @@ TEST(Settings, AStripShrunkOutOfReachIsCentredOtherwiseItStays) {
         SessionRig rig;
         rig.session->start();
         rig.host.at = c.at;
-        rig.host.whileModal = [&] { rig.session->confirmScale(c.scale); };
+        rig.host.whileModal = [&] { (void)rig.session->confirmScale(c.scale); };
         rig.session->command(Command::Settings);
         EXPECT_EQ(rig.host.at, c.centred ? Layout(c.scale).centredOn(1024, 768) : c.at);
     }
@@ -285,9 +285,16 @@ TEST(Settings, ARefusedWriteLeavesTheGameAsItWas) {
     rig.session->start();
     rig.settings->refuseWrites = true;
     rig.host.settingsOk = false;  // the dialog is closed after the error
-    rig.host.whileModal = [&] { EXPECT_THROW(rig.session->confirmScale(20), Error); };
+    rig.host.whileModal = [&] {
+        if (rig.host.calls.back() == "settings") {
+            EXPECT_FALSE(rig.session->confirmScale(20));
+        }
+    };
     const GameState before = rig.state();
     rig.session->command(Command::Settings);
+    EXPECT_EQ(rig.host.calls, (std::vector<std::string>{"show", "settings", "error"}))
+        << "the error box on the dialog";
+    EXPECT_EQ(rig.host.errors, std::vector<Text>{u"Unable to write to C:\\game\\Pendlik.dat"});
     EXPECT_EQ(rig.state().scale, before.scale);
     EXPECT_EQ(rig.state().laidOutScale, before.laidOutScale);
     EXPECT_EQ(rig.state().redA, before.redA);
@@ -310,14 +317,188 @@ TEST(Settings, TheFieldOpensOnTheCellSizeWithinItsBounds) {
 // ------------------------------------------------------------ input errors
 
 TEST(Input, WhatTheHandlingRaisesIsShownInTheErrorBoxAndTheProgramGoesOn) {
-    FakeSessionHost host;
-    showingErrors(host, [] { throw Error(u"Unable to write to Pendlik.dat"); });
-    showingErrors(host, [] { throw std::runtime_error("std::bad_alloc"); });
+    SessionRig rig;
+    rig.session->start();
+    showingErrors(*rig.session, [] { throw Error(u"Unable to write to Pendlik.dat"); });
+    showingErrors(*rig.session, [] { throw std::runtime_error("std::bad_alloc"); });
     bool ran = false;
-    showingErrors(host, [&] { ran = true; });
+    showingErrors(*rig.session, [&] { ran = true; });
     EXPECT_TRUE(ran);
-    EXPECT_EQ(host.errors,
+    EXPECT_EQ(rig.host.errors,
               (std::vector<Text>{u"Unable to write to Pendlik.dat", u"std::bad_alloc"}));
+    EXPECT_EQ(rig.host.stripAtModal, std::vector<StripColour>(2, StripColour::Black))
+        << "the error box is a modal window of the game";
+    EXPECT_TRUE(rig.session->takesInput());
+}
+
+// ------------------------------------------------------------ the modal rule
+
+// What a front end could let through to the game: every key the game knows,
+// every command, the menu key, and each button pressed, moved and released on
+// the strip and on the "?" button.
+void tryEveryInput(Session& session) {
+    for (char16_t key : {kEnter, kEscape, u'p', u' ', kLineFeed}) session.keyPress(key);
+    for (Command c : {Command::Pause, Command::NewGame, Command::Settings, Command::Table,
+                      Command::Help, Command::Quit}) {
+        session.command(c);
+    }
+    session.menuKey();
+    for (PointerButton b : {PointerButton::Left, PointerButton::Right, PointerButton::Middle}) {
+        for (Point at : {Point{200, 10}, Point{3, 3}}) {
+            session.pointerPress(b, at);
+            session.pointerMove({900, 700});
+            session.pointerRelease(b, at, {900, 700});
+        }
+    }
+}
+
+bool operator==(const GameState& a, const GameState& b) {
+    return a.scale == b.scale && a.step == b.step && a.score == b.score && a.phase == b.phase &&
+           a.movingRight == b.movingRight && a.runner == b.runner && a.redA == b.redA &&
+           a.redB == b.redB && a.paused == b.paused && a.strip == b.strip &&
+           a.modalWindows == b.modalWindows;
+}
+
+// What the input could have changed.
+struct Seen {
+    GameState state;
+    bool runnerRunning, countdownRunning;
+    std::uint32_t interval;
+    Point at;
+    std::vector<std::string> calls;
+    int ends;
+    int settingsWrites;
+    std::size_t scoreWrites;
+    bool operator==(const Seen&) const = default;
+};
+
+Seen seen(const SessionRig& rig) {
+    return {rig.state(),
+            rig.runnerTimer.running(),
+            rig.countdownTimer.running(),
+            rig.runnerTimer.interval(),
+            rig.host.at,
+            rig.host.calls,
+            rig.host.ends,
+            rig.settings->writes,
+            rig.scores->writes.size()};
+}
+
+// Opens one modal window of the game on a started rig; the host's whileModal
+// hook runs while it is open.
+struct ModalCase {
+    const char* window;  // as the fake host logs it
+    std::function<void(SessionRig&)> open;
+};
+
+void PrintTo(const ModalCase& c, std::ostream* os) {
+    *os << c.window;
+}
+
+class WhileAModalWindowIsOpen : public ::testing::TestWithParam<ModalCase> {};
+
+TEST_P(WhileAModalWindowIsOpen, NoInputChangesOrOpensAnything) {
+    SessionRig rig;
+    rig.session->start();
+    rig.clock.advance(4 * kCountdownMs + 3 * 200);  // a round running
+    int opened = 0;
+    rig.host.whileModal = [&] {
+        if (rig.host.calls.back() != GetParam().window) return;
+        ++opened;
+        EXPECT_FALSE(rig.session->takesInput());
+        const Seen before = seen(rig);
+        tryEveryInput(*rig.session);
+        // The settings dialog's own OK is the one call it takes.
+        if (std::string(GetParam().window) != "settings") {
+            EXPECT_FALSE(rig.session->confirmScale(30));
+        }
+        EXPECT_TRUE(seen(rig) == before) << "changed behind " << GetParam().window;
+        EXPECT_EQ(rig.state().strip, StripColour::Black);
+        // A tick still reaches the game.
+        const std::int64_t runner = rig.state().runner;
+        const bool running = rig.runnerTimer.running();
+        rig.clock.advance(rig.runnerTimer.interval());
+        if (running) {
+            EXPECT_NE(rig.state().runner, runner);
+        }
+    };
+    GetParam().open(rig);
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(rig.host.ends, 0);
+    EXPECT_TRUE(rig.session->takesInput()) << "input reaches the game again once it closed";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Session, WhileAModalWindowIsOpen,
+    ::testing::Values(
+        ModalCase{"message", [](SessionRig& rig) { ASSERT_TRUE(rig.loseWith(0)); }},
+        ModalCase{"name", [](SessionRig& rig) { ASSERT_TRUE(rig.loseWith(1)); }},
+        ModalCase{"table", [](SessionRig& rig) { rig.session->command(Command::Table); }},
+        ModalCase{"settings", [](SessionRig& rig) { rig.session->command(Command::Settings); }},
+        ModalCase{"error",
+                  [](SessionRig& rig) { showingErrors(*rig.session, [] { throw Error(u"x"); }); }}),
+    [](const ::testing::TestParamInfo<ModalCase>& info) { return std::string(info.param.window); });
+
+TEST(ModalRule, AnErrorBoxAtTheStartHoldsInputOffUntilItCloses) {
+    SessionRig rig;
+    rig.scores->failAt = u"n1";
+    bool heldOff = false;
+    rig.host.whileModal = [&] {
+        heldOff = !rig.session->takesInput();
+        rig.session->keyPress(kEnter);
+        rig.session->command(Command::Table);
+    };
+    rig.session->start();
+    EXPECT_TRUE(heldOff);
+    EXPECT_EQ(rig.host.calls, (std::vector<std::string>{"show", "error"}));
+    EXPECT_FALSE(rig.countdownTimer.running()) << "the Enter behind the box started nothing";
+}
+
+TEST(ModalRule, AfterTheCloseNoInputChangesOrOpensAnything) {
+    SessionRig rig;
+    rig.session->start();
+    rig.host.at = {40, 50};
+    rig.session->close();
+    rig.settings->writes = 0;
+    const Seen before = seen(rig);
+    tryEveryInput(*rig.session);
+    EXPECT_FALSE(rig.session->confirmScale(30));
+    EXPECT_TRUE(seen(rig) == before);
+    EXPECT_FALSE(rig.session->takesInput());
+}
+
+TEST(ModalRule, APressInHandEndsWhenABoxOpensAndItsReleaseOpensNothing) {
+    for (PointerButton b : {PointerButton::Left, PointerButton::Right}) {
+        SCOPED_TRACE(static_cast<int>(b));
+        SessionRig rig;
+        rig.session->start();
+        rig.host.at = {0, 0};
+        rig.clock.advance(4 * kCountdownMs + 200);
+        rig.session->pointerPress(b, {200, 10});
+        ASSERT_TRUE(rig.session->dragging());
+        // The round is lost with the button still down: the end box opens.
+        rig.host.whileModal = [&] { rig.session->pointerMove({500, 500}); };
+        rig.session->keyPress(kEnter);
+        ASSERT_EQ(rig.host.calls.back(), "message");
+        EXPECT_FALSE(rig.session->pointerHeld());
+        rig.session->pointerMove({600, 600});
+        rig.session->pointerRelease(b, {200, 10}, {600, 600});
+        EXPECT_EQ(rig.host.at, (Point{0, 0})) << "the strip did not follow the pointer";
+        EXPECT_EQ(rig.host.calls.back(), "message") << "no menu from the release";
+    }
+}
+
+TEST(ModalRule, OnlyTheOpenSettingsDialogConfirmsACellSize) {
+    SessionRig rig;
+    rig.session->start();
+    EXPECT_FALSE(rig.session->confirmScale(30));
+    EXPECT_EQ(rig.settings->writes, 0);
+    rig.host.whileModal = [&] { EXPECT_TRUE(rig.session->confirmScale(30)); };
+    rig.session->command(Command::Settings);
+    EXPECT_EQ(rig.state().scale, 30);
+    rig.host.whileModal = nullptr;
+    EXPECT_FALSE(rig.session->confirmScale(40));
+    EXPECT_EQ(rig.settings->readText(u"nastav", u"lupa"), u"30") << "not after it closed";
 }
 
 // ------------------------------------------------------------------- close
@@ -329,7 +510,9 @@ TEST(Close, StopsTheTimersWritesThePlaceReleasesTheScoresAndEndsOnce) {
     ASSERT_TRUE(rig.runnerTimer.running());
     rig.session->pointerPress(PointerButton::Left, {200, 10});
     rig.host.at = {123, -4};
+    rig.settings->writes = 0;
     rig.session->close();
+    EXPECT_EQ(rig.settings->writes, 1) << "left and top in one write, never one without the other";
     EXPECT_FALSE(rig.runnerTimer.running());
     EXPECT_FALSE(rig.countdownTimer.running());
     EXPECT_FALSE(rig.session->pointerHeld()) << "a drag in hand ends";
@@ -414,6 +597,29 @@ TEST(Activation, TheStripFollowsWhichWindowIsActiveAndThePrograms) {
     EXPECT_EQ(rig.state().strip, StripColour::Black);
     rig.session->windowActivated(&helpWindow, false);
     rig.session->applicationActivation(true);
+    EXPECT_EQ(rig.state().strip, StripColour::White);
+}
+
+TEST(Activation, TheStripStaysBlackWhileAModalWindowIsOpenWhateverIsActivated) {
+    SessionRig rig;
+    rig.session->start();
+    const int gameWindow = 0, dialog = 0;
+    rig.session->windowActivated(&gameWindow, true);
+    std::vector<StripColour> during;
+    rig.host.whileModal = [&] {
+        rig.session->windowActivated(&dialog, false);
+        // The focus leaves the dialog for the game window and comes back; the
+        // program goes away and comes back through the game window.
+        rig.session->windowActivated(&gameWindow, true);
+        during.push_back(rig.state().strip);
+        rig.session->applicationActivation(false);
+        rig.session->applicationActivation(true);
+        during.push_back(rig.state().strip);
+        rig.session->windowActivated(&dialog, false);
+    };
+    rig.session->command(Command::Table);
+    EXPECT_EQ(during, std::vector<StripColour>(2, StripColour::Black));
+    rig.session->windowActivated(&gameWindow, true);
     EXPECT_EQ(rig.state().strip, StripColour::White);
 }
 

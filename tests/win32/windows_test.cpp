@@ -152,6 +152,19 @@ protected:
         rig_.session->start();
     }
     HWND okButton() { return childWithText(dialog_.hwnd(), L"Button", L"OK"); }
+    // Shows the dialog as the game does, through the session's "Nastavení...":
+    // only the dialog the session opened confirms a cell size.
+    int showModal() {
+        int result = -1;
+        rig_.host.whileModal = [&] {
+            if (rig_.host.calls.back() != "settings") return;
+            result = dialog_.showModal();
+            rig_.host.settingsOk = result == ui::kModalOk;
+        };
+        rig_.session->command(Command::Settings);
+        rig_.host.whileModal = nullptr;
+        return result;
+    }
     Text storedScale() { return rig_.settings->readText(kScaleSection, kScaleKey); }
 
     testing::SessionRig rig_;
@@ -216,7 +229,7 @@ TEST_F(SettingsDialogTest, TheArrowKeysStepFromTheValueShown) {
         }
         SendMessageW(dialog_.hwnd(), WM_CLOSE, 0, 0);
     }});
-    dialog_.showModal();
+    showModal();
     EXPECT_TRUE(script.finished());
 }
 
@@ -227,7 +240,7 @@ TEST_F(SettingsDialogTest, OkWritesTheScaleAndCloses) {
                        SetWindowTextW(dialog_.field(), L"30");
                    },
                    [&] { click(okButton()); }});
-    EXPECT_EQ(dialog_.showModal(), ui::kModalOk);
+    EXPECT_EQ(showModal(), ui::kModalOk);
     EXPECT_TRUE(script.finished());
     EXPECT_EQ(storedScale(), u"30");
     EXPECT_FALSE(dialog_.visible());
@@ -236,7 +249,7 @@ TEST_F(SettingsDialogTest, OkWritesTheScaleAndCloses) {
 TEST_F(SettingsDialogTest, AScaleOutsideTheBoundsIsShownAndStoredAtTheNearerBound) {
     start(u"100");
     Script script({[&] { EXPECT_EQ(textOf(dialog_.field()), L"48"); }, [&] { click(okButton()); }});
-    EXPECT_EQ(dialog_.showModal(), ui::kModalOk);
+    EXPECT_EQ(showModal(), ui::kModalOk);
     EXPECT_EQ(storedScale(), u"48");
 }
 
@@ -247,7 +260,7 @@ TEST_F(SettingsDialogTest, EnterInTheFieldConfirmsTheShownScale) {
         SetFocus(dialog_.field());
         PostMessageW(dialog_.field(), WM_KEYDOWN, VK_RETURN, 1);
     }});
-    EXPECT_EQ(dialog_.showModal(), ui::kModalOk);
+    EXPECT_EQ(showModal(), ui::kModalOk);
     EXPECT_TRUE(script.finished());
     EXPECT_EQ(storedScale(), u"12");
     EXPECT_EQ(rig_.settings->writes, 1);
@@ -258,7 +271,7 @@ TEST_F(SettingsDialogTest, TheCloseBoxCancelsAndWritesNothing) {
     rig_.settings->writes = 0;
     Script script({[&] { SetWindowTextW(dialog_.field(), L"30"); },
                    [&] { SendMessageW(dialog_.hwnd(), WM_CLOSE, 0, 0); }});
-    EXPECT_EQ(dialog_.showModal(), ui::kModalCancel);
+    EXPECT_EQ(showModal(), ui::kModalCancel);
     EXPECT_EQ(storedScale(), u"12");
     EXPECT_EQ(rig_.settings->writes, 0);
 }
@@ -268,16 +281,15 @@ TEST_F(SettingsDialogTest, ARefusedWriteIsReportedAndLeavesTheDialogOpen) {
     rig_.settings->refuseWrites = true;
     bool openAfterClick = false;
     Script script({[&] { SetWindowTextW(dialog_.field(), L"25"); },
-                   [&] { click(okButton()); },  // the error box comes and is answered
+                   [&] { click(okButton()); },  // the session's error box comes and goes
                    [&] {
                        openAfterClick = dialog_.visible();
                        SendMessageW(dialog_.hwnd(), WM_CLOSE, 0, 0);
                    }});
-    EXPECT_EQ(dialog_.showModal(), ui::kModalCancel);
+    EXPECT_EQ(showModal(), ui::kModalCancel);
     EXPECT_TRUE(script.finished());
     EXPECT_TRUE(openAfterClick);
-    ASSERT_EQ(script.boxes().size(), 1u);
-    EXPECT_EQ(script.boxes()[0], L"Unable to write to C:\\game\\Pendlik.dat.");
+    EXPECT_EQ(rig_.host.errors, std::vector<Text>{u"Unable to write to C:\\game\\Pendlik.dat"});
     // Nothing was stored, and the game keeps the cell size it had.
     EXPECT_EQ(rig_.state().scale, 10);
     EXPECT_EQ(rig_.state().laidOutScale, 16);

@@ -599,6 +599,8 @@ const Pendlik = (() => {
         const at = {id: e.pointerId, x: e.offsetX, y: e.offsetY, cx: e.clientX, cy: e.clientY};
         at.timer = setTimeout(() => {
             touch = null;
+            // The right button's press and release where the finger is.
+            game('pointer_press', 2, at.x, at.y);
             game('pointer_release', 2, at.x, at.y, at.cx, at.cy);
         }, LONG_PRESS_MS);
         touch = at;

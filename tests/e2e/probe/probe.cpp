@@ -215,6 +215,13 @@ void closeWindow(HWND hwnd) {
     PostMessageW(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
 }
 
+// A character posted straight into a window's queue, past whatever window
+// the system would let the keyboard reach.
+void postChar(HWND hwnd, const std::wstring& code) {
+    if (!IsWindow(hwnd)) throw std::runtime_error("no such window");
+    PostMessageW(hwnd, WM_CHAR, std::wcstoul(code.c_str(), nullptr, 0), 1);
+}
+
 // The end of the desktop session as a log-off brings it to a window: asked
 // whether it may end, then told that it does.
 void endSession(HWND hwnd) {
@@ -429,6 +436,9 @@ void run(const std::vector<std::wstring>& args) {
     } else if (command == L"close") {
         need(2);
         closeWindow(parseHwnd(args[1]));
+    } else if (command == L"post-char") {
+        need(3);
+        postChar(parseHwnd(args[1]), args[2]);
     } else if (command == L"end-session") {
         need(2);
         endSession(parseHwnd(args[1]));

@@ -1,0 +1,528 @@
+// The random player in the browser: seeded, replayable choices of keys with and without
+// modifiers, clicks and drags anywhere on the page and on the dialogs, menu lines, typing and
+// pasting into the fields, reloads, Back and Forward, a second tab, and games played to a name in
+// the table. It holds the page to the game's promises and stops at the first broken one:
+//   - no uncaught error and no error on the console;
+//   - no input passes an open modal window: one key or click closes the window or reaches the
+//     game, never both, and behind an open one the game neither ends, nor opens its menu or help,
+//     nor starts or stops its runner;
+//   - the strip black while a modal window of the game is open;
+//   - never two modal windows at once, but for an error box on the settings dialog;
+//   - no row lost from the table: a row counts as saved once the table showed after its name,
+//     and only higher scores may push it out;
+//   - the page's memory flat after its first part.
+//   node player.js --site DIR [--seconds N] [--seed N] [--out DIR] [--trace]
+'use strict';
+const fs = require('fs');
+const path = require('path');
+const {start} = require('../../../tests/web/browser');
+
+const options = {site: null, seconds: 60, seed: Date.now() % 100000, out: null, trace: false};
+for (let i = 2; i < process.argv.length; ++i) {
+    const name = process.argv[i].replace(/^--/, '');
+    if (name === 'trace') options.trace = true;
+    else options[name] = name === 'site' || name === 'out' ? process.argv[++i]
+                                                           : Number(process.argv[++i]);
+}
+if (!options.site) {
+    console.error('usage: player.js --site DIR [--seconds N] [--seed N] [--out DIR] [--trace]');
+    process.exit(2);
+}
+
+// --- dice ------------------------------------------------------------------------------------
+// mulberry32: small, fast and the same on every machine for a seed.
+function dice(seed) {
+    let a = seed >>> 0;
+    const next = () => {
+        a = (a + 0x6d2b79f5) >>> 0;
+        let t = a;
+        t = Math.imul(t ^ (t >>> 15), t | 1);
+        t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
+        return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
+    };
+    return {
+        next,
+        below: (n) => Math.floor(next() * n),
+        pick: (list) => list[Math.floor(next() * list.length)],
+        chance: (p) => next() < p,
+        weighted(table) {
+            let r = next() * table.reduce((sum, row) => sum + row.weight, 0);
+            for (const row of table) if ((r -= row.weight) < 0) return row;
+            return table[table.length - 1];
+        },
+    };
+}
+
+class Broken extends Error {}
+
+// --- what the page shows ---------------------------------------------------------------------
+// Installed in every document: the strip's cells and background from the canvas's pixels, and
+// the open modal windows.
+function probe() {
+    const pixel = (canvas, x, y) => {
+        const ratio = canvas.width / Math.max(1, parseFloat(canvas.style.width) || 1);
+        const d = canvas.getContext('2d').getImageData(Math.floor(x * ratio),
+                                                       Math.floor(y * ratio), 1, 1).data;
+        return {'0,0,0': 'K', '255,255,255': 'W', '255,0,0': 'R', '0,0,255': 'B',
+                '0,255,0': 'G'}[[d[0], d[1], d[2]].join()] || '?';
+    };
+    window.__chaos = {
+        // The game's window on the page, or null while it is not shown.
+        game() {
+            const game = document.getElementById('game');
+            const canvas = document.getElementById('strip');
+            if (!game || game.hidden || !canvas) return null;
+            const width = parseFloat(canvas.style.width) || 0;
+            const scale = (width - 2) / 21;
+            let cells = '';
+            if (scale >= 3) {
+                for (let k = 0; k < 21; ++k) cells += pixel(canvas, 1 + k * scale + scale / 2,
+                                                            16 + scale / 2);
+            }
+            // The strip's own colour: its top right, clear of the squares and the "?" button.
+            const background = width > 14 ? pixel(canvas, width - 3, 3) : '?';
+            const r = game.getBoundingClientRect();
+            return {cells, background, box: {left: r.left, top: r.top, width: r.width,
+                                              height: r.height}};
+        },
+        modals() {
+            return [...document.querySelectorAll('dialog:modal')].map((d) => ({
+                caption: (d.querySelector('.caption span') || {}).textContent || '',
+                box: d.classList.contains('box'),
+                error: d.classList.contains('error'),
+            }));
+        },
+        open() {
+            return [...document.querySelectorAll('dialog[open]')].map(
+                (d) => (d.querySelector('.caption span') || {}).textContent || '');
+        },
+        menuOpen() {
+            const menu = document.getElementById('menu');
+            return !!menu && !menu.hidden;
+        },
+        ended() {
+            const ended = document.getElementById('ended');
+            return !!ended && !ended.hidden;
+        },
+        // The table window's rows, when it is open.
+        table() {
+            const table = [...document.querySelectorAll('dialog[open]')].find(
+                (d) => /^Tabulka/.test((d.querySelector('.caption span') || {}).textContent));
+            if (!table) return null;
+            const labels = [...table.querySelectorAll('.client .label')];
+            const rows = [];
+            labels.forEach((label, i) => {
+                if (/^\d+\.$/.test(label.textContent) && labels[i + 2]) {
+                    rows.push({name: labels[i + 1].textContent,
+                               score: Number(labels[i + 2].textContent)});
+                }
+            });
+            return rows;
+        },
+        // Rectangles of what can be clicked on the open dialogs and the menu.
+        targets() {
+            const all = [...document.querySelectorAll(
+                'dialog[open] button, dialog[open] input, dialog[open] textarea, ' +
+                'dialog[open] a, dialog[open] .caption, #menu:not([hidden]) .item, #again')];
+            return all.map((el) => el.getBoundingClientRect())
+                .filter((r) => r.width > 0 && r.height > 0)
+                .map((r) => ({left: r.left, top: r.top, width: r.width, height: r.height}));
+        },
+    };
+}
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+class Player {
+    constructor(chromium, roll) {
+        this.chromium = chromium;
+        this.roll = roll;
+        this.log = [];
+        this.saved = [];  // {name, score} shown in the table after their name
+        this.named = 0;
+        this.faults = [];
+        this.counts = {actions: 0, saves: 0, reloads: 0, backForward: 0, secondTabs: 0,
+                       modalInputs: 0};
+        this.memory = [];
+    }
+
+    note(text) {
+        this.log.push(`${new Date().toISOString()} ${text}`);
+        if (this.log.length > 200) this.log.shift();
+        if (options.trace) console.log(text);
+    }
+
+    async open(page) {
+        page.on('pageerror', (e) => this.faults.push(`uncaught error: ${e.message}`));
+        page.on('console', (m) => {
+            if (m.type() === 'error') this.faults.push(`console error: ${m.text()}`);
+        });
+        await page.setViewport({width: 1024, height: 768});
+        await page.evaluateOnNewDocument(probe);
+        await page.goto(this.chromium.url);
+        await this.settle(page);
+    }
+
+    async start() {
+        this.context = await this.chromium.browser.createBrowserContext();
+        this.page = await this.context.newPage();
+        await this.open(this.page);
+        this.cdp = await this.page.createCDPSession();
+    }
+
+    // Waits until the page shows the game or its end.
+    async settle(page) {
+        await page.waitForFunction(() => window.__chaos &&
+                                         (window.__chaos.game() || window.__chaos.ended()),
+                                   {timeout: 30000});
+    }
+
+    look(page = this.page) {
+        return page.evaluate(() => ({game: window.__chaos.game(), modals: window.__chaos.modals(),
+                                     open: window.__chaos.open(), menu: window.__chaos.menuOpen(),
+                                     ended: window.__chaos.ended(),
+                                     table: window.__chaos.table()}));
+    }
+
+    fail(text) {
+        throw new Broken(text);
+    }
+
+    // --- the promises, after every action ------------------------------------------------------
+    async check(before, after) {
+        if (this.faults.length) this.fail(this.faults[0]);
+        const {modals} = after;
+        const stacked = modals.length > 1 &&
+                        !(modals.length === 2 && modals.filter((m) => m.box && m.error).length === 1 &&
+                          modals.some((m) => /^Nastavení/.test(m.caption)));
+        if (stacked) this.fail(`modal windows stacked: ${JSON.stringify(modals)}`);
+        if (modals.length && after.game && after.game.background !== 'K') {
+            // A repaint may be on its way: look once more.
+            await sleep(300);
+            const again = await this.look();
+            if (again.modals.length && again.game && again.game.background === 'W') {
+                this.fail(`the strip is white behind ${again.modals[0].caption}`);
+            }
+        }
+        if (before && before.modals.length) {
+            const closed = after.modals.length < before.modals.length ||
+                           before.modals[0].caption !== (after.modals[0] || {}).caption;
+            const reached = (after.ended && !before.ended) || (after.menu && !before.menu) ||
+                            after.open.filter((c) => /^Nápověda/.test(c)).length >
+                                before.open.filter((c) => /^Nápověda/.test(c)).length;
+            if (reached && !closed) {
+                this.fail(`input passed ${before.modals[0].caption}: ${JSON.stringify(after)}`);
+            }
+        }
+        if (after.table) this.checkTable(after.table);
+    }
+
+    checkTable(rows) {
+        for (const row of this.saved) {
+            if (rows.some((r) => r.name === row.name && r.score === row.score)) continue;
+            const higher = rows.filter((r) => r.score > row.score).length;
+            if (higher < rows.length) {
+                this.fail(`the row ${row.name} ${row.score} is gone: ${JSON.stringify(rows)}`);
+            }
+        }
+    }
+
+    // Whether the runner or the countdown moves: cells sampled for a while.
+    async moving() {
+        const seen = new Set();
+        for (let i = 0; i < 6; ++i) {
+            const game = await this.page.evaluate(() => window.__chaos.game());
+            if (!game || !game.cells) return null;
+            seen.add(game.cells.replace(/K/g, 'W'));
+            await sleep(60);
+        }
+        return seen.size > 1;
+    }
+
+    // --- the actions ---------------------------------------------------------------------------
+    async pointAnywhere() {
+        const targets = await this.page.evaluate(() => window.__chaos.targets());
+        const look = await this.look();
+        const r = this.roll;
+        if (targets.length && r.chance(0.5)) {
+            const t = r.pick(targets);
+            return {x: t.left + r.next() * t.width, y: t.top + r.next() * t.height};
+        }
+        if (look.game && r.chance(0.6)) {
+            const b = look.game.box;
+            return {x: b.left + r.next() * b.width, y: b.top + r.next() * b.height};
+        }
+        return {x: r.below(1024), y: r.below(768)};
+    }
+
+    async key() {
+        const r = this.roll;
+        const keys = ['Enter', 'Enter', 'Escape', 'Tab', 'p', ' ', 'ContextMenu', 'ArrowDown',
+                      'ArrowUp', 'F10', r.pick('abcdefghijklmnopqrstuvwxyz0123456789'.split(''))];
+        const key = r.pick(keys);
+        const mods = r.chance(0.3) ? [r.pick(['Shift', 'Control', 'Alt', 'Meta'])] : [];
+        const repeat = r.chance(0.1) ? 2 + r.below(8) : 1;
+        this.note(`key ${mods.concat(key).join('+')}${repeat > 1 ? ' ×' + repeat : ''}`);
+        for (const m of mods) await this.page.keyboard.down(m);
+        for (let i = 0; i < repeat; ++i) await this.page.keyboard.press(key);
+        for (const m of mods.reverse()) await this.page.keyboard.up(m);
+    }
+
+    async click() {
+        const at = await this.pointAnywhere();
+        const button = this.roll.weighted([{weight: 6, b: 'left'}, {weight: 3, b: 'right'},
+                                           {weight: 1, b: 'middle'}]).b;
+        const count = this.roll.chance(0.1) ? 2 : 1;
+        this.note(`click ${button}${count > 1 ? ' double' : ''} at ${at.x | 0},${at.y | 0}`);
+        await this.page.mouse.click(at.x, at.y, {button, count});
+    }
+
+    async drag() {
+        const from = await this.pointAnywhere();
+        const to = {x: this.roll.below(1024), y: this.roll.below(768)};
+        const button = this.roll.pick(['left', 'left', 'right', 'middle']);
+        this.note(`drag ${button} ${from.x | 0},${from.y | 0} → ${to.x},${to.y}`);
+        await this.page.mouse.move(from.x, from.y);
+        await this.page.mouse.down({button});
+        await this.page.mouse.move(to.x, to.y, {steps: 1 + this.roll.below(8)});
+        await this.page.mouse.up({button});
+    }
+
+    async menuLine() {
+        const look = await this.look();
+        if (!look.menu && look.game) {
+            const b = look.game.box;
+            await this.page.mouse.click(b.left + b.width * (0.2 + 0.7 * this.roll.next()),
+                                        b.top + 4, {button: 'right'});
+        }
+        const items = await this.page.$$('#menu:not([hidden]) .item');
+        if (!items.length) return;
+        const k = this.roll.below(items.length);
+        this.note(`menu line ${k + 1}`);
+        await items[k].click();
+    }
+
+    async type() {
+        const r = this.roll;
+        const letters = 'abcdefghijklmnopqrstuvwxyzáčďéěíňóřšťúůýž ŽĚŠ0123456789-+.,';
+        let text = '';
+        for (let n = 1 + r.below(16); n > 0; --n) text += r.pick(letters.split(''));
+        if (r.chance(0.5)) {
+            this.note(`type "${text}"`);
+            await this.page.keyboard.type(text);
+        } else {
+            if (r.chance(0.2)) text += '\u0000' + text;
+            this.note(`paste "${text.replace('\u0000', '\\0')}"`);
+            await this.cdp.send('Input.insertText', {text});
+        }
+    }
+
+    async reload() {
+        this.note('reload');
+        ++this.counts.reloads;
+        await this.page.reload();
+        await this.settle(this.page);
+    }
+
+    async backForward() {
+        this.note('away and Back');
+        ++this.counts.backForward;
+        await this.page.goto('about:blank');
+        await this.page.goBack();
+        await this.settle(this.page);
+        if (this.roll.chance(0.5)) {
+            this.note('Forward and Back');
+            await this.page.goForward();
+            await this.page.goBack();
+            await this.settle(this.page);
+        }
+        await this.answers();
+    }
+
+    // The game that came back answers: its menu opens on the strip, unless a window of the
+    // game is open or the game has ended.
+    async answers() {
+        const look = await this.look();
+        if (!look.game || look.ended || look.modals.length || look.menu) return;
+        const b = look.game.box;
+        await this.page.mouse.click(b.left + b.width - 6, b.top + 4, {button: 'right'});
+        const opened = await this.page.waitForFunction(() => window.__chaos.menuOpen() ||
+                                                             window.__chaos.modals().length,
+                                                       {timeout: 3000}).catch(() => null);
+        if (!opened) this.fail('the game does not answer after Back: no menu on the strip');
+        await this.page.keyboard.press('Escape');
+    }
+
+    // A second tab of the game beside this one: a few actions of its own, a game named at the
+    // same time as this tab's when both can, then it closes.
+    async secondTab() {
+        this.note('second tab');
+        ++this.counts.secondTabs;
+        const other = await this.context.newPage();
+        try {
+            await this.open(other);
+            await this.page.bringToFront();
+            if (this.roll.chance(0.5)) {
+                this.note('both tabs play and name at once');
+                await Promise.all([this.playAndName(this.page), this.playAndName(other)]);
+            }
+        } finally {
+            await other.close();
+        }
+    }
+
+    // Plays a game to a score of one or more and names it, when the page lets it: no window
+    // open, the game shown and running. A game that cannot be brought there is left alone.
+    async playAndName(page = this.page) {
+        const look = await this.look(page);
+        if (look.ended) {
+            await page.click('#again').catch(() => {});
+            await this.settle(page);
+        }
+        for (let i = 0; i < 5; ++i) {
+            const now = await this.look(page);
+            if (!now.modals.length && !now.menu) break;
+            await page.keyboard.press(now.menu ? 'Escape' : 'Enter');
+            await sleep(100);
+        }
+        const ready = await this.look(page);
+        if (ready.modals.length || ready.ended || !ready.game || !ready.game.cells) return;
+        await page.evaluate(() => document.getElementById('strip').focus());
+        const on = (k) => page.waitForFunction((at) => {
+            const g = window.__chaos.game();
+            return g && g.cells[at] === 'B' && !window.__chaos.modals().length;
+        }, {timeout: 20000, polling: 1}, k);
+        try {
+            await on(10);
+            await page.keyboard.press('Enter');  // a hit
+            await on(3);
+            await page.keyboard.press('Enter');  // a miss
+            await page.waitForFunction(() => window.__chaos.modals().some((m) => m.box),
+                                       {timeout: 10000});
+            await page.keyboard.press('Enter');  // the end box
+            await page.waitForFunction(() => window.__chaos.open().includes('Zadejte jméno'),
+                                       {timeout: 5000});
+        } catch (e) {
+            if (e instanceof Broken) throw e;
+            return;  // the page went elsewhere meanwhile (a paused round, a miss): no game
+        }
+        const name = `H${++this.named}`;
+        const scoreText = await page.evaluate(() => [...document.querySelectorAll('dialog[open]')]
+            .map((d) => d.textContent).join(' '));
+        await page.keyboard.press('Control+A').catch(() => {});
+        await page.keyboard.type(name);
+        await page.keyboard.press('Enter');
+        await page.waitForFunction(() => window.__chaos.table(), {timeout: 10000});
+        const rows = await page.evaluate(() => window.__chaos.table());
+        const mine = rows.find((r) => r.name === name);
+        if (!mine) this.fail(`the table after ${name} lacks it: ${JSON.stringify(rows)} ${scoreText}`);
+        this.saved.push(mine);
+        ++this.counts.saves;
+        this.note(`saved ${name} ${mine.score}`);
+        this.checkTable(rows);
+        await page.keyboard.press('Enter');
+    }
+
+    async wait() {
+        const ms = this.roll.below(600);
+        this.note(`wait ${ms} ms`);
+        await sleep(ms);
+    }
+
+    async sampleMemory() {
+        await this.cdp.send('HeapProfiler.collectGarbage').catch(() => {});
+        const heap = await this.cdp.send('Runtime.getHeapUsage');
+        const wasm = await this.page.evaluate(() => (window.Module && Module.HEAPU8 ?
+                                                         Module.HEAPU8.length : 0));
+        this.memory.push({at: Date.now(), js: heap.usedSize, wasm});
+    }
+
+    async run(seconds) {
+        // The actions and their weights: how often each is chosen.
+        const actions = [
+            {weight: 30, name: 'key', act: () => this.key()},
+            {weight: 15, name: 'click', act: () => this.click()},
+            {weight: 6, name: 'drag', act: () => this.drag()},
+            {weight: 8, name: 'menu line', act: () => this.menuLine()},
+            {weight: 8, name: 'type or paste', act: () => this.type()},
+            {weight: 12, name: 'wait', act: () => this.wait()},
+            {weight: 6, name: 'play and name', act: () => this.playAndName()},
+            {weight: 1.5, name: 'reload', act: () => this.reload()},
+            {weight: 1.5, name: 'back and forward', act: () => this.backForward()},
+            {weight: 1, name: 'second tab', act: () => this.secondTab()},
+        ];
+        const end = Date.now() + seconds * 1000;
+        let nextSample = Date.now() + Math.min(20, seconds / 3) * 1000;
+        while (Date.now() < end) {
+            const action = this.roll.weighted(actions);
+            const before = await this.look();
+            let movingBefore = null;
+            if (before.modals.length && before.game && action.name === 'key') {
+                movingBefore = await this.moving();
+                ++this.counts.modalInputs;
+            }
+            await action.act();
+            ++this.counts.actions;
+            await sleep(40);
+            const after = await this.look();
+            await this.check(before, after);
+            // Behind a window still open, the round neither started nor stopped.
+            if (movingBefore !== null && after.modals.length &&
+                after.modals[0].caption === before.modals[0].caption) {
+                const movingAfter = await this.moving();
+                if (movingBefore && movingAfter === false) {
+                    this.fail(`the runner stopped behind ${before.modals[0].caption}`);
+                }
+                if (movingBefore === false && movingAfter && /K|W/.test(after.game.cells) &&
+                    /^[KW]*R[KW]*$/.test(before.game.cells.replace('B', 'K'))) {
+                    this.fail(`the runner started behind ${before.modals[0].caption}`);
+                }
+            }
+            if (Date.now() >= nextSample) {
+                await this.sampleMemory();
+                nextSample = Date.now() + 20000;
+            }
+        }
+        await this.sampleMemory();
+        const first = this.memory[0], last = this.memory[this.memory.length - 1];
+        // Flat: no more than half again and 8 MB over the first sample.
+        if (this.memory.length > 2 && last.js > first.js * 1.5 + 8e6) {
+            this.fail(`the page's memory grew from ${first.js} to ${last.js} bytes`);
+        }
+    }
+}
+
+async function main() {
+    const chromium = await start(options.site);
+    const player = new Player(chromium, dice(options.seed));
+    const started = Date.now();
+    let status = 0;
+    try {
+        await player.start();
+        await player.run(options.seconds);
+    } catch (e) {
+        status = 1;
+        const report = [`broken: ${e instanceof Broken ? e.message : e.stack}`,
+                        `seed ${options.seed}, ${options.seconds} s`, '', 'the last actions:',
+                        ...player.log].join('\n');
+        console.error(report);
+        if (options.out) {
+            fs.mkdirSync(options.out, {recursive: true});
+            fs.writeFileSync(path.join(options.out, 'broken.txt'), report + '\n');
+        }
+    } finally {
+        await chromium.close();
+    }
+    const c = player.counts;
+    const mem = player.memory;
+    console.log(`random player in the browser, seed ${options.seed}: ` +
+                `${Math.round((Date.now() - started) / 1000)} s, ${c.actions} actions, ` +
+                `${c.saves} saves checked, ${c.reloads} reloads, ${c.backForward} Back/Forward, ` +
+                `${c.secondTabs} second tabs, ${c.modalInputs} keys behind a modal window` +
+                (mem.length ? `, JS heap ${(mem[0].js / 1e6).toFixed(1)} → ` +
+                              `${(mem[mem.length - 1].js / 1e6).toFixed(1)} MB` : ''));
+    console.log(status ? '0 passed, 1 failed' : '1 passed, 0 failed');
+    process.exit(status);
+}
+
+main();
