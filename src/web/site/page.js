@@ -672,6 +672,7 @@ const Pendlik = (() => {
         if (gameEl.hidden) return;
         game('page_closing');
         gone = true;
+        gameEl.hidden = true;  // a page brought back shows no frozen strip meanwhile
     });
     window.addEventListener('pageshow', (e) => {
         if (e.persisted && gone) location.reload();
