@@ -344,8 +344,14 @@ class Player {
     async answers() {
         const look = await this.look();
         if (!look.game || look.ended || look.modals.length || look.menu) return;
+        // Near the strip's top right corner, on the part of it inside the page.
         const b = look.game.box;
-        await this.page.mouse.click(b.left + b.width - 6, b.top + 4, {button: 'right'});
+        const view = await this.page.evaluate(() => [innerWidth, innerHeight]);
+        const within = (v, low, high) => Math.max(low, Math.min(v, high));
+        const x = within(b.left + b.width - 6, Math.max(b.left, 0) + 1,
+                         Math.min(b.left + b.width, view[0]) - 2);
+        const y = within(b.top + 4, Math.max(b.top, 0) + 1, Math.min(b.top + b.height, view[1]) - 2);
+        await this.page.mouse.click(x, y, {button: 'right'});
         const opened = await this.page.waitForFunction(() => window.__chaos.menuOpen() ||
                                                              window.__chaos.modals().length,
                                                        {timeout: 3000}).catch(() => null);
