@@ -544,7 +544,7 @@ const Pendlik = (() => {
     // particular) and used by nothing else.
     document.addEventListener('keydown', (e) => {
         if (e.defaultPrevented || !menu.hidden || gameEl.hidden) return;
-        if (e.target !== canvas && e.target !== document.body) return;
+        if (e.target !== canvas && e.target !== document.body && e.target !== document) return;
         // The key's name, and its text's first character; Meta counts as Alt.
         const name = e.key === 'Enter' ? 1 : e.key === 'Escape' ? 2
             : e.key === 'ContextMenu' || (e.key === 'F10' && e.shiftKey) ? 3 : 0;
