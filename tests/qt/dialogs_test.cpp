@@ -218,56 +218,48 @@ private slots:
         QCOMPARE(program->gameWindow().width(), 212);
     }
 
+    // Typed character by character (a surrogate pair as one key), or pasted at the end of what
+    // the field holds: the field keeps thirteen characters, never half a pair.
     void theNameFieldHoldsThirteenCharacters_data() {
-        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<bool>("pasted");
+        QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("kept");
-        QTest::newRow("thirteen") << "abcdefghijklm"
-                                  << "abcdefghijklm";
-        QTest::newRow("fourteenth refused") << "abcdefghijklmn"
-                                            << "abcdefghijklm";
-        QTest::newRow("accented") << "Žluťoučký kůň!"
-                                  << "Žluťoučký kůň";
         const QString face = QString::fromUtf8("\xF0\x9F\x98\x80");  // one character, two units
-        QTest::newRow("pairs count as one")
-            << QString(13, u'x').left(12) + face + "y" << QString(12, u'x') + face;
+        QTest::newRow("thirteen typed") << "" << false << "abcdefghijklm"
+                                        << "abcdefghijklm";
+        QTest::newRow("fourteenth refused") << "" << false << "abcdefghijklmn"
+                                            << "abcdefghijklm";
+        QTest::newRow("accented") << "" << false << "Žluťoučký kůň!"
+                                  << "Žluťoučký kůň";
+        QTest::newRow("a typed pair counts as one")
+            << "" << false << QString(12, u'x') + face + "y" << QString(12, u'x') + face;
+        QTest::newRow("pasted into an empty field") << "" << true << "abcdefghijklmnopqrstuvwxyz"
+                                                    << "abcdefghijklm";
+        QTest::newRow("pasted after a name") << "Eva " << true << "Nováková-Svobodová"
+                                             << "Eva Nováková-";
+        QTest::newRow("a pasted pair never halved")
+            << "" << true << QString(12, u'x') + face + face << QString(12, u'x') + face;
     }
     void theNameFieldHoldsThirteenCharacters() {
-        QFETCH(QString, typed);
-        QFETCH(QString, kept);
-        NameDialog dialog(nullptr);
-        // Character by character, as typed; a surrogate pair comes as one key.
-        for (qsizetype i = 0; i < typed.size(); ++i) {
-            const qsizetype n = typed.at(i).isHighSurrogate() ? 2 : 1;
-            QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, typed.mid(i, n));
-            QApplication::sendEvent(dialog.field(), &key);
-            i += n - 1;
-        }
-        QCOMPARE(dialog.field()->text(), kept);
-    }
-
-    void aPastedNameIsCutAtThirteenCharacters_data() {
-        QTest::addColumn<QString>("before");
-        QTest::addColumn<QString>("pasted");
-        QTest::addColumn<QString>("kept");
-        QTest::newRow("into an empty field") << ""
-                                             << "abcdefghijklmnopqrstuvwxyz"
-                                             << "abcdefghijklm";
-        QTest::newRow("after a name") << "Eva "
-                                      << "Nováková-Svobodová"
-                                      << "Eva Nováková-";
-        const QString face = QString::fromUtf8("\xF0\x9F\x98\x80");
-        QTest::newRow("never half a pair")
-            << "" << QString(12, u'x') + face + face << QString(12, u'x') + face;
-    }
-    void aPastedNameIsCutAtThirteenCharacters() {
         QFETCH(QString, before);
-        QFETCH(QString, pasted);
+        QFETCH(bool, pasted);
+        QFETCH(QString, text);
         QFETCH(QString, kept);
         NameDialog dialog(nullptr);
         dialog.field()->setText(before);
         dialog.field()->end(false);
-        QGuiApplication::clipboard()->setText(pasted);
-        dialog.field()->paste();
+        if (pasted) {
+            QGuiApplication::clipboard()->setText(text);
+            dialog.field()->paste();
+        } else {
+            for (qsizetype i = 0; i < text.size(); ++i) {
+                const qsizetype n = text.at(i).isHighSurrogate() ? 2 : 1;
+                QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text.mid(i, n));
+                QApplication::sendEvent(dialog.field(), &key);
+                i += n - 1;
+            }
+        }
         QCOMPARE(dialog.field()->text(), kept);
     }
 
