@@ -325,8 +325,9 @@ private slots:
         QCOMPARE(help.windowTitle(), QStringLiteral("Nápověda Pendlik 1.0"));
         QCOMPARE(help.text()->toPlainText(), qs(kHelpText).replace("\r\n", "\n"));
         QCOMPARE(help.text()->document()->blockCount(), 23);
-        // All of the text fits the field, which shows no scroll bars.
+        // All of the text fits the field, which shows no scroll bars; the caret is at its start.
         QCOMPARE(help.text()->verticalScrollBar()->maximum(), 0);
+        QCOMPARE(help.text()->textCursor().position(), 0);
         QCOMPARE(help.mailLink()->text(), QStringLiteral("hra@example.org"));
         QCOMPARE(help.webLink()->text(), QStringLiteral("http://pendlik.example.org"));
 
