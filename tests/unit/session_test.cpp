@@ -390,7 +390,7 @@ Seen seen(const SessionRig& rig) {
             rig.host.calls,
             rig.host.ends,
             rig.settings->writes,
-            rig.scores->writes.size()};
+            rig.scoresReleased ? 0 : rig.scores->writes.size()};  // released by the close
 }
 
 // Opens one modal window of the game on a started rig; the host's whileModal
