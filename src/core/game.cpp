@@ -121,17 +121,15 @@ void Game::refreshRunnerColour() {
     s_.runnerColour = bonus ? RunnerColour::Green : RunnerColour::Blue;
 }
 
-char16_t typedCharacter(NamedKey key, char16_t text, bool ctrl, bool alt) {
-    if (alt) return 0;
-    switch (key) {
-        case NamedKey::Enter:
-            return ctrl ? kLineFeed : kEnter;
-        case NamedKey::Escape:
-            return kEscape;
-        case NamedKey::Other:
-            break;
-    }
-    return text;
+char16_t typedCharacter(NamedKey key, char16_t text, bool ctrl, bool alt, bool meta) {
+    if (alt || meta) return 0;
+    if (key == NamedKey::Enter) return ctrl ? kLineFeed : kEnter;
+    if (ctrl) return 0;
+    return key == NamedKey::Escape ? kEscape : text;
+}
+
+bool gameUses(char16_t c) {
+    return c == kEnter || c == kEscape || c == u'P' || c == u'p' || c == u' ';
 }
 
 void Game::keyPress(char16_t key) {
