@@ -88,8 +88,8 @@ struct GameState {
     std::int32_t phase = 1;    // the countdown's next tick, 1 … 4
     bool movingRight = false;  // the runner's direction
     std::int64_t runner = 0;
-    std::int64_t redA = 13 * kDesignScale;  // the red square a press is judged against
-    std::int64_t redB = 7 * kDesignScale;
+    std::int64_t targetRed = 13 * kDesignScale;  // the red square a press is judged against
+    std::int64_t otherRed = 7 * kDesignScale;
     bool paused = false;
     StripColour strip = StripColour::White;  // as shown: black while a modal window is open
     RunnerColour runnerColour = RunnerColour::Blue;

@@ -33,7 +33,7 @@ void enter(GameRig& rig, State state) {
         rig.clock.advance(state == State::Countdown ? 1500 : 4000);
     }
     if (state == State::Round || state == State::Paused)
-        rig.edit([](GameState& s) { s.runner = s.redA; });
+        rig.edit([](GameState& s) { s.runner = s.targetRed; });
     if (state == State::Paused) rig.game.togglePause();
     rig.edit([&](GameState& s) { s.score = 7; });
 }
@@ -190,7 +190,7 @@ TEST(NewGameWhilePaused, EnterDuringTheCountdownStartsTheRunnerAtOnce) {
     rig.clock.advance(3000);
     EXPECT_FALSE(rig.countdownTimer.running());
     EXPECT_TRUE(rig.runnerTimer.running());
-    EXPECT_EQ(rig.game.state().redA, 100);
+    EXPECT_EQ(rig.game.state().targetRed, 100);
 }
 
 TEST(NewGameWhilePaused, AGameEndedDuringTheCountdownIsRestartedByItsLastTick) {

@@ -82,8 +82,8 @@ GameState atTen() {
     GameState s;
     s.scale = 10;
     s.laidOutScale = 10;
-    s.redA = 130;
-    s.redB = 70;
+    s.targetRed = 130;
+    s.otherRed = 70;
     s.runner = 40;
     return s;
 }
@@ -181,7 +181,7 @@ TEST(Paint, AtCellSizeZeroOnlyTheFrame) {
     GameState s;
     s.scale = 0;
     s.laidOutScale = 0;
-    s.redA = s.redB = s.runner = 0;
+    s.targetRed = s.otherRed = s.runner = 0;
     RasterCanvas canvas(l.window(), l.window());
     paintGameWindow(canvas, l, s, l.window());
     for (int y = 0; y < 17; ++y) EXPECT_EQ(canvas.row(y), "KK") << "row " << y;

@@ -306,7 +306,7 @@ TEST(Settings, ARefusedWriteLeavesTheGameAsItWas) {
     EXPECT_EQ(rig.host.errors, std::vector<Text>{u"Unable to write to C:\\game\\Pendlik.dat"});
     EXPECT_EQ(rig.state().scale, before.scale);
     EXPECT_EQ(rig.state().laidOutScale, before.laidOutScale);
-    EXPECT_EQ(rig.state().redA, before.redA);
+    EXPECT_EQ(rig.state().targetRed, before.targetRed);
     EXPECT_EQ(rig.host.width, 212);
 }
 
@@ -363,8 +363,8 @@ void tryEveryInput(Session& session) {
 
 bool operator==(const GameState& a, const GameState& b) {
     return a.scale == b.scale && a.step == b.step && a.score == b.score && a.phase == b.phase &&
-           a.movingRight == b.movingRight && a.runner == b.runner && a.redA == b.redA &&
-           a.redB == b.redB && a.paused == b.paused && a.strip == b.strip &&
+           a.movingRight == b.movingRight && a.runner == b.runner && a.targetRed == b.targetRed &&
+           a.otherRed == b.otherRed && a.paused == b.paused && a.strip == b.strip &&
            a.modalWindows == b.modalWindows;
 }
 
