@@ -369,7 +369,10 @@ public:
             for (const auto& entry : fs::directory_iterator(folder, error)) {
                 const std::string file = entry.path().filename().string();
                 s.dump += "  " + (folder.parent_path().filename() / file).string() + "\n";
-                if (file != "Pendlik.dat" && file != "table.ini") s.strays.push_back(file);
+                // The lock files beside the stores stay, for the next copy's turn.
+                if (file != "Pendlik.dat" && file != "table.ini" && file != "Pendlik.dat.lock" &&
+                    file != "table.ini.lock")
+                    s.strays.push_back(file);
             }
         }
         return s;

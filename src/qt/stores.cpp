@@ -12,6 +12,16 @@ namespace {
 
 // The folder an XDG variable names; a relative one is ignored, as the XDG
 // rules say, for the default under the home folder.
+// n1 … n0 and b1 … b0.
+const QStringList& tableNames() {
+    static const QStringList names = [] {
+        QStringList out;
+        for (int k = 1; k <= kRows; ++k) out << qs(nameValue(k)) << qs(scoreValue(k));
+        return out;
+    }();
+    return names;
+}
+
 QString inFolder(const char* variable, const QString& fallback, const QString& name) {
     QString base = qEnvironmentVariable(variable);
     if (base.isEmpty() || QDir::isRelativePath(base)) base = QDir::homePath() + fallback;
@@ -39,8 +49,19 @@ void SettingsFile::writeText(TextView section, TextView key, TextView value) {
     }
 }
 
+void SettingsFile::writeTexts(TextView section, const std::vector<Entry>& entries) {
+    if (entries.empty()) return;
+    QList<std::pair<QString, QString>> list;
+    for (const Entry& entry : entries) list.append({qs(entry.key), qs(entry.value)});
+    if (!file_.write(qs(section), list)) throw settingsWriteFailed(toText(file_.path()));
+}
+
 Text TableFile::read(TextView name) {
-    return toText(file_.read(qs(kSection), qs(name)));
+    const QString wanted = qs(name);
+    const qsizetype k = tableNames().indexOf(wanted);
+    if (!inside_ || k < 0) return toText(file_.read(qs(kSection), wanted));
+    if (!values_) values_ = file_.read(qs(kSection), tableNames());
+    return toText(values_->at(k));
 }
 
 void TableFile::write(const std::vector<StoredValue>& values) {
@@ -52,11 +73,28 @@ void TableFile::write(const std::vector<StoredValue>& values) {
         entries.append({qs(v.name), qs(v.value)});
     }
     // One replace of the whole file: it fails, if at all, before the first value.
+    values_.reset();
     if (!file_.write(qs(kSection), entries)) throw scoreWriteFailed(values.front().name);
 }
 
 void TableFile::exclusive(const std::function<void()>& work) {
-    file_.exclusive(work);
+    if (inside_) {
+        file_.exclusive(work);
+        return;
+    }
+    struct Inside {
+        TableFile& store;
+        explicit Inside(TableFile& s) : store(s) { store.inside_ = true; }
+        ~Inside() {
+            store.inside_ = false;
+            store.values_.reset();
+        }
+    } inside(*this);
+    file_.exclusive([&] {
+        // Values read meanwhile, while the turn was waited for, may be old now.
+        values_.reset();
+        work();
+    });
 }
 
 }  // namespace pendlik

@@ -3,6 +3,9 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+#include <optional>
+#include <vector>
 
 #include "core/settings.h"
 #include "core/table.h"
@@ -22,6 +25,8 @@ public:
     Text readText(TextView section, TextView key) override;
     // Throws "Unable to write to <full path>".
     void writeText(TextView section, TextView key, TextView value) override;
+    // All the entries in one replace of the file, or none of them.
+    void writeTexts(TextView section, const std::vector<Entry>& entries) override;
 
 private:
     KeyFile file_;
@@ -36,11 +41,14 @@ public:
     // All the values in one replace of the file; throws "Failed to set data
     // for '<name>'" with the first value's name, the file left as it was.
     void write(const std::vector<StoredValue>& values) override;
-    // Under the lock beside the file, which every copy's writes take too.
+    // In this copy's turn at the file, which every copy's writes take too;
+    // the twenty values are read in one pass, at the first read inside.
     void exclusive(const std::function<void()>& work) override;
 
 private:
     KeyFile file_;
+    bool inside_ = false;
+    std::optional<QStringList> values_;  // inside exclusive: every value, in tableNames() order
 };
 
 }  // namespace pendlik
