@@ -143,16 +143,54 @@ struct Wanted {
     QByteArray lowered;
 };
 
+// The length of the character at p when it is a blank beyond ASCII that
+// QString::trimmed takes off (a no-break space, an em space, ...), else 0.
+int wideBlank(const char* at, const char* end) {
+    const auto* p = reinterpret_cast<const unsigned char*>(at);
+    const auto n = end - at;
+    if (n >= 2 && p[0] == 0xC2 && (p[1] == 0x85 || p[1] == 0xA0)) return 2;
+    if (n < 3) return 0;
+    const bool wide = (p[0] == 0xE1 && p[1] == 0x9A && p[2] == 0x80) ||  // U+1680
+                      (p[0] == 0xE2 && p[1] == 0x80 &&
+                       ((p[2] >= 0x80 && p[2] <= 0x8A) || p[2] == 0xA8 || p[2] == 0xA9 ||
+                        p[2] == 0xAF)) ||                                // U+2000 … U+202F
+                      (p[0] == 0xE2 && p[1] == 0x81 && p[2] == 0x9F) ||  // U+205F
+                      (p[0] == 0xE3 && p[1] == 0x80 && p[2] == 0x80);    // U+3000
+    return wide ? 3 : 0;
+}
+
+// Whether a name's bytes may be, case aside, an ASCII name: besides ASCII
+// they hold only blanks and the two characters whose case folds to ASCII,
+// the Kelvin sign and the long s.
+bool mayFoldToAscii(const char* begin, const char* end) {
+    for (const char* p = begin; p < end;) {
+        if (static_cast<unsigned char>(*p) < 0x80) {
+            ++p;
+        } else if (end - p >= 3 && std::memcmp(p, "\xE2\x84\xAA", 3) == 0) {
+            p += 3;
+        } else if (end - p >= 2 && std::memcmp(p, "\xC5\xBF", 2) == 0) {
+            p += 2;
+        } else if (const int n = wideBlank(p, end)) {
+            p += n;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
 // A line's name as parse() would give it, found in the bytes where they are
-// ASCII where it matters, or decoded.
+// ASCII where it matters, or decoded, and only when it might match.
 class LineName {
 public:
-    LineName(const char* begin, const char* end, bool first) : begin_(begin), end_(end) {
+    LineName(const char* begin, const char* end, bool first)
+        : begin_(begin), end_(end), first_(first) {
         const bool mark = first && end - begin >= 3 && std::memcmp(begin, "\xEF\xBB\xBF", 3) == 0;
         const char* p = begin;
         while (p < end && blank(*p)) ++p;
-        if (mark || (p < end && static_cast<unsigned char>(*p) >= 0x80)) {
-            decodeWhole(first);
+        // A blank beyond ASCII may stand before a section's '['.
+        if (mark || (p < end && wideBlank(p, end) > 0)) {
+            decodeWhole();
             return;
         }
         if (p < end && *p == '[') {
@@ -161,19 +199,19 @@ public:
             while (close > p + 1 && close[-1] != ']') --close;
             if (close > p + 1) {
                 section_ = true;
-                setName(p + 1, close - 1, first);
+                setName(p + 1, close - 1);
                 return;
             }
         }
         const auto* equals = static_cast<const char*>(std::memchr(p, '=', end - p));
         const char* nameEnd = equals ? equals : end;
         while (nameEnd > p && blank(nameEnd[-1])) --nameEnd;
-        setName(p, nameEnd, first);
+        setName(p, nameEnd);
     }
 
     bool section() const { return section_; }
     bool matches(const Wanted& wanted) const {
-        if (!decoded_ && wanted.isAscii) {
+        if (!decoded_ && !wide_ && wanted.isAscii) {
             if (nameEnd_ - name_ != wanted.lowered.size()) return false;
             const char* w = wanted.lowered.constData();
             for (const char* p = name_; p < nameEnd_; ++p, ++w) {
@@ -181,35 +219,40 @@ public:
             }
             return true;
         }
-        return same(text(), wanted.text);
+        if (!decoded_ && wide_ && wanted.isAscii) {
+            if (!foldsToAscii_) foldsToAscii_ = mayFoldToAscii(name_, nameEnd_);
+            if (!*foldsToAscii_) return false;
+        }
+        if (wide_) decodeWhole();
+        return same(decoded_ ? text_ : QString::fromLatin1(name_, nameEnd_ - name_), wanted.text);
     }
     // The whole line as parse() reads it.
-    Line parsed(bool first) const { return parse(decode(begin_, end_, first)); }
+    Line parsed() const { return parse(decode(begin_, end_, first_)); }
 
 private:
-    void setName(const char* begin, const char* end, bool first) {
-        if (!ascii(begin, end)) {
-            decodeWhole(first);
-            return;
-        }
+    void setName(const char* begin, const char* end) {
+        wide_ = !ascii(begin, end);
         name_ = begin;
         nameEnd_ = end;
     }
-    void decodeWhole(bool first) {
-        const Line line = parse(decode(begin_, end_, first));
+    void decodeWhole() const {
+        if (decoded_) return;
+        const Line line = parsed();
         decoded_ = true;
         section_ = line.section;
         text_ = line.name;
     }
-    QString text() const { return decoded_ ? text_ : QString::fromLatin1(name_, nameEnd_ - name_); }
 
     const char* begin_;
     const char* end_;
-    bool section_ = false;
-    bool decoded_ = false;
-    const char* name_ = nullptr;  // an ASCII name's bytes
+    bool first_;
+    mutable bool section_ = false;
+    mutable bool decoded_ = false;
+    bool wide_ = false;           // the name's bytes are not all ASCII
+    const char* name_ = nullptr;  // the name's bytes, while not decoded
     const char* nameEnd_ = nullptr;
-    QString text_;  // a decoded name
+    mutable QString text_;  // the decoded name
+    mutable std::optional<bool> foldsToAscii_;
 };
 
 // Whether a line may be a section's header, without looking at its name: a
@@ -218,7 +261,7 @@ bool mayBeSection(const char* begin, const char* end, bool first) {
     const char* p = begin;
     while (p < end && blank(*p)) ++p;
     if (p == end) return false;
-    return *p == '[' || static_cast<unsigned char>(*p) >= 0x80 || first;
+    return *p == '[' || wideBlank(p, end) > 0 || first;
 }
 
 // Where entries are: the first section of the name (its header's line, or
@@ -344,7 +387,7 @@ QStringList KeyFile::read(const QString& section, const QStringList& keys) const
     for (qsizetype k = 0; k < keys.size(); ++k) {
         if (place.keys[k] < 0) continue;
         const auto [begin, end] = place.keyLines[k];
-        QString value = LineName(begin, end, place.keys[k] == 0).parsed(place.keys[k] == 0).value;
+        QString value = LineName(begin, end, place.keys[k] == 0).parsed().value;
         if (quoted(value)) value = value.mid(1, value.size() - 2);
         values[k] = value;
     }
@@ -397,7 +440,7 @@ bool KeyFile::writeInTurn(const QString& section,
         while (k < keys.size() && place.keys[k] != n) ++k;
         if (k < keys.size()) {
             // The key as it was spelled, the new value.
-            out += LineName(begin, end, n == 0).parsed(n == 0).name.toUtf8() + '=' + values[k];
+            out += LineName(begin, end, n == 0).parsed().name.toUtf8() + '=' + values[k];
         } else {
             out.append(begin, end - begin);
         }
