@@ -5,16 +5,19 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QFile>
 #include <QIcon>
 #include <QSocketNotifier>
 #include <QStringList>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
@@ -34,6 +37,8 @@ void onSignal(int) {
     if (write(signalPair[1], &byte, 1) < 0) return;
 }
 
+constexpr qint64 kLargestStyleSheet = qint64{1} << 20;
+
 // Reads the command line before any window system is touched, so that --help
 // and --version work without a display. Returns the exit code when the
 // program should end here, or -1 to go on. Qt's own window-system options
@@ -51,7 +56,12 @@ int readCommandLine(int argc, char** argv) {
         "A reaction game: press Enter when the blue runner covers the red square in the "
         "middle of the strip."));
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    const QCommandLineOption help = parser.addHelpOption();
+    // Qt's own help option would bring --help-all along, which lists Qt's
+    // options and, read by this parser, would start the game.
+    const QCommandLineOption help(
+        {QStringLiteral("h"), QStringLiteral("help"), QStringLiteral("?")},
+        QStringLiteral("Displays help on commandline options."));
+    parser.addOption(help);
     const QCommandLineOption version = parser.addVersionOption();
     for (const char* qtOption : {"platform", "display", "style", "stylesheet"}) {
         QCommandLineOption option(QString::fromLatin1(qtOption));
@@ -67,13 +77,30 @@ int readCommandLine(int argc, char** argv) {
         std::fprintf(stderr, "pendlik: %s\n\n%s", qPrintable(error), qPrintable(parser.helpText()));
         return 2;
     }
-    if (parser.isSet(help)) {
-        std::fputs(qPrintable(parser.helpText()), stdout);
+    if (parser.isSet(help) || parser.isSet(version)) {
+        const QByteArray text = parser.isSet(help) ? parser.helpText().toLocal8Bit()
+                                                   : QByteArray("pendlik " PENDLIK_VERSION "\n");
+        // An answer that could not be written (a full disk, a closed pipe) is a failure.
+        if (std::fwrite(text.constData(), 1, text.size(), stdout) != std::size_t(text.size()) ||
+            std::fflush(stdout) != 0) {
+            std::fprintf(stderr, "pendlik: cannot write to the standard output: %s\n",
+                         std::strerror(errno));
+            return 1;
+        }
         return 0;
     }
-    if (parser.isSet(version)) {
-        std::printf("pendlik %s\n", PENDLIK_VERSION);
-        return 0;
+    // Qt reads a style sheet whole, whatever it is: only a regular file of a
+    // sensible size is handed to it.
+    if (parser.isSet(QStringLiteral("stylesheet"))) {
+        const QString sheet = parser.value(QStringLiteral("stylesheet"));
+        struct stat info {};
+        if (::stat(QFile::encodeName(sheet).constData(), &info) != 0 || !S_ISREG(info.st_mode) ||
+            info.st_size > kLargestStyleSheet) {
+            std::fprintf(stderr,
+                         "pendlik: -stylesheet %s: not a style sheet file of at most 1 MiB\n",
+                         qPrintable(sheet));
+            return 2;
+        }
     }
     return -1;
 }
