@@ -1,7 +1,11 @@
 // The settings file and the table file.
 #include "qt/stores.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <QDir>
+#include <QFile>
 
 #include "core/error.h"
 #include "qt/app.h"
@@ -22,9 +26,19 @@ const QStringList& tableNames() {
     return names;
 }
 
+// The user's home folder: $HOME, or where the password database puts it when
+// HOME is not set (a service, env -i), never the root folder by default.
+QString homeFolder() {
+    const QByteArray home = qgetenv("HOME");
+    if (!home.isEmpty()) return QFile::decodeName(home);
+    if (const passwd* user = getpwuid(getuid()); user && user->pw_dir && *user->pw_dir)
+        return QFile::decodeName(user->pw_dir);
+    return QDir::homePath();
+}
+
 QString inFolder(const char* variable, const QString& fallback, const QString& name) {
-    QString base = qEnvironmentVariable(variable);
-    if (base.isEmpty() || QDir::isRelativePath(base)) base = QDir::homePath() + fallback;
+    QString base = QFile::decodeName(qgetenv(variable));
+    if (base.isEmpty() || QDir::isRelativePath(base)) base = homeFolder() + fallback;
     return QDir::cleanPath(base + QStringLiteral("/pendlik/") + name);
 }
 

@@ -1,6 +1,7 @@
 // The key files under a temporary XDG home: what an entry reads as, what a
 // write keeps, where the files go and how a refused write is reported.
 #include <fcntl.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -81,6 +82,14 @@ private slots:
         qputenv("XDG_DATA_HOME", "rel/data");
         QCOMPARE(settingsPath(), QDir::homePath() + "/.config/pendlik/Pendlik.dat");
         QCOMPARE(tablePath(), QDir::homePath() + "/.local/share/pendlik/table.ini");
+        // With no HOME either (a service, env -i): the user's home from the password database.
+        const QByteArray homeVariable = qgetenv("HOME");
+        qunsetenv("HOME");
+        qunsetenv("XDG_CONFIG_HOME");
+        const QString user = QFile::decodeName(getpwuid(getuid())->pw_dir);
+        const QString settings = settingsPath();
+        qputenv("HOME", homeVariable);
+        QCOMPARE(settings, QDir::cleanPath(user + "/.config/pendlik/Pendlik.dat"));
     }
 
     void writesMakeFoldersAndKeepEveryOtherLine() {
