@@ -7,15 +7,13 @@
 // else the bytes are read as they stand, which gives the same answer.
 #include "qt/key_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -335,27 +333,65 @@ std::optional<QByteArray> readAll(int fd, qint64 sizeHint) {
     return bytes;
 }
 
-// The prefix and suffix of the temporary copies beside a file named name.
-QString temporaryPrefix(const QString& name) {
-    return u'.' + name + QStringLiteral(".pendlik-save-");
+// The start of the names of the temporary copies beside a file named name.
+QByteArray temporaryPrefix(const QByteArray& name) {
+    return '.' + name + ".pendlik-save-";
 }
 constexpr int kRandomLetters = 6;
 
+// The folder of a path and the name in it (a path is an absolute one here).
+std::pair<QByteArray, QByteArray> split(const QByteArray& path) {
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash < 0) return {QByteArray("."), path};
+    return {slash == 0 ? QByteArray("/") : path.left(slash), path.mid(slash + 1)};
+}
+
+QByteArray inFolder(const QByteArray& folder, const QByteArray& name) {
+    return folder.endsWith('/') ? folder + name : folder + '/' + name;
+}
+
+// Makes a folder and the folders it is in, as needed; true when it is there.
+bool makeFolders(const QByteArray& folder) {
+    struct stat info {};
+    if (::stat(folder.constData(), &info) == 0) return S_ISDIR(info.st_mode);
+    const auto [parent, name] = split(folder);
+    if (parent == folder || !makeFolders(parent)) return false;
+    return ::mkdir(folder.constData(), 0777) == 0 || errno == EEXIST;
+}
+
+// The file a path names once links are followed (a link's own folder is
+// where a relative target starts), or the path itself past 40 links.
+QByteArray followLinks(QByteArray path) {
+    for (int depth = 0; depth < 40; ++depth) {
+        char target[4096];
+        const ssize_t size = ::readlink(path.constData(), target, sizeof target);
+        if (size < 0 || size == static_cast<ssize_t>(sizeof target)) return path;
+        QByteArray next(target, size);
+        if (!next.startsWith('/')) next = inFolder(split(path).first, next);
+        path = next;
+    }
+    return path;
+}
+
 }  // namespace
 
-bool KeyFile::isTemporaryCopy(const QString& fileName, const QString& name) {
-    static const QRegularExpression letters(
-        QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9]{%1}").arg(kRandomLetters)));
-    const QString prefix = temporaryPrefix(name);
-    return fileName.startsWith(prefix) && letters.match(fileName.mid(prefix.size())).hasMatch();
+bool KeyFile::isTemporaryCopy(const QByteArray& fileName, const QByteArray& name) {
+    const QByteArray prefix = temporaryPrefix(name);
+    if (fileName.size() != prefix.size() + kRandomLetters || !fileName.startsWith(prefix))
+        return false;
+    for (qsizetype i = prefix.size(); i < fileName.size(); ++i) {
+        const char c = fileName[i];
+        if (!(c >= 'A' && c <= 'Z') && !(c >= 'a' && c <= 'z') && !(c >= '0' && c <= '9'))
+            return false;
+    }
+    return true;
 }
 
 std::optional<KeyFile::Content> KeyFile::content() const {
     if (cache_) return *cache_;
     // Opened without waiting, so that a pipe or a device at the path cannot
     // hold the program; only a regular file is read.
-    const QByteArray name = QFile::encodeName(path_);
-    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = ::open(native_.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT) return Content{};
         return std::nullopt;
@@ -457,17 +493,17 @@ bool KeyFile::writeInTurn(const QString& section,
 
 bool KeyFile::replaceWith(const QByteArray& bytes) const {
     // A link at the path is written through: the file it leads to is replaced, beside itself.
-    QFileInfo target(path_);
-    for (int depth = 0; depth < 40 && target.isSymLink(); ++depth)
-        target.setFile(target.symLinkTarget());
-    const QString folder = target.absolutePath();
-    const QString name = target.fileName();
+    const QByteArray destination = followLinks(native_);
+    const auto [folder, name] = split(destination);
 
     // Copies left by a copy of the program killed while it wrote: ours by
     // their name, and no other copy writes now, as this one has the turn.
-    QDir dir(folder);
-    for (const QString& file : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        if (isTemporaryCopy(file, name)) dir.remove(file);
+    if (DIR* dir = ::opendir(folder.constData())) {
+        while (const dirent* entry = ::readdir(dir)) {
+            if (isTemporaryCopy(QByteArray(entry->d_name), name))
+                ::unlink(inFolder(folder, entry->d_name).constData());
+        }
+        ::closedir(dir);
     }
 
     // The new bytes go into a copy of our own beside the file, which then
@@ -475,12 +511,12 @@ bool KeyFile::replaceWith(const QByteArray& bytes) const {
     QByteArray temporary;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        QString letters;
+        QByteArray letters;
         static const char kLetters[] =
             "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
         for (int i = 0; i < kRandomLetters; ++i)
-            letters += QLatin1Char(kLetters[QRandomGenerator::global()->bounded(62)]);
-        temporary = QFile::encodeName(folder + u'/' + temporaryPrefix(name) + letters);
+            letters += kLetters[QRandomGenerator::global()->bounded(62)];
+        temporary = inFolder(folder, temporaryPrefix(name) + letters);
         fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                     0666);
         if (fd < 0 && errno != EEXIST) return false;
@@ -489,8 +525,7 @@ bool KeyFile::replaceWith(const QByteArray& bytes) const {
     bool ok = true;
     // The file keeps its permissions.
     struct stat old {};
-    if (::stat(QFile::encodeName(target.absoluteFilePath()).constData(), &old) == 0 &&
-        S_ISREG(old.st_mode))
+    if (::stat(destination.constData(), &old) == 0 && S_ISREG(old.st_mode))
         ok = ::fchmod(fd, old.st_mode & 07777) == 0;
     // Every write and the flush are checked: a full disk or a file-size limit
     // must not leave a short file to be renamed over the whole one.
@@ -504,7 +539,6 @@ bool KeyFile::replaceWith(const QByteArray& bytes) const {
     }
     ok = ok && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
-    const QByteArray destination = QFile::encodeName(target.absoluteFilePath());
     ok = ok && ::rename(temporary.constData(), destination.constData()) == 0;
     if (!ok) ::unlink(temporary.constData());
     return ok;
@@ -527,9 +561,8 @@ void KeyFile::exclusive(const std::function<void()>& work) {
         }
     } entered(*this);
     // The folder is made for the lock file; where it cannot be, no turn.
-    StoreLock lock(path_ + QStringLiteral(".lock"));
-    if (QDir().mkpath(QFileInfo(path_).absolutePath()))
-        turn_ = lock.take(kPatience) == StoreLock::Outcome::Held;
+    StoreLock lock(native_ + ".lock");
+    if (makeFolders(split(native_).first)) turn_ = lock.take(kPatience) == StoreLock::Outcome::Held;
     cache_ = content();
     work();
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFile>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -24,7 +25,9 @@ public:
     // long has stalled, and the write that waited for it is refused.
     static constexpr std::chrono::milliseconds kPatience{5000};
 
-    explicit KeyFile(QString path) : path_(std::move(path)) {}
+    // The file at path, named as the system names it (native) and as text.
+    KeyFile(QByteArray native, QString path) : native_(std::move(native)), path_(std::move(path)) {}
+    explicit KeyFile(const QString& path) : KeyFile(QFile::encodeName(path), path) {}
     const QString& path() const { return path_; }
 
     // The entry's text, or the empty text when the file, the section or the
@@ -60,7 +63,7 @@ public:
     // Whether a file name is one of the temporary copies a write makes beside
     // the file called name: the only files, other than itself and its lock,
     // that a write ever removes.
-    static bool isTemporaryCopy(const QString& fileName, const QString& name);
+    static bool isTemporaryCopy(const QByteArray& fileName, const QByteArray& name);
 
 private:
     struct Content {
@@ -73,6 +76,7 @@ private:
     // Replaces the file (or the file a link at its path leads to) with bytes.
     bool replaceWith(const QByteArray& bytes) const;
 
+    QByteArray native_;
     QString path_;
     int entered_ = 0;    // exclusive's depth, counted from before the wait
     bool turn_ = false;  // inside exclusive: whether this copy has the turn

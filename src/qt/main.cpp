@@ -229,8 +229,8 @@ int main(int argc, char** argv) {
         QIcon(QStringLiteral(":/pendlik/icons/hicolor/64x64/apps/pendlik.png")));
     // Desktops match the window to its desktop entry (and so its icon and name) by this name.
     QGuiApplication::setDesktopFileName(QStringLiteral(PENDLIK_APP_ID));
-    pendlik::Program program(std::make_unique<pendlik::SettingsFile>(pendlik::settingsPath()),
-                             std::make_unique<pendlik::TableFile>(pendlik::tablePath()));
+    pendlik::Program program(std::make_unique<pendlik::SettingsFile>(pendlik::settingsLocation()),
+                             std::make_unique<pendlik::TableFile>(pendlik::tableLocation()));
 
     std::unique_ptr<QSocketNotifier> notifier;
     if (socketpair(AF_UNIX, SOCK_STREAM, 0, signalPair) == 0) {

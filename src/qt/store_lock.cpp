@@ -8,7 +8,6 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QFile>
 #include <QTimer>
 #include <algorithm>
 #include <cerrno>
@@ -48,13 +47,12 @@ void StoreLock::release() {
 
 StoreLock::Outcome StoreLock::take(std::chrono::milliseconds patience) {
     if (fd_ >= 0) return Outcome::Held;
-    const QByteArray name = QFile::encodeName(path_);
     // Never waits in open(): O_NONBLOCK for a pipe, O_NOFOLLOW so that a link
     // to a device or to a file elsewhere is not used (nor created through),
     // O_NOCTTY for a terminal. Read-only is enough for flock, and lets a lock
     // file made by another user who left it readable serve all the same.
     const int fd =
-        ::open(name.constData(),
+        ::open(path_.constData(),
                O_RDONLY | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0644);
     if (fd < 0) return Outcome::Unusable;
     struct stat info {};

@@ -5,7 +5,7 @@
 // copy that cannot have the turn in time does not write.
 #pragma once
 
-#include <QString>
+#include <QByteArray>
 #include <chrono>
 #include <utility>
 
@@ -20,7 +20,7 @@ public:
     };
 
     // For the lock file at path; nothing is opened yet.
-    explicit StoreLock(QString path) : path_(std::move(path)) {}
+    explicit StoreLock(QByteArray path) : path_(std::move(path)) {}
     ~StoreLock();
     StoreLock(const StoreLock&) = delete;
     StoreLock& operator=(const StoreLock&) = delete;
@@ -44,7 +44,7 @@ public:
     static void abandonWaits();
 
 private:
-    QString path_;
+    QByteArray path_;  // as the system names it
     int fd_ = -1;
 };
 

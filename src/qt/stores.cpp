@@ -28,28 +28,54 @@ const QStringList& tableNames() {
 
 // The user's home folder: $HOME, or where the password database puts it when
 // HOME is not set (a service, env -i), never the root folder by default.
-QString homeFolder() {
+QByteArray homeFolder() {
     const QByteArray home = qgetenv("HOME");
-    if (!home.isEmpty()) return QFile::decodeName(home);
+    if (!home.isEmpty()) return home;
     if (const passwd* user = getpwuid(getuid()); user && user->pw_dir && *user->pw_dir)
-        return QFile::decodeName(user->pw_dir);
-    return QDir::homePath();
+        return user->pw_dir;
+    return QFile::encodeName(QDir::homePath());
 }
 
-QString inFolder(const char* variable, const QString& fallback, const QString& name) {
-    QString base = QFile::decodeName(qgetenv(variable));
-    if (base.isEmpty() || QDir::isRelativePath(base)) base = homeFolder() + fallback;
-    return QDir::cleanPath(base + QStringLiteral("/pendlik/") + name);
+// An absolute path without empty, "." and ".." parts, its bytes kept as they
+// are: a folder's name need not be UTF-8.
+QByteArray cleanPath(const QByteArray& path) {
+    QByteArrayList parts;
+    for (const QByteArray& part : path.split('/')) {
+        if (part.isEmpty() || part == ".") continue;
+        if (part == "..") {
+            if (!parts.isEmpty()) parts.removeLast();
+            continue;
+        }
+        parts.append(part);
+    }
+    return '/' + parts.join('/');
+}
+
+StorePath inFolder(const char* variable, const QByteArray& fallback, const QByteArray& name) {
+    QByteArray base = qgetenv(variable);
+    // A relative folder would depend on where the program was started: ignored, as the XDG
+    // rules say.
+    if (!base.startsWith('/')) base = homeFolder() + fallback;
+    const QByteArray native = cleanPath(base + "/pendlik/" + name);
+    return {native, QFile::decodeName(native)};
 }
 
 }  // namespace
 
+StorePath settingsLocation() {
+    return inFolder("XDG_CONFIG_HOME", "/.config", qs(kSettingsFile).toUtf8());
+}
+
+StorePath tableLocation() {
+    return inFolder("XDG_DATA_HOME", "/.local/share", "table.ini");
+}
+
 QString settingsPath() {
-    return inFolder("XDG_CONFIG_HOME", QStringLiteral("/.config"), qs(kSettingsFile));
+    return settingsLocation().text;
 }
 
 QString tablePath() {
-    return inFolder("XDG_DATA_HOME", QStringLiteral("/.local/share"), QStringLiteral("table.ini"));
+    return tableLocation().text;
 }
 
 Text SettingsFile::readText(TextView section, TextView key) {

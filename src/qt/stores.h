@@ -13,14 +13,24 @@
 
 namespace pendlik {
 
+// Where a store is: its path as the system names it, whatever its bytes, and
+// as text for the player.
+struct StorePath {
+    QByteArray native;
+    QString text;
+};
+
 // $XDG_CONFIG_HOME/pendlik/Pendlik.dat (~/.config/pendlik/Pendlik.dat).
+StorePath settingsLocation();
 QString settingsPath();
 // $XDG_DATA_HOME/pendlik/table.ini (~/.local/share/pendlik/table.ini).
+StorePath tableLocation();
 QString tablePath();
 
 // The settings file: sections "nastav" and "anastav" as on Windows.
 class SettingsFile : public SettingsStore {
 public:
+    explicit SettingsFile(const StorePath& at) : file_(at.native, at.text) {}
     explicit SettingsFile(const QString& path) : file_(path) {}
     Text readText(TextView section, TextView key) override;
     // Throws "Unable to write to <full path>".
@@ -36,6 +46,7 @@ private:
 class TableFile : public ScoreStore {
 public:
     static constexpr char16_t kSection[] = u"pendlik";
+    explicit TableFile(const StorePath& at) : file_(at.native, at.text) {}
     explicit TableFile(const QString& path) : file_(path) {}
     Text read(TextView name) override;
     // All the values in one replace of the file; throws "Failed to set data

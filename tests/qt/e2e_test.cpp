@@ -123,10 +123,10 @@ protected:
         pid_ = fork();
         ASSERT_GE(pid_, 0);
         if (pid_ == 0) {
-            if (inChild) inChild();
             setenv("XDG_CONFIG_HOME", (home_ / "config").c_str(), 1);
             setenv("XDG_DATA_HOME", (home_ / "data").c_str(), 1);
             setenv("QT_QPA_PLATFORM", "xcb", 1);
+            if (inChild) inChild();
             freopen(log.c_str(), "w", stdout);
             freopen(log.c_str(), "a", stderr);
             execl(PENDLIK_BINARY, "pendlik", static_cast<char*>(nullptr));
@@ -500,6 +500,24 @@ TEST_F(NativeGame, AKillAfterEscNeverTearsThePlace) {
         written += file == after;
     }
     std::cerr << written << " of 21 kills came after the write\n";
+}
+
+// A configuration folder whose name is not UTF-8 (a byte of another encoding): the place is read
+// from the settings file in that very folder and written back there, and no other folder appears.
+TEST_F(NativeGame, AConfigFolderNamedInOtherBytesThanUtf8IsUsedAsItIs) {
+    const fs::path config = home_ / "caf\xe9";
+    fs::create_directories(config / "pendlik");
+    std::ofstream(config / "pendlik/Pendlik.dat") << "[anastav]\nleft=0x14\ntop=0x14\n";
+    fs::remove(settingsPath());
+    start([&] { setenv("XDG_CONFIG_HOME", config.c_str(), 1); });  // the window at (20, 20)
+    screen_->key("Escape");
+    ASSERT_TRUE(exited(10s));
+    EXPECT_EQ(readFile(config / "pendlik/Pendlik.dat"), "[anastav]\nleft=20\ntop=20\n");
+    for (const auto& entry : fs::directory_iterator(home_)) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name == "config" || name == "data" || name == "caf\xe9" || name == "log")
+            << "a folder or file beside: " << name;
+    }
 }
 
 // An X server that takes the connection and never answers: one line and exit status 1 within a

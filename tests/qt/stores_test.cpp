@@ -92,6 +92,19 @@ private slots:
         QCOMPARE(settings, QDir::cleanPath(user + "/.config/pendlik/Pendlik.dat"));
     }
 
+    // A folder named in bytes that are not UTF-8 is the folder used, read and written as it is.
+    void aFolderNameThatIsNotUtf8IsUsedAsItIs() {
+        TempHome home;
+        const QByteArray config = QFile::encodeName(home.path(QStringLiteral("x"))) + "/caf\xe9";
+        qputenv("XDG_CONFIG_HOME", config);
+        SettingsFile(settingsLocation()).writeInts(u"anastav", {{u"left", 70}, {u"top", 50}});
+        QCOMPARE(SettingsFile(settingsLocation()).readInt(u"anastav", u"top", 0), 50);
+        struct stat info {};
+        QCOMPARE(::stat(config + "/pendlik/Pendlik.dat", &info), 0);
+        // Not a folder named with the replacement character instead.
+        QVERIFY(!QFileInfo::exists(home.path(QStringLiteral("x/caf\uFFFD"))));
+    }
+
     void writesMakeFoldersAndKeepEveryOtherLine() {
         TempHome home;
         SettingsFile settings(settingsPath());
