@@ -40,7 +40,7 @@ std::string readFile(const fs::path& path) {
 // under the game.
 class OwnXServer {
 public:
-    OwnXServer() {
+    explicit OwnXServer(const char* screen = "1024x768x24") {
         if (const char* display = std::getenv("DISPLAY")) previous_ = display;
         int fds[2];
         if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
@@ -49,8 +49,8 @@ public:
             close(fds[0]);
             const std::string fd = std::to_string(fds[1]);
             freopen("/dev/null", "w", stderr);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
-                   "-nolisten", "tcp", static_cast<char*>(nullptr));
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten",
+                   "tcp", static_cast<char*>(nullptr));
             _exit(127);
         }
         close(fds[1]);
@@ -160,8 +160,8 @@ protected:
 
     // Starts pendlik on an X server of this test's own, for tests that end the server or need
     // one where no other program holds the selection.
-    void startOnItsOwnXServer() {
-        ownServer_ = std::make_unique<OwnXServer>();
+    void startOnItsOwnXServer(const char* screen = "1024x768x24") {
+        ownServer_ = std::make_unique<OwnXServer>(screen);
         screen_ = std::make_unique<Screen>();
         start();
     }
@@ -518,6 +518,22 @@ TEST_F(NativeGame, AConfigFolderNamedInOtherBytesThanUtf8IsUsedAsItIs) {
         EXPECT_TRUE(name == "config" || name == "data" || name == "caf\xe9" || name == "log")
             << "a folder or file beside: " << name;
     }
+}
+
+// On a screen of 320 × 200 pixels the help window fits the screen, "Zavřít" on it: a click there
+// closes the window.
+TEST_F(NativeGame, OnATinyScreenTheHelpWindowAndItsCloseButtonAreOnTheScreen) {
+    startOnItsOwnXServer("320x200x24");
+    screen_->click(kWindow.left + 4, kWindow.top + 4);  // "?"
+    const Window help = waitForWindow("Nápověda Pendlik 1.0");
+    ASSERT_NE(help, 0u) << "no help window";
+    const Rect at = screen_->rectOf(help);
+    EXPECT_GE(at.left, 0) << at;
+    EXPECT_GE(at.top, 0) << at;
+    EXPECT_LE(at.right, 320) << at;
+    EXPECT_LE(at.bottom, 200) << at;
+    screen_->click(at.right - 40, at.bottom - 16);  // "Zavřít", in the lower right corner
+    EXPECT_TRUE(waitGone("Nápověda Pendlik 1.0"));
 }
 
 // An X server that takes the connection and never answers: one line and exit status 1 within a
