@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "qt/program.h"
+#include "qt/store_lock.h"
 #include "qt/stores.h"
 
 namespace {
@@ -200,6 +201,8 @@ pendlik::Program* runningProgram = nullptr;
 
 void onExit() {
     if (!runningProgram) return;
+    // The display is gone: a wait for a store's turn only sleeps.
+    pendlik::StoreLock::handleEventsWhileWaiting(false);
     try {
         runningProgram->session().displayLost();
     } catch (...) {
