@@ -212,7 +212,7 @@ int main(int argc, char** argv) {
     if (!report.empty()) {
         std::ostringstream body;
         body << "## pendlik with large stores (`bench/stores/run`)\n\n"
-             << "Started " << started << " UTC on " << bench::processor() << ", load " << loadBefore
+             << "Started " << started << " on " << bench::processor() << ", load " << loadBefore
              << " before and " << bench::load() << " after; " << runs
              << " runs per size on Xvfb. Milliseconds, median (slowest). Both files hold short "
                 "lines of a player's own (notes, entries, blank lines, some in Czech) before the "
