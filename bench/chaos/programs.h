@@ -159,7 +159,13 @@ public:
             for (const auto& entry : fs::directory_iterator(folder, error)) {
                 const std::string file = entry.path().filename().string();
                 s.dump += "  " + (folder.parent_path().filename() / file).string() + "\n";
-                if (file != "Pendlik.dat" && file != "table.ini") s.strays.push_back(file);
+                // The lock files beside the stores stay, for the next copy's turn; a copy a save
+                // killed mid-write left is pendlik's own by its name, and the next save clears it.
+                const bool own = file.rfind(".Pendlik.dat.pendlik-save-", 0) == 0 ||
+                                 file.rfind(".table.ini.pendlik-save-", 0) == 0;
+                if (file != "Pendlik.dat" && file != "table.ini" && file != "Pendlik.dat.lock" &&
+                    file != "table.ini.lock" && !own)
+                    s.strays.push_back(file);
             }
         }
         return s;

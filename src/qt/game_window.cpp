@@ -187,7 +187,7 @@ void GameWindow::openMenu(const QPoint& at) {
 void GameWindow::closeEvent(QCloseEvent* event) {
     // The session ends the program, after writing the place.
     event->ignore();
-    program_.guarded([&] { program_.session().close(); });
+    program_.closeFromOutside();
 }
 
 }  // namespace pendlik

@@ -318,6 +318,25 @@ private slots:
         QCOMPARE(row1, (QStringList{"Eva", "15", "Někdo"}));
     }
 
+    // The longest name and the largest scores are shown whole, each in its column and inside
+    // the window.
+    void theTableShowsLongNamesAndLargeScoresWhole() {
+        TableWindow window(nullptr);
+        Table table;
+        table.insert(u"WWWWWWWWWWWWW", 2147483647);
+        table.insert(u"Eva", 123456789);
+        window.fill(table);
+        for (int k = 1; k <= 3; ++k) {
+            for (QLabel* label : {window.name(k), window.score(k)}) {
+                QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= label->width(),
+                         qPrintable(label->text()));
+                QVERIFY2(label->geometry().right() < window.width(), qPrintable(label->text()));
+            }
+            QVERIFY(window.name(k)->geometry().right() < window.score(k)->x());
+        }
+        QCOMPARE(window.score(1)->text(), QStringLiteral("2147483647"));
+    }
+
     void theHelpWindowShowsTheTextAndItsLinks() {
         HelpWindow help;
         help.open();
