@@ -10,6 +10,7 @@
 #include "win32/help_window.h"
 #include "win32/ids.h"
 #include "win32/name_dialog.h"
+#include "win32/named_lock.h"
 #include "win32/settings_dialog.h"
 #include "win32/table_window.h"
 
@@ -167,8 +168,10 @@ LRESULT GameWindow::onMessage(UINT msg, WPARAM wp, LPARAM lp) {
             return 0;
         }
         case WM_ENDSESSION:
-            // Logging off or shutting down closes the game as any close does.
-            if (wp) session_.close();
+            // Logging off or shutting down closes the game as any close does,
+            // unless a store is waiting for its turn: it holds nothing yet,
+            // and the close would release the store under its feet.
+            if (wp && !NamedLock::waiting()) session_.close();
             return 0;
         case WM_DESTROY:
             PostQuitMessage(0);
@@ -214,6 +217,16 @@ private:
 };
 
 }  // namespace
+
+void GameWindow::onClose() {
+    // A close sent from outside while a store waits for its turn comes again
+    // once the store is done: the close releases the store.
+    if (NamedLock::waiting()) {
+        PostMessageW(hwnd(), WM_CLOSE, 0, 0);
+        return;
+    }
+    session_.close();
+}
 
 void GameWindow::paint(HDC dc, const RECT& area) {
     RECT client;

@@ -39,7 +39,7 @@ public:
 
 private:
     LRESULT onMessage(UINT msg, WPARAM wp, LPARAM lp) override;
-    void onClose() override { session_.close(); }
+    void onClose() override;
     void onCommand(int id, int code) override;
 
     // SessionHost
