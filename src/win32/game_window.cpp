@@ -4,6 +4,8 @@
 
 #include <windowsx.h>
 
+#include <algorithm>
+
 #include "core/forms.h"
 #include "core/paint.h"
 #include "win32/app.h"
@@ -297,7 +299,18 @@ std::int64_t GameWindow::screenHeight() {
 }
 
 bool GameWindow::onAnyMonitor(const Rect& rect) {
-    const RECT r = toRect(rect);
+    Rect shown = rect;
+    const std::int64_t largest = largestShownPart();
+    if (largest < INT32_MAX) {
+        // Under Wine the X11 driver places a window only where a 16-bit
+        // coordinate reaches, and shows at most `largest` pixels of it from its
+        // left and top: the rest of the rectangle is never seen, whatever the
+        // monitors under it.
+        if (rect.left < -largest - 1 || rect.top < -largest - 1) return false;
+        shown.right = std::min(shown.right, shown.left + largest);
+        shown.bottom = std::min(shown.bottom, shown.top + largest);
+    }
+    const RECT r = toRect(shown);
     return MonitorFromRect(&r, MONITOR_DEFAULTTONULL) != nullptr;
 }
 

@@ -64,6 +64,33 @@ TEST_F(ExtremesTest, AHugeWindowWithoutAStoredPlaceShowsItsStripAndEscClosesIt) 
     }
 }
 
+// A window wider than X11's 16-bit sizes stored far to the left: its strip's right end would be
+// over the screen, but the part X11 shows is not, so it is centred as any place out of reach,
+// and Esc reaches it.
+TEST_F(ExtremesTest, AHugeWindowStoredFarLeftIsCentredAndEscClosesIt) {
+    for (const std::string stored : {"lupa=2000\r\n[anastav]\r\nleft=-40000\r\ntop=100",
+                                     "lupa=1600\r\n[anastav]\r\nleft=-33000\r\ntop=100"}) {
+        SCOPED_TRACE(stored);
+        game_ = std::make_unique<GameProcess>("[nastav]\r\n" + stored + "\r\n");
+        Window shown = 0;
+        ASSERT_TRUE(
+            waitUntil([&] { return (shown = screen_->windowTitled("Pendlik")) != 0; }, 30s, 50ms))
+            << "the game window was never mapped";
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                const Rgb middle = screen_->pixel(screen_->width() / 2, screen_->height() / 2);
+                return middle == kWhite || middle == kBlue;
+            },
+            10s))
+            << "the middle of the screen is " << screen_->pixel(512, 384);
+        ASSERT_TRUE(screen_->focus(shown));
+        screen_->key("Escape");
+        EXPECT_TRUE(game_->waitExit(10s)) << "Esc did not close the game";
+        game_.reset();
+        ASSERT_TRUE(waitWindowGone("TForm1", 10s));
+    }
+}
+
 TEST_F(ExtremesTest, APlaceWithOnlyTheFrameOnTheScreenIsCentred) {
     // At cell size 10 the window is 212 wide: at -211 its right frame column alone is on it.
     ASSERT_NO_FATAL_FAILURE(start("[anastav]\r\nleft=-211\r\ntop=100\r\n"));
