@@ -159,6 +159,9 @@ LRESULT GameWindow::onMessage(UINT msg, WPARAM wp, LPARAM lp) {
         case ui::kApplicationActivation:
             session_.applicationActivation(wp != 0);
             return 0;
+        case kTakeActivation:
+            if (wp || beyondShown()) takeActivation();
+            return 0;
         case WM_DPICHANGED: {
             // On a monitor of other dots per inch: the strip takes its size
             // there, at the place Windows suggests.
@@ -219,6 +222,21 @@ private:
 };
 
 }  // namespace
+
+void GameWindow::takeActivation() {
+    // Only where the program is still the one in use: the game window, or no
+    // window at all, has the activation.
+    const HWND active = GetForegroundWindow();
+    if (!IsWindowVisible(hwnd()) || !IsWindowEnabled(hwnd()) ||
+        (active && active != hwnd() && active != GetDesktopWindow())) {
+        return;
+    }
+    // Through the application window, so that the activation really moves
+    // and the windowing system gives the keyboard to the game window again.
+    if (active == hwnd()) SetForegroundWindow(ui::App::window());
+    SetForegroundWindow(hwnd());
+    SetFocus(hwnd());
+}
 
 void GameWindow::onClose() {
     // A close sent from outside while a store waits for its turn comes again
@@ -380,7 +398,20 @@ void GameWindow::showTable() {
 }
 
 bool GameWindow::askScale() {
-    return others_.settings && others_.settings->showModal() == ui::kModalOk;
+    const bool wasHuge = beyondShown();
+    const bool ok = others_.settings && others_.settings->showModal() == ui::kModalOk;
+    // Once the new size is taken: a window that was or is larger than the
+    // windowing system shows loses the keyboard when Wine sizes its X window
+    // across that line, so the game window takes the activation back.
+    PostMessageW(hwnd(), kTakeActivation, wasHuge, 0);
+    return ok;
+}
+
+bool GameWindow::beyondShown() {
+    RECT r;
+    GetWindowRect(hwnd(), &r);
+    const std::int64_t largest = largestShownPart();
+    return std::int64_t{r.right} - r.left >= largest || std::int64_t{r.bottom} - r.top >= largest;
 }
 
 void GameWindow::showHelp() {

@@ -65,6 +65,15 @@ private:
     // ActivationSink
     void windowActivated(HWND hwnd) override;
 
+    // Posted after the settings dialog, with whether the window was larger
+    // than the windowing system shows: the game window takes the activation
+    // and the keyboard back if nothing else took them.
+    static constexpr UINT kTakeActivation = WM_APP + 3;
+    void takeActivation();
+    // Whether the window is as wide or as tall as the windowing system shows,
+    // or more (the system cuts a larger window to that size).
+    bool beyondShown();
+
     void paint(HDC dc, const RECT& area);
     // A button went down or came up at the point packed in lp.
     void onPointer(PointerButton button, bool down, LPARAM lp);
