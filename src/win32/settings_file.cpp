@@ -283,10 +283,38 @@ std::optional<std::wstring> lookUp(const std::string& file, const std::wstring& 
     return d->wide() ? valueOf(splitLines(d->units)) : valueOf(splitLines(d->bytes));
 }
 
+// Where the file at the path really is: a symbolic link is followed, so that
+// the file it names is replaced and the link stays. The path itself when it
+// is no link, or names nothing yet.
+std::wstring linkTarget(const std::wstring& path) {
+    const HANDLE file = CreateFileW(fileForm(path).c_str(), 0,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return path;
+    std::wstring target(MAX_PATH, L'\0');
+    DWORD n = GetFinalPathNameByHandleW(file, target.data(), static_cast<DWORD>(target.size()),
+                                        FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (n >= target.size()) {
+        target.resize(n + 1);
+        n = GetFinalPathNameByHandleW(file, target.data(), static_cast<DWORD>(target.size()),
+                                      FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    }
+    CloseHandle(file);
+    if (n == 0 || n >= target.size()) return path;
+    target.resize(n);
+    if (target.rfind(L"\\\\?\\UNC\\", 0) == 0) {
+        target = L"\\\\" + target.substr(8);
+    } else if (target.rfind(L"\\\\?\\", 0) == 0) {
+        target = target.substr(4);
+    }
+    return target;
+}
+
 // Writes the bytes to a new file beside the path, flushed to the disk, and
 // puts it in the path's place in one step. Throws the write error, naming
 // the new file when that is what is in the way, the old file as it was.
-void replaceWhole(const std::wstring& path, const std::string& bytes) {
+void replaceWhole(const std::wstring& named, const std::string& bytes) {
+    const std::wstring path = linkTarget(named);
     const std::wstring fresh = path + L".new";
     const HANDLE file = CreateFileW(fileForm(fresh).c_str(), GENERIC_WRITE, 0, nullptr,
                                     CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -296,7 +324,7 @@ void replaceWhole(const std::wstring& path, const std::string& bytes) {
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
             throw settingsWriteFailed(ui::narrow(fresh));
         }
-        throw settingsWriteFailed(ui::narrow(path));
+        throw settingsWriteFailed(ui::narrow(named));
     }
     DWORD written = 0;
     const bool whole =
@@ -309,7 +337,7 @@ void replaceWhole(const std::wstring& path, const std::string& bytes) {
         return;
     }
     DeleteFileW(fileForm(fresh).c_str());
-    throw settingsWriteFailed(ui::narrow(path));
+    throw settingsWriteFailed(ui::narrow(named));
 }
 
 }  // namespace
