@@ -390,7 +390,11 @@ void SettingsFile::writeTexts(TextView section, const std::vector<Entry>& entrie
             if (lossy) throw settingsWriteFailed(ui::narrow(path_));
         }
     }
-    replaceWhole(path_, withEntries(*decoded, ui::wide(section), wide));
+    const std::string bytes = withEntries(*decoded, ui::wide(section), wide);
+    // A file the program could not read back whole is never written.
+    if (static_cast<LONGLONG>(bytes.size()) > kMaxBytes)
+        throw settingsWriteFailed(ui::narrow(path_));
+    replaceWhole(path_, bytes);
 }
 
 }  // namespace pendlik

@@ -162,6 +162,8 @@ TEST_F(SettingsFileTest, ARefusedWriteLeavesTheOldFileWhole) {
              Case{"UTF-16 of an odd number of bytes", std::string("\xFF\xFE[\0n\0]", 7), false},
              Case{"a file too large to be the program's", plain + std::string(16 << 20, ';'),
                   false},
+             Case{"a write that would take the file past what is read",
+                  "[nastav]\r\n" + std::string((16 << 20) - 14, ';'), false},
          }) {
         SCOPED_TRACE(c.what);
         writeAll(path_, c.file);
