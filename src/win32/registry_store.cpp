@@ -141,7 +141,9 @@ std::optional<std::vector<std::pair<std::wstring, std::wstring>>> wholeJournal(H
 bool RegistryStore::removeJournal() {
     // Everything under the journal is the program's own: a subkey put there
     // from outside goes with it.
-    onKey([](HKEY key) { return RegDeleteTreeW(key, kJournal); });
+    onKey([&](HKEY key) {
+        return deleteJournal_ ? deleteJournal_(key) : RegDeleteTreeW(key, kJournal);
+    });
     HKEY journal = nullptr;
     const LSTATUS left = onKey([&](HKEY key) {
         return RegOpenKeyExW(key, kJournal, 0, KEY_READ | KEY_SET_VALUE, &journal);

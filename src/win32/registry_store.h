@@ -49,6 +49,11 @@ public:
 
     // Runs between the journal's mark and the copy into the key (tests).
     void setBeforeCopy(std::function<void()> hook) { beforeCopy_ = std::move(hook); }
+    // Deletes the journal under the key in place of RegDeleteTreeW (tests: Wine
+    // deletes a key whatever its security says).
+    void setJournalDeleter(std::function<LSTATUS(HKEY)> deleter) {
+        deleteJournal_ = std::move(deleter);
+    }
 
 private:
     // Runs a registry call on the key, making the key again once if it was
@@ -67,6 +72,7 @@ private:
     std::wstring turn_ = kTurn;
     bool turnRefused_ = false;  // inside an exclusive() whose turn was not granted
     std::function<void()> beforeCopy_;
+    std::function<LSTATUS(HKEY)> deleteJournal_;
 };
 
 }  // namespace pendlik

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -573,7 +574,8 @@ TEST_F(RegistryStoreTest, AWindowAnswersButTakesNoInputWhileItsSaveWaits) {
     wc.lpfnWndProc = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
         auto* s = reinterpret_cast<Seen*>(GetWindowLongPtrW(h, GWLP_USERDATA));
         if (s && m == WM_PAINT) ++s->paints;
-        if (s && m == WM_APP) ++s->pings;
+        // What runs meanwhile can tell that a store waits (a close then comes again later).
+        if (s && m == WM_APP && NamedLock::waiting()) ++s->pings;
         if (s && m == WM_CHAR) ++s->keys;
         return DefWindowProcW(h, m, w, l);
     };
@@ -682,6 +684,37 @@ TEST_F(RegistryStoreTest, AJournalWithASubkeyIsCopiedOnceAndGoes) {
         EXPECT_EQ(t.row(k).score, want.row(k).score) << "row " << k;
     }
     EXPECT_FALSE(journalThere(key_));
+}
+
+// A journal that cannot be deleted at all (the system refuses it): the repair copies it in
+// once and takes away its mark, so that it is never copied again over later changes, and every
+// save is refused (it would have to reuse a journal it cannot empty) with the key left as it
+// was. Wine deletes a key whatever its security says, so the refusal comes from the store's
+// deleter here.
+TEST_F(RegistryStoreTest, AJournalThatCannotBeDeletedIsNeverCopiedTwiceAndRefusesSaves) {
+    const Table first = ranked({{u"Ada", 30}, {u"Bob", 20}});
+    putJournal(key_, valuesOf(first), L"1");
+    auto refusing = [&] {
+        auto store = std::make_unique<RegistryStore>(HKEY_CURRENT_USER, path_, turn_);
+        store->setJournalDeleter([](HKEY) { return LSTATUS{ERROR_ACCESS_DENIED}; });
+        return store;
+    };
+    auto loadedBy = [](RegistryStore& store) {
+        Table t;
+        store.exclusive([&] { loadTable(t, store); });
+        return t;
+    };
+
+    EXPECT_EQ(loadedBy(*refusing()).row(1).name, u"Ada");
+    ASSERT_TRUE(journalThere(key_));
+    // The journal stays, no longer complete: a change made since is not undone by it.
+    setText(L"n1", REG_SZ, ui::wide(encodeName(u"Changed")));
+    EXPECT_EQ(loadedBy(*refusing()).row(1).name, u"Changed");
+    auto store = refusing();
+    EXPECT_EQ(offer(*store, u"Cyril", 25), Text(u"Failed to set data for 'n1'"));
+    EXPECT_EQ(raw(L"n1").second, ui::wide(encodeName(u"Changed")));
+    EXPECT_EQ(raw(L"n2").second, ui::wide(encodeName(u"Bob")));
+    EXPECT_EQ(raw(L"n3").second, ui::wide(encodeName(u"Někdo")));
 }
 
 // A journal marked complete is copied in only when it holds the whole table,
