@@ -180,9 +180,23 @@ struct Place {
 
 template <class S>
 Place findSection(const std::vector<Line<S>>& lines, Encoding e, const std::wstring& section) {
+    using C = typename S::value_type;
     Place p;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        const std::wstring line = trimmed(asWide(e, lines[i].text));
+        // Only a line that starts with a bracket can be a section's header: the
+        // others are not converted, so that a large file is read fast.
+        const S& text = lines[i].text;
+        std::size_t first = 0;
+        while (first < text.size() && (text[first] == C(' ') || text[first] == C('\t') ||
+                                       text[first] == C('\v') || text[first] == C('\f'))) {
+            ++first;
+        }
+        if (first == text.size()) continue;
+        if (text[first] != C('[')) {
+            if (p.section >= 0) p.last = std::ptrdiff_t(i);
+            continue;
+        }
+        const std::wstring line = trimmed(asWide(e, text));
         const auto close = line.rfind(L']');
         if (!line.empty() && line[0] == L'[' && close != std::wstring::npos && close > 0) {
             if (p.section >= 0) break;  // only the first section of the name
