@@ -194,13 +194,14 @@ std::string utf16(const std::wstring& text, bool bigEndian) {
 }
 
 // A file is written back in the encoding it was read in, the byte-order mark
-// kept, with no second section, so that what is written is what the profile
+// kept (here right before a section's header, as an editor saves it), with no
+// second section, so that what is written is what the profile
 // functions read next; the lines not written keep their text.
 TEST_F(SettingsFileTest, AFileIsWrittenInTheEncodingItWasReadIn) {
     const std::wstring before =
-        L"; Žluťoučký kůň\r\n[nastav]\r\nlupa=3\r\n[anastav]\r\nleft=5\r\ntop=6\r\n";
+        L"[nastav]\r\nlupa=3\r\n; Žluťoučký kůň\r\n[anastav]\r\nleft=5\r\ntop=6\r\n";
     const std::wstring after =
-        L"; Žluťoučký kůň\r\n[nastav]\r\nlupa=20\r\n[anastav]\r\nleft=-7\r\ntop=8\r\n";
+        L"[nastav]\r\nlupa=20\r\n; Žluťoučký kůň\r\n[anastav]\r\nleft=-7\r\ntop=8\r\n";
     auto utf8 = [](const std::wstring& w) {
         std::string out(
             static_cast<std::size_t>(WideCharToMultiByte(
