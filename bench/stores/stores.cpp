@@ -211,7 +211,7 @@ int main(int argc, char** argv) {
     std::cout << table.str();
     if (!report.empty()) {
         std::ostringstream body;
-        body << "## pendlik with large stores (`bench/stores/run`)\n\n"
+        body << "## pendlik with large stores (`bench/stores/run --program qt`)\n\n"
              << "Started " << started << " on " << bench::processor() << ", load " << loadBefore
              << " before and " << bench::load() << " after; " << runs
              << " runs per size on Xvfb. Milliseconds, median (slowest). Both files hold short "
