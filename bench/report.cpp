@@ -105,10 +105,9 @@ std::string mark(const Goal& goal) {
     return goal.text + (goal.met ? ": met" : ": **not met**");
 }
 
-}  // namespace
-
-std::string robotSection(const std::vector<FrontEndFigures>& figures, const RunInfo& run) {
-    std::ostringstream md;
+// The section's opening: when and where it ran, and how the robot plays.
+void describeRun(std::ostringstream& md, const std::vector<FrontEndFigures>& figures,
+                 const RunInfo& run) {
     md << "## Robot player (`bench/run`)\n\n"
        << "Run " << run.started << " on " << processor() << ", Xvfb; load average (1 min) "
        << run.loadBefore << " at the start, " << run.loadAfter << " at the end.";
@@ -122,8 +121,11 @@ std::string robotSection(const std::vector<FrontEndFigures>& figures, const RunI
           "cell on each tick of a plain 10 ms timer and put back on cell 0 by Enter):";
     for (const auto& f : figures) md << " `" << f.bareSource << "`";
     md << ".\n\n";
+}
 
-    // The table of every front end beside its bare window.
+// The table of every front end beside its bare window.
+void sideBySide(std::ostringstream& md, const std::vector<FrontEndFigures>& figures,
+                const RunInfo& run) {
     md << "| Figure |";
     for (const auto& f : figures) md << " " << f.name << " | " << f.bareName << " | ratio |";
     md << "\n|---|";
@@ -224,8 +226,10 @@ std::string robotSection(const std::vector<FrontEndFigures>& figures, const RunI
           "paints is not counted. *Late*: a single step after more than 1.5 periods (the runner "
           "stood through a tick); *doubled*: two cells along its path in one change (two ticks "
           "drawn as one); *skipped*: any other change.\n\n";
+}
 
-    // The goals.
+// Each front end against the goals.
+void againstTheGoals(std::ostringstream& md, const std::vector<FrontEndFigures>& figures) {
     md << "### Against the goals\n\n| Goal |";
     for (const auto& f : figures) md << " " << f.name << " |";
     md << "\n|---|";
@@ -255,8 +259,10 @@ std::string robotSection(const std::vector<FrontEndFigures>& figures, const RunI
     goal("same, median <= 1.2 x the bare window", [&](const FrontEndFigures& f) {
         return withinRatio(median(f.game.enterToZero), median(f.bare.enterToZero), 1.2);
     });
+}
 
-    // Per interval.
+// Series 1 interval by interval, every run together.
+void perInterval(std::ostringstream& md, const std::vector<FrontEndFigures>& figures) {
     md << "\n### Series 1, per interval (all runs together)\n\n| Interval |";
     for (const auto& f : figures) {
         md << " " << f.name << ": periods | median | p1 | p99 | late / doubled / skipped | "
@@ -292,6 +298,16 @@ std::string robotSection(const std::vector<FrontEndFigures>& figures, const RunI
           "still drawn on cell 10 when it was drawn back on cell 0. *Read period*: median ms "
           "between two reads of the strip, the resolution of every time here.\n\n"
        << "![Tick periods seen on the screen](bench/tick-periods.png)\n\n";
+}
+
+}  // namespace
+
+std::string robotSection(const std::vector<FrontEndFigures>& figures, const RunInfo& run) {
+    std::ostringstream md;
+    describeRun(md, figures, run);
+    sideBySide(md, figures, run);
+    againstTheGoals(md, figures);
+    perInterval(md, figures);
     return md.str();
 }
 

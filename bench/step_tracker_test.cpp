@@ -22,6 +22,10 @@ struct Case {
     int late, doubled, skipped, ticks;
 };
 
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class StepTrackerTest : public testing::TestWithParam<Case> {};
 
 TEST_P(StepTrackerTest, CountsByOneRule) {

@@ -136,104 +136,127 @@ async function loadGame(chromium) {
     return {context, page};
 }
 
+// The time to the first painted strip, each load in a fresh context (nothing cached).
+async function firstStrips(chromium) {
+    const firsts = [];
+    for (let i = 0; i < loads; ++i) {
+        const {context, page} = await loadGame(chromium);
+        firsts.push(await page.evaluate(() => window.__bench.firstStrip));
+        await context.close();
+    }
+    return firsts;
+}
+
+// Series 1, played by the robot: the periods between steps and the presses, by interval.
+async function series(chromium) {
+    const periods = new Map();  // interval → periods
+    const presses = new Map();  // interval → {toCanvas, toFrame}[]
+    let missed = 0;
+    for (let run = 0; run < runs; ++run) {
+        const {context, page} = await loadGame(chromium);
+        const result = await page.evaluate(robot, 10);
+        if (result.missed) ++missed;
+        for (let i = 1; i < result.steps.length; ++i) {
+            const a = result.steps[i - 1], b = result.steps[i];
+            if (a.interval !== b.interval) continue;
+            // A period is a step to the neighbouring cell; more than one step
+            // between readings would show as a doubled period.
+            if (Math.abs(b.cell - a.cell) !== 1) continue;
+            if (!periods.has(b.interval)) periods.set(b.interval, []);
+            periods.get(b.interval).push(b.t - a.t);
+        }
+        for (const p of result.presses) {
+            if (!presses.has(p.interval)) presses.set(p.interval, []);
+            presses.get(p.interval).push(p);
+        }
+        await context.close();
+    }
+    return {periods, presses, missed};
+}
+
+// The download: every file of the folder, as it is and gzipped.
+function download() {
+    let bytes = 0, gzipped = 0;
+    const sizes = {};
+    const walk = (dir) => {
+        for (const entry of fs.readdirSync(dir, {withFileTypes: true})) {
+            const file = path.join(dir, entry.name);
+            if (entry.isDirectory()) { walk(file); continue; }
+            const data = fs.readFileSync(file);
+            bytes += data.length;
+            gzipped += zlib.gzipSync(data, {level: 9}).length;
+            sizes[path.relative(site, file)] = data.length;
+        }
+    };
+    walk(site);
+    return {bytes, gzipped, sizes};
+}
+
+// The table's rows, one per interval, the slowest first.
+function intervalRows({periods, presses}) {
+    const rows = [];
+    for (const interval of [...periods.keys()].sort((a, b) => b - a)) {
+        const v = periods.get(interval);
+        const p = presses.get(interval) || [];
+        const m = median(v);
+        rows.push(`| ${interval} ms | ${v.length} | ${f2(m)} | ${f2((m / interval - 1) * 100)} % | ` +
+                  `${f2(percentile(v, 1))} | ${f2(percentile(v, 99))} | ` +
+                  `${f2(median(p.map((x) => x.toCanvas)))} | ${f2(median(p.map((x) => x.toFrame)))} |`);
+    }
+    return rows;
+}
+
+function section(version, played, firsts, {bytes, gzipped, sizes}) {
+    const when = new Date().toISOString().slice(0, 16).replace('T', ' ');
+    const cpus = os.cpus();
+    return [
+        '<!-- web:begin -->',
+        '## The game in a browser (`bench/web/run`)',
+        '',
+        `Run ${when} UTC in headless ${version} (software rendering, \`--disable-gpu\`), ` +
+        `${cpus.length} cores (${cpus[0] ? cpus[0].model.trim() : '?'}, load average ` +
+        `${os.loadavg()[0].toFixed(1)} at the end: a shared machine), the page served from 127.0.0.1. ` +
+        `A robot in the page reads the squares' row of the canvas (\`getImageData\`, one row) in a ` +
+        `\`MessageChannel\` loop, times every step of the runner with \`performance.now()\` and ` +
+        `sends Enter (a \`keydown\` on the document) on the first visit of cell 10 after at least ` +
+        `max(10, 1 s / interval) steps. ${runs} run(s) of series 1` +
+        (played.missed ? `, ${played.missed} ended early by a miss` : '') + '. ' +
+        'Enter -> canvas: until the canvas holds the runner on cell 0 (the press is judged and ' +
+        'painted at once); -> frame: until the animation frame that shows it.',
+        '',
+        '| Interval | Periods | Median | Off nominal | p1 | p99 | Enter -> canvas, median | Enter -> frame, median |',
+        '|---:|---:|---:|---:|---:|---:|---:|---:|',
+        ...intervalRows(played),
+        '',
+        `First painted strip (navigation start to the first animation frame with the strip on ` +
+        `the canvas, nothing cached, ${loads} loads): median ${f2(median(firsts))} ms, ` +
+        `max ${f2(Math.max(...firsts))} ms.`,
+        '',
+        `Download: ${(bytes / 1024).toFixed(1)} KiB in ${Object.keys(sizes).length} files ` +
+        `(${(gzipped / 1024).toFixed(1)} KiB gzipped); pendlik.wasm ${(sizes['pendlik.wasm'] / 1024).toFixed(1)} KiB, ` +
+        `pendlik.js ${(sizes['pendlik.js'] / 1024).toFixed(1)} KiB, page.js ${(sizes['page.js'] / 1024).toFixed(1)} KiB.`,
+        '<!-- web:end -->',
+    ].join('\n');
+}
+
+// Puts the section in place of the one the file has, or at its end.
+function write(file, text) {
+    let all = fs.existsSync(file) ? fs.readFileSync(file, 'utf8') : '# Benchmarks\n';
+    const re = /<!-- web:begin -->[\s\S]*<!-- web:end -->/;
+    all = re.test(all) ? all.replace(re, text) : `${all.trimEnd()}\n\n${text}\n`;
+    fs.writeFileSync(file, all);
+}
+
 async function main() {
     if (!site) throw new Error('usage: node bench/web/run.js SITE [--runs N] [--loads N] [--write FILE]');
     const chromium = await start(site);
     const version = await chromium.browser.version();
     try {
-        // The time to the first painted strip, each load in a fresh context (nothing cached).
-        const firsts = [];
-        for (let i = 0; i < loads; ++i) {
-            const {context, page} = await loadGame(chromium);
-            firsts.push(await page.evaluate(() => window.__bench.firstStrip));
-            await context.close();
-        }
-
-        // Series 1, played by the robot.
-        const periods = new Map();  // interval → periods
-        const presses = new Map();  // interval → {toCanvas, toFrame}[]
-        let missed = 0;
-        for (let run = 0; run < runs; ++run) {
-            const {context, page} = await loadGame(chromium);
-            const result = await page.evaluate(robot, 10);
-            if (result.missed) ++missed;
-            for (let i = 1; i < result.steps.length; ++i) {
-                const a = result.steps[i - 1], b = result.steps[i];
-                if (a.interval !== b.interval) continue;
-                // A period is a step to the neighbouring cell; more than one step
-                // between readings would show as a doubled period.
-                if (Math.abs(b.cell - a.cell) !== 1) continue;
-                if (!periods.has(b.interval)) periods.set(b.interval, []);
-                periods.get(b.interval).push(b.t - a.t);
-            }
-            for (const p of result.presses) {
-                if (!presses.has(p.interval)) presses.set(p.interval, []);
-                presses.get(p.interval).push(p);
-            }
-            await context.close();
-        }
-
-        // The download: every file of the folder, as it is and gzipped.
-        let bytes = 0, gzipped = 0;
-        const sizes = {};
-        const walk = (dir) => {
-            for (const entry of fs.readdirSync(dir, {withFileTypes: true})) {
-                const file = path.join(dir, entry.name);
-                if (entry.isDirectory()) { walk(file); continue; }
-                const data = fs.readFileSync(file);
-                bytes += data.length;
-                gzipped += zlib.gzipSync(data, {level: 9}).length;
-                sizes[path.relative(site, file)] = data.length;
-            }
-        };
-        walk(site);
-
-        const rows = [];
-        for (const interval of [...periods.keys()].sort((a, b) => b - a)) {
-            const v = periods.get(interval);
-            const p = presses.get(interval) || [];
-            const m = median(v);
-            rows.push(`| ${interval} ms | ${v.length} | ${f2(m)} | ${f2((m / interval - 1) * 100)} % | ` +
-                      `${f2(percentile(v, 1))} | ${f2(percentile(v, 99))} | ` +
-                      `${f2(median(p.map((x) => x.toCanvas)))} | ${f2(median(p.map((x) => x.toFrame)))} |`);
-        }
-        const when = new Date().toISOString().slice(0, 16).replace('T', ' ');
-        const cpus = os.cpus();
-        const section = [
-            '<!-- web:begin -->',
-            '## The game in a browser (`bench/web/run`)',
-            '',
-            `Run ${when} UTC in headless ${version} (software rendering, \`--disable-gpu\`), ` +
-            `${cpus.length} cores (${cpus[0] ? cpus[0].model.trim() : '?'}, load average ` +
-            `${os.loadavg()[0].toFixed(1)} at the end: a shared machine), the page served from 127.0.0.1. ` +
-            `A robot in the page reads the squares' row of the canvas (\`getImageData\`, one row) in a ` +
-            `\`MessageChannel\` loop, times every step of the runner with \`performance.now()\` and ` +
-            `sends Enter (a \`keydown\` on the document) on the first visit of cell 10 after at least ` +
-            `max(10, 1 s / interval) steps. ${runs} run(s) of series 1` +
-            (missed ? `, ${missed} ended early by a miss` : '') + '. ' +
-            'Enter -> canvas: until the canvas holds the runner on cell 0 (the press is judged and ' +
-            'painted at once); -> frame: until the animation frame that shows it.',
-            '',
-            '| Interval | Periods | Median | Off nominal | p1 | p99 | Enter -> canvas, median | Enter -> frame, median |',
-            '|---:|---:|---:|---:|---:|---:|---:|---:|',
-            ...rows,
-            '',
-            `First painted strip (navigation start to the first animation frame with the strip on ` +
-            `the canvas, nothing cached, ${loads} loads): median ${f2(median(firsts))} ms, ` +
-            `max ${f2(Math.max(...firsts))} ms.`,
-            '',
-            `Download: ${(bytes / 1024).toFixed(1)} KiB in ${Object.keys(sizes).length} files ` +
-            `(${(gzipped / 1024).toFixed(1)} KiB gzipped); pendlik.wasm ${(sizes['pendlik.wasm'] / 1024).toFixed(1)} KiB, ` +
-            `pendlik.js ${(sizes['pendlik.js'] / 1024).toFixed(1)} KiB, page.js ${(sizes['page.js'] / 1024).toFixed(1)} KiB.`,
-            '<!-- web:end -->',
-        ].join('\n');
-        console.log(section);
-        if (output) {
-            let text = fs.existsSync(output) ? fs.readFileSync(output, 'utf8') : '# Benchmarks\n';
-            const re = /<!-- web:begin -->[\s\S]*<!-- web:end -->/;
-            text = re.test(text) ? text.replace(re, section) : `${text.trimEnd()}\n\n${section}\n`;
-            fs.writeFileSync(output, text);
-        }
+        const firsts = await firstStrips(chromium);
+        const played = await series(chromium);
+        const text = section(version, played, firsts, download());
+        console.log(text);
+        if (output) write(output, text);
     } finally {
         await chromium.close();
     }

@@ -51,8 +51,8 @@ void Game::layOut() {
     if (s_.laidOutScale != 0) {
         // Each square keeps its cell; division truncates toward zero.
         s_.runner = s_.runner / s_.laidOutScale * s_.scale;
-        s_.redA = s_.redA / s_.laidOutScale * s_.scale;
-        s_.redB = s_.redB / s_.laidOutScale * s_.scale;
+        s_.targetRed = s_.targetRed / s_.laidOutScale * s_.scale;
+        s_.otherRed = s_.otherRed / s_.laidOutScale * s_.scale;
     } else {
         // At cell size 0 every position is 0 and no cell can be recovered:
         // the runner goes back to cell 0 and the red squares to where the
@@ -60,8 +60,8 @@ void Game::layOut() {
         s_.runner = 0;
         RedCells red{kTargetCell, kTargetCell};
         if (countdown_.running() && s_.phase >= 2 && s_.phase <= 4) red = kCountdown[s_.phase - 2];
-        s_.redA = std::int64_t{red.a} * s_.scale;
-        s_.redB = std::int64_t{red.b} * s_.scale;
+        s_.targetRed = std::int64_t{red.a} * s_.scale;
+        s_.otherRed = std::int64_t{red.b} * s_.scale;
     }
     host_.relayout();
     host_.repaint();
@@ -84,8 +84,8 @@ void Game::firstShow(std::int32_t storedScale) {
 void Game::countdownTick() {
     if (s_.phase < 1 || s_.phase > 4) return;
     const RedCells red = kCountdown[s_.phase - 1];
-    s_.redA = std::int64_t{red.a} * s_.scale;
-    s_.redB = std::int64_t{red.b} * s_.scale;
+    s_.targetRed = std::int64_t{red.a} * s_.scale;
+    s_.otherRed = std::int64_t{red.b} * s_.scale;
     if (s_.phase == 4) {
         runner_.start();
         countdown_.stop();
@@ -121,17 +121,15 @@ void Game::refreshRunnerColour() {
     s_.runnerColour = bonus ? RunnerColour::Green : RunnerColour::Blue;
 }
 
-char16_t typedCharacter(NamedKey key, char16_t text, bool ctrl, bool alt) {
-    if (alt) return 0;
-    switch (key) {
-        case NamedKey::Enter:
-            return ctrl ? kLineFeed : kEnter;
-        case NamedKey::Escape:
-            return kEscape;
-        case NamedKey::Other:
-            break;
-    }
-    return text;
+char16_t typedCharacter(NamedKey key, char16_t text, bool ctrl, bool alt, bool meta) {
+    if (alt || meta) return 0;
+    if (key == NamedKey::Enter) return ctrl ? kLineFeed : kEnter;
+    if (ctrl) return 0;
+    return key == NamedKey::Escape ? kEscape : text;
+}
+
+bool gameUses(char16_t c) {
+    return c == kEnter || c == kEscape || c == u'P' || c == u'p' || c == u' ';
 }
 
 void Game::keyPress(char16_t key) {
@@ -189,7 +187,7 @@ void Game::judgePress() {
     const std::int64_t interval = runner_.interval();
     const std::int64_t s = s_.step;
     const bool bonus = isBonusRound(interval, s_.step);
-    const bool hit = s_.runner == s_.redA;
+    const bool hit = s_.runner == s_.targetRed;
     if (!hit && !bonus) {
         endGame();
         return;

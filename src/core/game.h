@@ -54,12 +54,17 @@ constexpr char16_t kLineFeed = 10;  // Ctrl+Enter
 
 // The keys a key press names besides its text.
 enum class NamedKey { Other, Enter, Escape };
-// The character a key press hands the game, as Windows makes characters, for
-// a front end whose toolkit reports keys rather than characters: only plain
-// characters reach the game. With Alt nothing does (the key is the menu's);
-// Enter is kEnter, and kLineFeed with Ctrl; Esc is kEscape; any other key its
-// text's first character. 0 when nothing reaches the game.
-char16_t typedCharacter(NamedKey key, char16_t text, bool ctrl, bool alt);
+// The character a key press hands the game, for a front end whose toolkit
+// reports keys rather than characters: only plain characters reach the game.
+// With Alt or Meta nothing does (the key is the menu's or the system's); Enter
+// is kEnter, and kLineFeed with Ctrl, which the game ignores; any other chord
+// with Ctrl hands nothing; Esc is kEscape; any other key its text's first
+// character. 0 when nothing reaches the game.
+char16_t typedCharacter(NamedKey key, char16_t text, bool ctrl, bool alt, bool meta = false);
+// Whether the game does anything with the character: Enter, Esc, P and space.
+// A front end that shares the keyboard with its host (a page in a browser)
+// takes only these from it.
+bool gameUses(char16_t c);
 
 // Whether a round at the runner's interval (ms per tick) and step (cells per
 // tick) is a bonus round: the last four of each series, each 10 ms × step
@@ -83,8 +88,8 @@ struct GameState {
     std::int32_t phase = 1;    // the countdown's next tick, 1 … 4
     bool movingRight = false;  // the runner's direction
     std::int64_t runner = 0;
-    std::int64_t redA = 13 * kDesignScale;  // the red square a press is judged against
-    std::int64_t redB = 7 * kDesignScale;
+    std::int64_t targetRed = 13 * kDesignScale;  // the red square a press is judged against
+    std::int64_t otherRed = 7 * kDesignScale;
     bool paused = false;
     StripColour strip = StripColour::White;  // as shown: black while a modal window is open
     RunnerColour runnerColour = RunnerColour::Blue;

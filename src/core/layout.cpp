@@ -6,7 +6,7 @@ namespace pendlik {
 Spot Layout::spotAt(std::int64_t x, std::int64_t y, const GameState& state) const {
     if (!strip().contains(x, y)) return Spot::Frame;
     if (helpButton().contains(x, y)) return Spot::HelpButton;
-    for (std::int64_t left : {state.redA, state.runner, state.redB}) {
+    for (std::int64_t left : {state.targetRed, state.runner, state.otherRed}) {
         if (square(left).contains(x, y)) return Spot::Square;
     }
     return Spot::Strip;
@@ -28,10 +28,10 @@ Rect repaintArea(const Layout& layout, const std::optional<GameState>& was, cons
         }
     };
     // A red square that moves may uncover, or be covered by, the runner.
-    const bool redMoved = painted.redA != now.redA || painted.redB != now.redB;
+    const bool redMoved = painted.targetRed != now.targetRed || painted.otherRed != now.otherRed;
     add(painted.runner, now.runner, redMoved || painted.runnerColour != now.runnerColour);
-    add(painted.redA, now.redA, false);
-    add(painted.redB, now.redB, false);
+    add(painted.targetRed, now.targetRed, false);
+    add(painted.otherRed, now.otherRed, false);
     return area;
 }
 

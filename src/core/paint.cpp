@@ -14,8 +14,8 @@ void paintGameWindow(Canvas& canvas, const Layout& layout, const GameState& stat
     const Rect strip = layout.strip();
     fill(layout.window(), Ink::Black);
     fill(strip, state.strip == StripColour::White ? Ink::White : Ink::Black);
-    fill(layout.square(state.redB).intersect(strip), Ink::Red);
-    fill(layout.square(state.redA).intersect(strip), Ink::Red);
+    fill(layout.square(state.otherRed).intersect(strip), Ink::Red);
+    fill(layout.square(state.targetRed).intersect(strip), Ink::Red);
     fill(layout.square(state.runner).intersect(strip),
          state.runnerColour == RunnerColour::Green ? Ink::Green : Ink::Blue);
     // The "?" button, the same size at every scale, in the strip's top left.

@@ -126,7 +126,8 @@ void GameWindow::keyPressEvent(QKeyEvent* event) {
     const QString text = event->text();
     const char16_t key = typedCharacter(named, text.isEmpty() ? char16_t{0} : text.at(0).unicode(),
                                         event->modifiers().testFlag(Qt::ControlModifier),
-                                        event->modifiers().testFlag(Qt::AltModifier));
+                                        event->modifiers().testFlag(Qt::AltModifier),
+                                        event->modifiers().testFlag(Qt::MetaModifier));
     if (key) program_.guarded([&] { program_.session().keyPress(key); });
 }
 
@@ -186,7 +187,7 @@ void GameWindow::openMenu(const QPoint& at) {
 void GameWindow::closeEvent(QCloseEvent* event) {
     // The session ends the program, after writing the place.
     event->ignore();
-    program_.guarded([&] { program_.session().close(); });
+    program_.closeFromOutside();
 }
 
 }  // namespace pendlik

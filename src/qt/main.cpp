@@ -1,20 +1,30 @@
 // The program's entry: the command line, the stores where a Linux desktop
 // keeps them, the windows and the session, then the event loop.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QFile>
 #include <QIcon>
 #include <QSocketNotifier>
 #include <QStringList>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "qt/program.h"
+#include "qt/store_lock.h"
 #include "qt/stores.h"
 
 namespace {
@@ -27,6 +37,8 @@ void onSignal(int) {
     const char byte = 1;
     if (write(signalPair[1], &byte, 1) < 0) return;
 }
+
+constexpr qint64 kLargestStyleSheet = qint64{1} << 20;
 
 // Reads the command line before any window system is touched, so that --help
 // and --version work without a display. Returns the exit code when the
@@ -45,7 +57,12 @@ int readCommandLine(int argc, char** argv) {
         "A reaction game: press Enter when the blue runner covers the red square in the "
         "middle of the strip."));
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    const QCommandLineOption help = parser.addHelpOption();
+    // Qt's own help option would bring --help-all along, which lists Qt's
+    // options and, read by this parser, would start the game.
+    const QCommandLineOption help(
+        {QStringLiteral("h"), QStringLiteral("help"), QStringLiteral("?")},
+        QStringLiteral("Displays help on commandline options."));
+    parser.addOption(help);
     const QCommandLineOption version = parser.addVersionOption();
     for (const char* qtOption : {"platform", "display", "style", "stylesheet"}) {
         QCommandLineOption option(QString::fromLatin1(qtOption));
@@ -61,15 +78,102 @@ int readCommandLine(int argc, char** argv) {
         std::fprintf(stderr, "pendlik: %s\n\n%s", qPrintable(error), qPrintable(parser.helpText()));
         return 2;
     }
-    if (parser.isSet(help)) {
-        std::fputs(qPrintable(parser.helpText()), stdout);
+    if (parser.isSet(help) || parser.isSet(version)) {
+        const QByteArray text = parser.isSet(help) ? parser.helpText().toLocal8Bit()
+                                                   : QByteArray("pendlik " PENDLIK_VERSION "\n");
+        // An answer that could not be written (a full disk, a closed pipe) is a failure.
+        if (std::fwrite(text.constData(), 1, text.size(), stdout) != std::size_t(text.size()) ||
+            std::fflush(stdout) != 0) {
+            std::fprintf(stderr, "pendlik: cannot write to the standard output: %s\n",
+                         std::strerror(errno));
+            return 1;
+        }
         return 0;
     }
-    if (parser.isSet(version)) {
-        std::printf("pendlik %s\n", PENDLIK_VERSION);
-        return 0;
+    // Qt reads a style sheet whole, whatever it is: only a regular file of a
+    // sensible size is handed to it.
+    if (parser.isSet(QStringLiteral("stylesheet"))) {
+        const QString sheet = parser.value(QStringLiteral("stylesheet"));
+        struct stat info {};
+        if (::stat(QFile::encodeName(sheet).constData(), &info) != 0 || !S_ISREG(info.st_mode) ||
+            info.st_size > kLargestStyleSheet) {
+            std::fprintf(stderr,
+                         "pendlik: -stylesheet %s: not a style sheet file of at most 1 MiB\n",
+                         qPrintable(sheet));
+            return 2;
+        }
     }
     return -1;
+}
+
+constexpr char kNoDisplay[] = "pendlik: no display; run it from a desktop session\n";
+
+// The value of Qt's option -name (or --name, -name=value) on the command line, if given.
+const char* optionValue(int argc, char** argv, const char* option) {
+    const std::string single = std::string("-") + option;
+    const std::string twice = "-" + single;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if ((argument == single || argument == twice) && i + 1 < argc) return argv[i + 1];
+        for (const std::string& form : {single + "=", twice + "="}) {
+            if (argument.rfind(form, 0) == 0) return argv[i] + form.size();
+        }
+    }
+    return nullptr;
+}
+
+// Whether the X display the program would use answers in a few seconds. Qt
+// waits for an X server's first answer for ever, so a server that takes the
+// connection and never answers (a stopped Xvfb, a dead forwarded display) is
+// asked here first, from a thread the program leaves behind if it must. True
+// when the program will not use X or the question cannot be asked.
+bool displayAnswers(int argc, char** argv) {
+    std::string platforms;
+    if (const char* given = optionValue(argc, argv, "platform")) {
+        platforms = given;
+    } else if (const char* variable = std::getenv("QT_QPA_PLATFORM"); variable && *variable) {
+        platforms = variable;
+    } else {
+        const char* session = std::getenv("XDG_SESSION_TYPE");
+        platforms = session && std::string(session) == "wayland" ? "wayland;xcb" : "xcb";
+    }
+    const std::string first = platforms.substr(0, platforms.find_first_of(";:"));
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const bool usesX =
+        first == "xcb" || (first.rfind("wayland", 0) == 0 && !(wayland && *wayland) &&
+                           platforms.find("xcb") != std::string::npos);
+    const char* display = optionValue(argc, argv, "display");
+    if (!display) display = std::getenv("DISPLAY");
+    if (!usesX || !display || !*display) return true;
+
+    void* xcb = dlopen("libxcb.so.1", RTLD_NOW | RTLD_LOCAL);
+    if (!xcb) return true;
+    using Connect = void* (*)(const char*, int*);
+    using Disconnect = void (*)(void*);
+    const auto connect = reinterpret_cast<Connect>(dlsym(xcb, "xcb_connect"));
+    const auto disconnect = reinterpret_cast<Disconnect>(dlsym(xcb, "xcb_disconnect"));
+    int done[2];
+    if (!connect || !disconnect || pipe2(done, O_CLOEXEC) != 0) return true;
+    const std::string name = display;
+    std::thread asking([=] {
+        // Whatever the answer (a refusal too), it came: Qt says the rest.
+        disconnect(connect(name.c_str(), nullptr));
+        const char byte = 1;
+        if (write(done[1], &byte, 1) < 0) return;
+    });
+    pollfd answer{done[0], POLLIN, 0};
+    int ready;
+    do {
+        ready = poll(&answer, 1, 5000);
+    } while (ready < 0 && errno == EINTR);
+    if (ready <= 0) {
+        asking.detach();  // still waiting: the program ends with it
+        return false;
+    }
+    asking.join();
+    close(done[0]);
+    close(done[1]);
+    return true;
 }
 
 // Qt ends a program whose window system cannot be reached with an abort and a
@@ -84,7 +188,7 @@ std::vector<HeldMessage> heldMessages;
 
 void holdMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
     if (type == QtFatalMsg) {
-        std::fputs("pendlik: no display; run it from a desktop session\n", stderr);
+        std::fputs(kNoDisplay, stderr);
         std::fflush(stderr);
         std::_Exit(1);
     }
@@ -97,6 +201,8 @@ pendlik::Program* runningProgram = nullptr;
 
 void onExit() {
     if (!runningProgram) return;
+    // The display is gone: a wait for a store's turn only sleeps.
+    pendlik::StoreLock::handleEventsWhileWaiting(false);
     try {
         runningProgram->session().displayLost();
     } catch (...) {
@@ -107,7 +213,14 @@ void onExit() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A file-size limit fails the write that meets it, which says so; the
+    // kernel's signal would end the program instead.
+    signal(SIGXFSZ, SIG_IGN);
     if (const int code = readCommandLine(argc, argv); code >= 0) return code;
+    if (!displayAnswers(argc, argv)) {
+        std::fputs(kNoDisplay, stderr);
+        return 1;
+    }
     const QtMessageHandler previousHandler = qInstallMessageHandler(holdMessage);
     QApplication app(argc, argv);
     qInstallMessageHandler(previousHandler);
@@ -119,8 +232,8 @@ int main(int argc, char** argv) {
         QIcon(QStringLiteral(":/pendlik/icons/hicolor/64x64/apps/pendlik.png")));
     // Desktops match the window to its desktop entry (and so its icon and name) by this name.
     QGuiApplication::setDesktopFileName(QStringLiteral(PENDLIK_APP_ID));
-    pendlik::Program program(std::make_unique<pendlik::SettingsFile>(pendlik::settingsPath()),
-                             std::make_unique<pendlik::TableFile>(pendlik::tablePath()));
+    pendlik::Program program(std::make_unique<pendlik::SettingsFile>(pendlik::settingsLocation()),
+                             std::make_unique<pendlik::TableFile>(pendlik::tableLocation()));
 
     std::unique_ptr<QSocketNotifier> notifier;
     if (socketpair(AF_UNIX, SOCK_STREAM, 0, signalPair) == 0) {
@@ -128,7 +241,7 @@ int main(int argc, char** argv) {
         QObject::connect(notifier.get(), &QSocketNotifier::activated, [&] {
             char byte;
             if (read(signalPair[0], &byte, 1) < 0) return;
-            program.guarded([&] { program.session().close(); });
+            program.closeOnSignal();
         });
         struct sigaction action = {};
         action.sa_handler = onSignal;

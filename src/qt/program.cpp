@@ -3,14 +3,18 @@
 
 #include <QApplication>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 #include <algorithm>
+#include <cstdio>
 
+#include "core/error.h"
 #include "qt/app.h"
 #include "qt/game_window.h"
 #include "qt/help_window.h"
 #include "qt/name_dialog.h"
 #include "qt/settings_dialog.h"
+#include "qt/store_lock.h"
 #include "qt/table_window.h"
 
 namespace pendlik {
@@ -27,8 +31,25 @@ Program::Program(std::unique_ptr<SettingsStore> settings, std::unique_ptr<ScoreS
     connect(qApp, &QGuiApplication::applicationStateChanged, this,
             &Program::applicationStateChanged);
     // The end of the desktop session closes the game as any close does.
-    connect(qApp, &QGuiApplication::commitDataRequest, this,
-            [this] { guarded([&] { session_.close(); }); });
+    connect(qApp, &QGuiApplication::commitDataRequest, this, &Program::closeFromOutside);
+    // While a store waits for its turn, the game window goes on painting and
+    // the timers ticking; the player's input waits for the store.
+    StoreLock::handleEventsWhileWaiting(true);
+}
+
+void Program::closeFromOutside() {
+    if (StoreLock::anyWaiting()) {
+        // The close would release the stores under the wait: the wait ends first.
+        StoreLock::abandonWaits();
+        QTimer::singleShot(10, this, &Program::closeFromOutside);
+        return;
+    }
+    guarded([&] { session_.close(); });
+}
+
+void Program::closeOnSignal() {
+    signalled_ = true;
+    closeFromOutside();
 }
 
 Program::~Program() = default;
@@ -148,6 +169,10 @@ void Program::showMessage(TextView text) {
 }
 
 void Program::showError(TextView text) {
+    if (signalled_) {
+        std::fprintf(stderr, "pendlik: %s\n", qPrintable(qs(withFullStop(Text(text)))));
+        return;
+    }
     errorBox(text);
 }
 

@@ -43,6 +43,13 @@ public:
     TableWindow& tableWindow();
     NameDialog& nameDialog();
 
+    // A close from outside (the window manager, the desktop session, a
+    // termination signal): done at once, or as soon as a wait for a store's
+    // turn ends, which it makes end now. After a signal nobody may be there to
+    // answer a box: an error is written to the standard error output instead.
+    void closeFromOutside();
+    void closeOnSignal();
+
     template <class F>
     void guarded(F&& body) {
         showingErrors(session_, std::forward<F>(body));
@@ -91,6 +98,7 @@ private:
     Point place_;
     bool active_ = false;
     bool ended_ = false;
+    bool signalled_ = false;
 };
 
 }  // namespace pendlik

@@ -3,6 +3,9 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+#include <optional>
+#include <vector>
 
 #include "core/settings.h"
 #include "core/table.h"
@@ -10,18 +13,30 @@
 
 namespace pendlik {
 
+// Where a store is: its path as the system names it, whatever its bytes, and
+// as text for the player.
+struct StorePath {
+    QByteArray native;
+    QString text;
+};
+
 // $XDG_CONFIG_HOME/pendlik/Pendlik.dat (~/.config/pendlik/Pendlik.dat).
+StorePath settingsLocation();
 QString settingsPath();
 // $XDG_DATA_HOME/pendlik/table.ini (~/.local/share/pendlik/table.ini).
+StorePath tableLocation();
 QString tablePath();
 
 // The settings file: sections "nastav" and "anastav" as on Windows.
 class SettingsFile : public SettingsStore {
 public:
+    explicit SettingsFile(const StorePath& at) : file_(at.native, at.text) {}
     explicit SettingsFile(const QString& path) : file_(path) {}
     Text readText(TextView section, TextView key) override;
     // Throws "Unable to write to <full path>".
     void writeText(TextView section, TextView key, TextView value) override;
+    // All the entries in one replace of the file, or none of them.
+    void writeTexts(TextView section, const std::vector<Entry>& entries) override;
 
 private:
     KeyFile file_;
@@ -31,16 +46,20 @@ private:
 class TableFile : public ScoreStore {
 public:
     static constexpr char16_t kSection[] = u"pendlik";
+    explicit TableFile(const StorePath& at) : file_(at.native, at.text) {}
     explicit TableFile(const QString& path) : file_(path) {}
     Text read(TextView name) override;
     // All the values in one replace of the file; throws "Failed to set data
     // for '<name>'" with the first value's name, the file left as it was.
     void write(const std::vector<StoredValue>& values) override;
-    // Under the lock beside the file, which every copy's writes take too.
+    // In this copy's turn at the file, which every copy's writes take too;
+    // the twenty values are read in one pass, at the first read inside.
     void exclusive(const std::function<void()>& work) override;
 
 private:
     KeyFile file_;
+    bool inside_ = false;
+    std::optional<QStringList> values_;  // inside exclusive: every value, in tableNames() order
 };
 
 }  // namespace pendlik

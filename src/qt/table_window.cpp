@@ -3,6 +3,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <algorithm>
 
 namespace pendlik {
 
@@ -36,11 +37,17 @@ TableWindow::TableWindow(QWidget* parent) : Dialog(parent, form::kCaption, form:
 }
 
 void TableWindow::fill(const Table& table) {
+    // Each text whole in its column: a long name or a large score is narrowed
+    // to fit, and a score still too wide ends at the window's edge instead.
+    constexpr int kGap = 4;
+    const int width = form::kClient.width;
     for (int k = 1; k <= kRows; ++k) {
         name(k)->setText(qs(table.row(k).name));
-        name(k)->adjustSize();
-        score(k)->setText(qs(table.row(k).score));
-        score(k)->adjustSize();
+        fitToWidth(name(k), form::kScoreX - form::kNameX - kGap);
+        QLabel* points = score(k);
+        points->setText(qs(table.row(k).score));
+        fitToWidth(points, width - form::kScoreX - kGap);
+        points->move(std::min(form::kScoreX, width - kGap - points->width()), form::rowY(k));
     }
 }
 

@@ -54,8 +54,7 @@ std::wstring modulePath() {
 }
 
 bool isOurs(HWND hwnd) {
-    DWORD pid = 0;
-    return hwnd && GetWindowThreadProcessId(hwnd, &pid) == GetCurrentThreadId();
+    return hwnd && GetWindowThreadProcessId(hwnd, nullptr) == GetCurrentThreadId();
 }
 
 // The topmost window owned, directly or not, by the application window that

@@ -4,12 +4,15 @@
 
 #include <windowsx.h>
 
+#include <algorithm>
+
 #include "core/forms.h"
 #include "core/paint.h"
 #include "win32/app.h"
 #include "win32/help_window.h"
 #include "win32/ids.h"
 #include "win32/name_dialog.h"
+#include "win32/named_lock.h"
 #include "win32/settings_dialog.h"
 #include "win32/table_window.h"
 
@@ -156,6 +159,9 @@ LRESULT GameWindow::onMessage(UINT msg, WPARAM wp, LPARAM lp) {
         case ui::kApplicationActivation:
             session_.applicationActivation(wp != 0);
             return 0;
+        case kTakeActivation:
+            if (wp || beyondShown()) takeActivation();
+            return 0;
         case WM_DPICHANGED: {
             // On a monitor of other dots per inch: the strip takes its size
             // there, at the place Windows suggests.
@@ -167,8 +173,10 @@ LRESULT GameWindow::onMessage(UINT msg, WPARAM wp, LPARAM lp) {
             return 0;
         }
         case WM_ENDSESSION:
-            // Logging off or shutting down closes the game as any close does.
-            if (wp) session_.close();
+            // Logging off or shutting down closes the game as any close does,
+            // unless a store is waiting for its turn: it holds nothing yet,
+            // and the close would release the store under its feet.
+            if (wp && !NamedLock::waiting()) session_.close();
             return 0;
         case WM_DESTROY:
             PostQuitMessage(0);
@@ -214,6 +222,31 @@ private:
 };
 
 }  // namespace
+
+void GameWindow::takeActivation() {
+    // Only where the program is still the one in use: the game window, or no
+    // window at all, has the activation.
+    const HWND active = GetForegroundWindow();
+    if (!IsWindowVisible(hwnd()) || !IsWindowEnabled(hwnd()) ||
+        (active && active != hwnd() && active != GetDesktopWindow())) {
+        return;
+    }
+    // Through the application window, so that the activation really moves
+    // and the windowing system gives the keyboard to the game window again.
+    if (active == hwnd()) SetForegroundWindow(ui::App::window());
+    SetForegroundWindow(hwnd());
+    SetFocus(hwnd());
+}
+
+void GameWindow::onClose() {
+    // A close sent from outside while a store waits for its turn comes again
+    // once the store is done: the close releases the store.
+    if (NamedLock::waiting()) {
+        PostMessageW(hwnd(), WM_CLOSE, 0, 0);
+        return;
+    }
+    session_.close();
+}
 
 void GameWindow::paint(HDC dc, const RECT& area) {
     RECT client;
@@ -284,7 +317,18 @@ std::int64_t GameWindow::screenHeight() {
 }
 
 bool GameWindow::onAnyMonitor(const Rect& rect) {
-    const RECT r = toRect(rect);
+    Rect shown = rect;
+    const std::int64_t largest = largestShownPart();
+    if (largest < INT32_MAX) {
+        // Under Wine the X11 driver places a window only where a 16-bit
+        // coordinate reaches, and shows at most `largest` pixels of it from its
+        // left and top: the rest of the rectangle is never seen, whatever the
+        // monitors under it.
+        if (rect.left < -largest - 1 || rect.top < -largest - 1) return false;
+        shown.right = std::min(shown.right, shown.left + largest);
+        shown.bottom = std::min(shown.bottom, shown.top + largest);
+    }
+    const RECT r = toRect(shown);
     return MonitorFromRect(&r, MONITOR_DEFAULTTONULL) != nullptr;
 }
 
@@ -354,7 +398,20 @@ void GameWindow::showTable() {
 }
 
 bool GameWindow::askScale() {
-    return others_.settings && others_.settings->showModal() == ui::kModalOk;
+    const bool wasHuge = beyondShown();
+    const bool ok = others_.settings && others_.settings->showModal() == ui::kModalOk;
+    // Once the new size is taken: a window that was or is larger than the
+    // windowing system shows loses the keyboard when Wine sizes its X window
+    // across that line, so the game window takes the activation back.
+    PostMessageW(hwnd(), kTakeActivation, wasHuge, 0);
+    return ok;
+}
+
+bool GameWindow::beyondShown() {
+    RECT r;
+    GetWindowRect(hwnd(), &r);
+    const std::int64_t largest = largestShownPart();
+    return std::int64_t{r.right} - r.left >= largest || std::int64_t{r.bottom} - r.top >= largest;
 }
 
 void GameWindow::showHelp() {

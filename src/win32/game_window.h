@@ -39,7 +39,7 @@ public:
 
 private:
     LRESULT onMessage(UINT msg, WPARAM wp, LPARAM lp) override;
-    void onClose() override { session_.close(); }
+    void onClose() override;
     void onCommand(int id, int code) override;
 
     // SessionHost
@@ -64,6 +64,15 @@ private:
 
     // ActivationSink
     void windowActivated(HWND hwnd) override;
+
+    // Posted after the settings dialog, with whether the window was larger
+    // than the windowing system shows: the game window takes the activation
+    // and the keyboard back if nothing else took them.
+    static constexpr UINT kTakeActivation = WM_APP + 3;
+    void takeActivation();
+    // Whether the window is as wide or as tall as the windowing system shows,
+    // or more (the system cuts a larger window to that size).
+    bool beyondShown();
 
     void paint(HDC dc, const RECT& area);
     // A button went down or came up at the point packed in lp.

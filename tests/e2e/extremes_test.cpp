@@ -64,6 +64,76 @@ TEST_F(ExtremesTest, AHugeWindowWithoutAStoredPlaceShowsItsStripAndEscClosesIt) 
     }
 }
 
+// A window wider than X11's 16-bit sizes stored far to the left: its strip's right end would be
+// over the screen, but the part X11 shows is not, so it is centred as any place out of reach,
+// and Esc reaches it.
+TEST_F(ExtremesTest, AHugeWindowStoredFarLeftIsCentredAndEscClosesIt) {
+    for (const std::string stored : {"lupa=2000\r\n[anastav]\r\nleft=-40000\r\ntop=100",
+                                     "lupa=1600\r\n[anastav]\r\nleft=-33000\r\ntop=100"}) {
+        SCOPED_TRACE(stored);
+        game_ = std::make_unique<GameProcess>("[nastav]\r\n" + stored + "\r\n");
+        Window shown = 0;
+        ASSERT_TRUE(
+            waitUntil([&] { return (shown = screen_->windowTitled("Pendlik")) != 0; }, 30s, 50ms))
+            << "the game window was never mapped";
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                const Rgb middle = screen_->pixel(screen_->width() / 2, screen_->height() / 2);
+                return middle == kWhite || middle == kBlue;
+            },
+            10s))
+            << "the middle of the screen is " << screen_->pixel(512, 384);
+        ASSERT_TRUE(screen_->focus(shown));
+        screen_->key("Escape");
+        EXPECT_TRUE(game_->waitExit(10s)) << "Esc did not close the game";
+        game_.reset();
+        ASSERT_TRUE(waitWindowGone("TForm1", 10s));
+    }
+}
+
+// The settings dialog shrinks a window wider than X11's 16-bit sizes: the game window has the
+// keyboard again, its strip white, and Esc reaches it with no click on it first.
+TEST_F(ExtremesTest, AHugeWindowShrunkByTheSettingsDialogHasTheKeyboardAgain) {
+    game_ = std::make_unique<GameProcess>("[nastav]\r\nlupa=2000\r\n");
+    Window shown = 0;
+    ASSERT_TRUE(
+        waitUntil([&] { return (shown = screen_->windowTitled("Pendlik")) != 0; }, 30s, 50ms))
+        << "the game window was never mapped";
+    const int x = screen_->width() / 2, y = screen_->height() / 2;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const Rgb middle = screen_->pixel(x, y);
+            return middle == kWhite || middle == kBlue;
+        },
+        10s))
+        << "the strip is not painted";
+    ASSERT_TRUE(screen_->focus(shown));
+    // The right button's release opens the menu wherever it comes up.
+    screen_->click(x, y, 3);
+    ASSERT_TRUE(waitForWindow("#32768", 10s)) << "the context menu did not open";
+    for (int i = 0; i < 3; ++i) screen_->key("Down");
+    screen_->key("Return");
+    auto dialog = waitForWindow("TForm3", 10s, "Nastavení");
+    ASSERT_TRUE(dialog) << "the settings dialog did not open";
+    ASSERT_NO_FATAL_FAILURE(typeIn(*dialog, "10"));
+    ASSERT_NO_FATAL_FAILURE(pressIn(*dialog, "Return"));
+    ASSERT_TRUE(waitWindowHidden("TForm3", 10s)) << "OK did not close the dialog";
+    std::optional<WinWindow> game;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            game = waitForWindow("TForm1", 1s, "Pendlik");
+            return game && game->rect.width() == 212;
+        },
+        10s))
+        << "the window did not shrink";
+    auto s = Strip(*screen_, game->rect, 10);
+    EXPECT_TRUE(waitUntil([&] { return s.cell(5) == kWhite || s.cell(15) == kWhite; }, 5s))
+        << "the strip stays " << s.cell(5) << ": the game window is not the active one";
+    // No click on the strip: the keyboard must be the game window's already.
+    screen_->key("Escape");
+    EXPECT_TRUE(game_->waitExit(10s)) << "Esc did not reach the game";
+}
+
 TEST_F(ExtremesTest, APlaceWithOnlyTheFrameOnTheScreenIsCentred) {
     // At cell size 10 the window is 212 wide: at -211 its right frame column alone is on it.
     ASSERT_NO_FATAL_FAILURE(start("[anastav]\r\nleft=-211\r\ntop=100\r\n"));

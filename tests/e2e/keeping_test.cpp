@@ -2,6 +2,7 @@
 // unreadable row, a settings file that cannot be written, a pasted name, and the end of the
 // desktop session. (The table's key deleted while the game runs is in scores_test.cpp.)
 #include <cstdio>
+#include <fstream>
 #include <map>
 
 #include "fixture.h"
@@ -147,6 +148,26 @@ TEST_F(KeepingTest, APastedRowOfEmojiIsStoredAsWholeCharacters) {
     std::string coded = "xaxb";
     for (int i = 0; i < 11; ++i) coded += "x\U0001F600";
     EXPECT_EQ(storedData()["n1"], coded) << "eleven whole emoji after the two letters";
+}
+
+// A symbolic link in the settings file's place is written through: the file it names takes the
+// place, and the link stays a link.
+TEST_F(KeepingTest, ASettingsFileThatIsALinkIsWrittenThrough) {
+    ASSERT_NO_FATAL_FAILURE(start(cornerSettings()));
+    const std::filesystem::path link = game_->settingsPath();
+    const std::filesystem::path real = game_->folder() / "elsewhere" / "real.dat";
+    std::filesystem::create_directory(real.parent_path());
+    std::filesystem::rename(link, real);
+    std::filesystem::create_symlink("elsewhere/real.dat", link);
+    press("Escape");
+    ASSERT_TRUE(game_->waitExit(10s)) << "the game still runs after Esc";
+    EXPECT_TRUE(std::filesystem::is_symlink(link)) << "the link was replaced by a file";
+    std::ifstream in(real, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(iniValue(text, "anastav", "left"), std::to_string(window_.rect.left));
+    EXPECT_EQ(iniValue(text, "anastav", "top"), std::to_string(window_.rect.top));
+    EXPECT_FALSE(std::filesystem::exists(real.parent_path() / "real.dat.new"));
+    EXPECT_FALSE(std::filesystem::exists(game_->folder() / "Pendlik.dat.new"));
 }
 
 TEST_F(KeepingTest, TheEndOfTheDesktopSessionWritesThePlace) {

@@ -96,5 +96,63 @@ TEST_F(ScoresTest, AKeyDeletedWhileTheGameRunsIsMadeAgainByTheNextSave) {
     ASSERT_TRUE(waitWindowHidden("TForm4", 10s));
 }
 
+// A save's journal left in the registry: one marked complete with the whole table is copied in
+// at the next start and goes, even with a subkey put under it from outside; one that holds only
+// a row's name, or a score that is not a number, is dropped and the table stays as it was.
+TEST_F(ScoresTest, AJournalIsCopiedInOnlyWhenWholeAndGoesEitherWay) {
+    const std::string journal = kScoresKey + "\\journal";
+    auto commands = [](const std::string& key, const std::vector<std::pair<std::string, int>>& rows,
+                       std::vector<std::string>& out) {
+        for (int k = 1; k <= 10; ++k) {
+            const std::string name = k <= static_cast<int>(rows.size()) ? rows[k - 1].first : "";
+            const int score = k <= static_cast<int>(rows.size()) ? rows[k - 1].second : 0;
+            std::string coded = "x";
+            if (!name.empty()) {
+                coded.clear();
+                for (char c : name) coded += std::string("x") + c;
+            }
+            if (name.empty()) coded = "xNxexkxdxo";  // what a fresh table holds: "Nekdo"
+            const std::string digit = std::to_string(k % 10);
+            out.insert(out.end(), {"reg-set", key, "n" + digit, "sz", coded, ";", "reg-set", key,
+                                   "b" + digit, "sz", std::to_string(score + 473), ";"});
+        }
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::string> journalCommands;
+        std::string firstName;  // row 1 after the start
+    };
+    std::vector<std::string> whole;
+    commands(journal, {{"Eve", 50}, {"Fay", 40}}, whole);
+    whole.insert(whole.end(), {"reg-set", journal, "complete", "sz", "1", ";", "reg-set",
+                               journal + "\\stuck", "x", "sz", "put there from outside"});
+    const std::vector<std::string> nameAlone = {"reg-set",        journal, "n1",      "sz",
+                                                "xMxaxlxlxoxrxy", ";",     "reg-set", journal,
+                                                "complete",       "sz",    "1"};
+    std::vector<std::string> junkScore;
+    commands(journal, {{"Eve", 50}}, junkScore);
+    junkScore.insert(junkScore.end(), {"reg-set", journal, "b2", "sz", "lots", ";", "reg-set",
+                                       journal, "complete", "sz", "1"});
+    for (const Case& c : {Case{"a whole journal with a subkey", whole, "Eve"},
+                          Case{"a row's name alone", nameAlone, "Ada"},
+                          Case{"a score that is not a number", junkScore, "Ada"}}) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> setup = {"reg-delete-key", kScoresKey, ";"};
+        commands(kScoresKey, {{"Ada", 30}, {"Bob", 20}}, setup);
+        setup.insert(setup.end(), c.journalCommands.begin(), c.journalCommands.end());
+        probe::run(setup);
+        ASSERT_NO_FATAL_FAILURE(start(cornerSettings()));
+        const auto rows = tableFromMenu();
+        ASSERT_EQ(rows.size(), 10u);
+        EXPECT_EQ(rows[0].name, c.firstName);
+        EXPECT_EQ(rows[1].name, c.firstName == "Eve" ? "Fay" : "Bob");
+        EXPECT_FALSE(probe::regKeyExists(journal)) << "the journal stayed";
+        press("Escape");
+        ASSERT_TRUE(game_->waitExit(10s)) << "the game still runs after Esc";
+        game_.reset();
+        ASSERT_TRUE(waitWindowGone("TForm1", 10s));
+    }
+}
+
 }  // namespace
 }  // namespace e2e

@@ -7,6 +7,11 @@ set(cases
     "--version|-|0|^pendlik ${VERSION}\n$|^$"
     "-v|-|0|^pendlik ${VERSION}\n$|^$"
     "--help|-|0|Usage: pendlik .*--version|^$"
+    # Qt's --help-all is not one of the program's options: it is refused, not taken for a start.
+    "--help-all|-|2|^$|^pendlik: Unknown option 'help-all'.*Usage: pendlik "
+    # A style sheet that is not a file of a sensible size is refused before Qt reads it.
+    "-stylesheet /dev/zero|-|2|^$|^pendlik: -stylesheet /dev/zero: not a style sheet file"
+    "-stylesheet=/nonexistent|-|2|^$|^pendlik: -stylesheet /nonexistent: not a style sheet file"
     "--bogus|-|2|^$|^pendlik: Unknown option 'bogus'.*Usage: pendlik "
     "stray|-|2|^$|^pendlik: unexpected argument 'stray'.*Usage: pendlik "
     "none|-|1|^$|${no_display}"
@@ -34,5 +39,21 @@ foreach(case IN LISTS cases)
                            "stdout: [${out}]\nstderr: [${err}]")
     else()
         message(STATUS "pendlik ${args} (DISPLAY ${display}): exit ${rc}")
+    endif()
+endforeach()
+
+# The help lists no --help-all.
+execute_process(COMMAND ${PENDLIK} --help OUTPUT_VARIABLE out RESULT_VARIABLE rc TIMEOUT 30)
+if(out MATCHES "help-all")
+    message(SEND_ERROR "pendlik --help lists --help-all:\n${out}")
+endif()
+# An answer that cannot be written is a failure, with a word on the standard error output.
+foreach(args --help --version)
+    execute_process(COMMAND ${PENDLIK} ${args} OUTPUT_FILE /dev/full RESULT_VARIABLE rc
+                    ERROR_VARIABLE err TIMEOUT 30)
+    if(NOT rc STREQUAL "1" OR NOT err MATCHES "^pendlik: cannot write to the standard output")
+        message(SEND_ERROR "pendlik ${args} into /dev/full: exit ${rc}, stderr [${err}]")
+    else()
+        message(STATUS "pendlik ${args} into /dev/full: exit ${rc}")
     endif()
 endforeach()

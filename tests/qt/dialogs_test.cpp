@@ -218,56 +218,48 @@ private slots:
         QCOMPARE(program->gameWindow().width(), 212);
     }
 
+    // Typed character by character (a surrogate pair as one key), or pasted at the end of what
+    // the field holds: the field keeps thirteen characters, never half a pair.
     void theNameFieldHoldsThirteenCharacters_data() {
-        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<bool>("pasted");
+        QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("kept");
-        QTest::newRow("thirteen") << "abcdefghijklm"
-                                  << "abcdefghijklm";
-        QTest::newRow("fourteenth refused") << "abcdefghijklmn"
-                                            << "abcdefghijklm";
-        QTest::newRow("accented") << "Žluťoučký kůň!"
-                                  << "Žluťoučký kůň";
         const QString face = QString::fromUtf8("\xF0\x9F\x98\x80");  // one character, two units
-        QTest::newRow("pairs count as one")
-            << QString(13, u'x').left(12) + face + "y" << QString(12, u'x') + face;
+        QTest::newRow("thirteen typed") << "" << false << "abcdefghijklm"
+                                        << "abcdefghijklm";
+        QTest::newRow("fourteenth refused") << "" << false << "abcdefghijklmn"
+                                            << "abcdefghijklm";
+        QTest::newRow("accented") << "" << false << "Žluťoučký kůň!"
+                                  << "Žluťoučký kůň";
+        QTest::newRow("a typed pair counts as one")
+            << "" << false << QString(12, u'x') + face + "y" << QString(12, u'x') + face;
+        QTest::newRow("pasted into an empty field") << "" << true << "abcdefghijklmnopqrstuvwxyz"
+                                                    << "abcdefghijklm";
+        QTest::newRow("pasted after a name") << "Eva " << true << "Nováková-Svobodová"
+                                             << "Eva Nováková-";
+        QTest::newRow("a pasted pair never halved")
+            << "" << true << QString(12, u'x') + face + face << QString(12, u'x') + face;
     }
     void theNameFieldHoldsThirteenCharacters() {
-        QFETCH(QString, typed);
-        QFETCH(QString, kept);
-        NameDialog dialog(nullptr);
-        // Character by character, as typed; a surrogate pair comes as one key.
-        for (qsizetype i = 0; i < typed.size(); ++i) {
-            const qsizetype n = typed.at(i).isHighSurrogate() ? 2 : 1;
-            QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, typed.mid(i, n));
-            QApplication::sendEvent(dialog.field(), &key);
-            i += n - 1;
-        }
-        QCOMPARE(dialog.field()->text(), kept);
-    }
-
-    void aPastedNameIsCutAtThirteenCharacters_data() {
-        QTest::addColumn<QString>("before");
-        QTest::addColumn<QString>("pasted");
-        QTest::addColumn<QString>("kept");
-        QTest::newRow("into an empty field") << ""
-                                             << "abcdefghijklmnopqrstuvwxyz"
-                                             << "abcdefghijklm";
-        QTest::newRow("after a name") << "Eva "
-                                      << "Nováková-Svobodová"
-                                      << "Eva Nováková-";
-        const QString face = QString::fromUtf8("\xF0\x9F\x98\x80");
-        QTest::newRow("never half a pair")
-            << "" << QString(12, u'x') + face + face << QString(12, u'x') + face;
-    }
-    void aPastedNameIsCutAtThirteenCharacters() {
         QFETCH(QString, before);
-        QFETCH(QString, pasted);
+        QFETCH(bool, pasted);
+        QFETCH(QString, text);
         QFETCH(QString, kept);
         NameDialog dialog(nullptr);
         dialog.field()->setText(before);
         dialog.field()->end(false);
-        QGuiApplication::clipboard()->setText(pasted);
-        dialog.field()->paste();
+        if (pasted) {
+            QGuiApplication::clipboard()->setText(text);
+            dialog.field()->paste();
+        } else {
+            for (qsizetype i = 0; i < text.size(); ++i) {
+                const qsizetype n = text.at(i).isHighSurrogate() ? 2 : 1;
+                QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text.mid(i, n));
+                QApplication::sendEvent(dialog.field(), &key);
+                i += n - 1;
+            }
+        }
         QCOMPARE(dialog.field()->text(), kept);
     }
 
@@ -326,6 +318,25 @@ private slots:
         QCOMPARE(row1, (QStringList{"Eva", "15", "Někdo"}));
     }
 
+    // The longest name and the largest scores are shown whole, each in its column and inside
+    // the window.
+    void theTableShowsLongNamesAndLargeScoresWhole() {
+        TableWindow window(nullptr);
+        Table table;
+        table.insert(u"WWWWWWWWWWWWW", 2147483647);
+        table.insert(u"Eva", 123456789);
+        window.fill(table);
+        for (int k = 1; k <= 3; ++k) {
+            for (QLabel* label : {window.name(k), window.score(k)}) {
+                QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= label->width(),
+                         qPrintable(label->text()));
+                QVERIFY2(label->geometry().right() < window.width(), qPrintable(label->text()));
+            }
+            QVERIFY(window.name(k)->geometry().right() < window.score(k)->x());
+        }
+        QCOMPARE(window.score(1)->text(), QStringLiteral("2147483647"));
+    }
+
     void theHelpWindowShowsTheTextAndItsLinks() {
         HelpWindow help;
         help.open();
@@ -333,8 +344,9 @@ private slots:
         QCOMPARE(help.windowTitle(), QStringLiteral("Nápověda Pendlik 1.0"));
         QCOMPARE(help.text()->toPlainText(), qs(kHelpText).replace("\r\n", "\n"));
         QCOMPARE(help.text()->document()->blockCount(), 23);
-        // All of the text fits the field, which shows no scroll bars.
+        // All of the text fits the field, which shows no scroll bars; the caret is at its start.
         QCOMPARE(help.text()->verticalScrollBar()->maximum(), 0);
+        QCOMPARE(help.text()->textCursor().position(), 0);
         QCOMPARE(help.mailLink()->text(), QStringLiteral("hra@example.org"));
         QCOMPARE(help.webLink()->text(), QStringLiteral("http://pendlik.example.org"));
 

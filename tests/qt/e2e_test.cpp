@@ -1,13 +1,21 @@
 // End-to-end tests of pendlik on an X display: real key presses and mouse
 // events through XTest, pixels read from the screen, the files read back.
+#include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -32,7 +40,7 @@ std::string readFile(const fs::path& path) {
 // under the game.
 class OwnXServer {
 public:
-    OwnXServer() {
+    explicit OwnXServer(const char* screen = "1024x768x24") {
         if (const char* display = std::getenv("DISPLAY")) previous_ = display;
         int fds[2];
         if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
@@ -41,8 +49,8 @@ public:
             close(fds[0]);
             const std::string fd = std::to_string(fds[1]);
             freopen("/dev/null", "w", stderr);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
-                   "-nolisten", "tcp", static_cast<char*>(nullptr));
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten",
+                   "tcp", static_cast<char*>(nullptr));
             _exit(127);
         }
         close(fds[1]);
@@ -108,8 +116,9 @@ protected:
     fs::path settingsPath() const { return home_ / "config/pendlik/Pendlik.dat"; }
     fs::path tablePath() const { return home_ / "data/pendlik/table.ini"; }
 
-    // Starts pendlik on this test's home and waits for its window, with the focus.
-    void start() {
+    // Starts pendlik on this test's home and waits for its window, with the focus; inChild
+    // runs in its process before the program does.
+    void start(const std::function<void()>& inChild = {}) {
         const std::string log = (home_ / "log").string();
         pid_ = fork();
         ASSERT_GE(pid_, 0);
@@ -117,6 +126,7 @@ protected:
             setenv("XDG_CONFIG_HOME", (home_ / "config").c_str(), 1);
             setenv("XDG_DATA_HOME", (home_ / "data").c_str(), 1);
             setenv("QT_QPA_PLATFORM", "xcb", 1);
+            if (inChild) inChild();
             freopen(log.c_str(), "w", stdout);
             freopen(log.c_str(), "a", stderr);
             execl(PENDLIK_BINARY, "pendlik", static_cast<char*>(nullptr));
@@ -130,7 +140,7 @@ protected:
     bool exited(std::chrono::milliseconds timeout) {
         return waitUntil(
             [&] {
-                if (waitpid(pid_, nullptr, WNOHANG) != pid_) return false;
+                if (waitpid(pid_, &status_, WNOHANG) != pid_) return false;
                 pid_ = -1;
                 return true;
             },
@@ -150,8 +160,8 @@ protected:
 
     // Starts pendlik on an X server of this test's own, for tests that end the server or need
     // one where no other program holds the selection.
-    void startOnItsOwnXServer() {
-        ownServer_ = std::make_unique<OwnXServer>();
+    void startOnItsOwnXServer(const char* screen = "1024x768x24") {
+        ownServer_ = std::make_unique<OwnXServer>(screen);
         screen_ = std::make_unique<Screen>();
         start();
     }
@@ -189,6 +199,7 @@ protected:
     std::unique_ptr<Screen> screen_;
     fs::path home_;
     pid_t pid_ = -1;
+    int status_ = 0;  // how it ended, once exited() saw it
     Window game_ = 0;
 };
 
@@ -382,6 +393,218 @@ TEST_F(NativeGame, AMiddleClickOnTheHelpTextWithNoSelectionAnywhereLeavesItRunni
     screen_->button(2, false);
     EXPECT_TRUE(screen_->ping(help, 5s));
     EXPECT_FALSE(exited(0ms)) << "pendlik ended";
+}
+
+// Another copy of the program stopped in its turn at a store: it holds the store's lock and
+// does nothing more until it is let go.
+class StoppedLockHolder {
+public:
+    explicit StoppedLockHolder(const fs::path& lock) {
+        pid_ = fork();
+        if (pid_ == 0) {
+            const int fd = open(lock.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+            if (fd < 0 || flock(fd, LOCK_EX) != 0) _exit(1);
+            raise(SIGSTOP);
+            _exit(0);
+        }
+        int status = 0;
+        stopped_ = pid_ > 0 && waitpid(pid_, &status, WUNTRACED) == pid_ && WIFSTOPPED(status);
+    }
+    ~StoppedLockHolder() {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    StoppedLockHolder(const StoppedLockHolder&) = delete;
+    StoppedLockHolder& operator=(const StoppedLockHolder&) = delete;
+    bool stopped() const { return stopped_; }
+
+private:
+    pid_t pid_ = -1;
+    bool stopped_ = false;
+};
+
+// A pipe or a folder at both lock paths: the game starts, and Esc's write of the place is
+// refused with its error box at once, not after a long freeze; the file stays as it was.
+TEST_F(NativeGame, APipeOrAFolderAtTheLockPathsIsReportedAndHangsNothing) {
+    for (const bool pipe : {true, false}) {
+        SCOPED_TRACE(pipe ? "a pipe" : "a folder");
+        fs::create_directories(tablePath().parent_path());
+        for (const fs::path& lock : {fs::path(settingsPath().string() + ".lock"),
+                                     fs::path(tablePath().string() + ".lock")}) {
+            fs::remove_all(lock);
+            if (pipe) {
+                ASSERT_EQ(mkfifo(lock.c_str(), 0600), 0);
+            } else {
+                fs::create_directory(lock);
+            }
+        }
+        const std::string before = readFile(settingsPath());
+        start();
+        screen_->key("Escape");
+        const Window box = waitForWindow("Pendlik");
+        ASSERT_NE(box, 0u) << "no error box";
+        EXPECT_FALSE(exited(0ms));
+        ASSERT_TRUE(screen_->focus(box));
+        screen_->key("Return");
+        ASSERT_TRUE(exited(10s));
+        EXPECT_EQ(readFile(settingsPath()), before);
+    }
+}
+
+// A copy stopped while it holds the table's lock: this copy's save waits for it with its window
+// answering, then is refused with the error box; the table keeps what it had.
+TEST_F(NativeGame, ASaveWaitingForAStoppedCopyIsRefusedAndLosesNothing) {
+    fs::create_directories(tablePath().parent_path());
+    const std::string table = "; the table as it was\n[pendlik]\nn1=xAxdxa\nb1=513\n";
+    std::ofstream(tablePath()) << table;
+    start();
+    StoppedLockHolder holder(tablePath().string() + ".lock");
+    ASSERT_TRUE(holder.stopped());
+    ASSERT_TRUE(waitUntil([&] { return runnerCell() == 10; }, 15s));
+    screen_->key("Return");  // a hit
+    ASSERT_TRUE(waitUntil([&] { return runnerCell() == 3; }, 20s));
+    screen_->key("Return");  // a miss ends the game with 1 point
+    Window box = waitForWindow("Pendlik");
+    ASSERT_NE(box, 0u) << "no message box";
+    ASSERT_TRUE(screen_->focus(box));
+    screen_->key("Return");
+    const Window name = waitForWindow("Zadejte jméno");
+    ASSERT_NE(name, 0u) << "no name dialog";
+    ASSERT_TRUE(screen_->focus(name));
+    screen_->type("Eva");
+    screen_->key("Return");
+    // While the save waits for the turn, the game's windows answer.
+    EXPECT_TRUE(screen_->ping(game_, 2s)) << "the game window does not answer";
+    box = waitForWindow("Pendlik");
+    ASSERT_NE(box, 0u) << "no error box";
+    EXPECT_EQ(screen_->windowTitled("Tabulka  nejlepších hráčů", game_), 0u)
+        << "the table shows a row that was not saved";
+    EXPECT_EQ(readFile(tablePath()), table);
+    ASSERT_TRUE(screen_->focus(box));
+    screen_->key("Return");
+    EXPECT_TRUE(waitStrip(kWhite));
+}
+
+// Under a file-size limit smaller than the settings file, Esc's write fails with its error box
+// (the kernel's SIGXFSZ does not end the program), and the file stays whole.
+TEST_F(NativeGame, AFileSizeLimitIsARefusedWriteWithItsBox) {
+    const std::string settings = "; " + std::string(1000, 'x') + "\n[anastav]\nleft=20\ntop=20\n";
+    std::ofstream(settingsPath()) << settings;
+    start([] {
+        struct rlimit limit {};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = 200;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        signal(SIGXFSZ, SIG_DFL);
+    });
+    screen_->key("Escape");
+    const Window box = waitForWindow("Pendlik");
+    ASSERT_NE(box, 0u) << "no error box";
+    ASSERT_TRUE(screen_->focus(box));
+    screen_->key("Return");
+    ASSERT_TRUE(exited(10s));
+    EXPECT_TRUE(WIFEXITED(status_) && WEXITSTATUS(status_) == 0) << "status " << status_;
+    EXPECT_EQ(readFile(settingsPath()), settings);
+}
+
+// Killed at any moment after Esc, the game leaves the old place or the new one, never the new
+// left with the old top: the stored "0x14" is written back as "20".
+TEST_F(NativeGame, AKillAfterEscNeverTearsThePlace) {
+    const std::string before = "[anastav]\nleft=0x14\ntop=0x14\n";
+    const std::string after = "[anastav]\nleft=20\ntop=20\n";
+    int written = 0;
+    for (int delay = 0; delay <= 40; delay += 2) {
+        SCOPED_TRACE("killed " + std::to_string(delay) + " ms after Esc");
+        std::ofstream(settingsPath()) << before;
+        start();
+        screen_->key("Escape");
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+        kill(pid_, SIGKILL);
+        ASSERT_TRUE(exited(10s));
+        const std::string file = readFile(settingsPath());
+        EXPECT_TRUE(file == before || file == after) << file;
+        written += file == after;
+    }
+    std::cerr << written << " of 21 kills came after the write\n";
+}
+
+// A configuration folder whose name is not UTF-8 (a byte of another encoding): the place is read
+// from the settings file in that very folder and written back there, and no other folder appears.
+TEST_F(NativeGame, AConfigFolderNamedInOtherBytesThanUtf8IsUsedAsItIs) {
+    const fs::path config = home_ / "caf\xe9";
+    fs::create_directories(config / "pendlik");
+    std::ofstream(config / "pendlik/Pendlik.dat") << "[anastav]\nleft=0x14\ntop=0x14\n";
+    fs::remove(settingsPath());
+    start([&] { setenv("XDG_CONFIG_HOME", config.c_str(), 1); });  // the window at (20, 20)
+    screen_->key("Escape");
+    ASSERT_TRUE(exited(10s));
+    EXPECT_EQ(readFile(config / "pendlik/Pendlik.dat"), "[anastav]\nleft=20\ntop=20\n");
+    for (const auto& entry : fs::directory_iterator(home_)) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name == "config" || name == "data" || name == "caf\xe9" || name == "log")
+            << "a folder or file beside: " << name;
+    }
+}
+
+// On a screen of 320 × 200 pixels the help window fits the screen, "Zavřít" on it: a click there
+// closes the window.
+TEST_F(NativeGame, OnATinyScreenTheHelpWindowAndItsCloseButtonAreOnTheScreen) {
+    startOnItsOwnXServer("320x200x24");
+    screen_->click(kWindow.left + 4, kWindow.top + 4);  // "?"
+    const Window help = waitForWindow("Nápověda Pendlik 1.0");
+    ASSERT_NE(help, 0u) << "no help window";
+    const Rect at = screen_->rectOf(help);
+    EXPECT_GE(at.left, 0) << at;
+    EXPECT_GE(at.top, 0) << at;
+    EXPECT_LE(at.right, 320) << at;
+    EXPECT_LE(at.bottom, 200) << at;
+    screen_->click(at.right - 40, at.bottom - 16);  // "Zavřít", in the lower right corner
+    EXPECT_TRUE(waitGone("Nápověda Pendlik 1.0"));
+}
+
+// An X server that takes the connection and never answers: one line and exit status 1 within a
+// few seconds, as with no display at all.
+TEST(NativeStart, ADisplayThatNeverAnswersGetsOneLineAndExitOne) {
+    const int server = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(server, 0);
+    int number = 0;
+    for (int n = 50; n < 100 && number == 0; ++n) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(6000 + n));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) number = n;
+    }
+    ASSERT_NE(number, 0) << "no free X port";
+    ASSERT_EQ(listen(server, 8), 0);
+    char pattern[] = "/tmp/pendlik-qt-e2e-XXXXXX";
+    ASSERT_TRUE(mkdtemp(pattern));
+    const fs::path home = pattern;
+    const std::string log = (home / "log").string();
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        setenv("DISPLAY", ("127.0.0.1:" + std::to_string(number)).c_str(), 1);
+        unsetenv("WAYLAND_DISPLAY");
+        unsetenv("QT_QPA_PLATFORM");
+        setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+        setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+        freopen(log.c_str(), "w", stderr);
+        execl(PENDLIK_BINARY, "pendlik", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    const bool ended = waitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 30s, 10ms);
+    if (!ended) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    close(server);
+    EXPECT_TRUE(ended) << "pendlik still waits for the display";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status;
+    EXPECT_EQ(readFile(log), "pendlik: no display; run it from a desktop session\n");
+    std::error_code ignored;
+    fs::remove_all(home, ignored);
 }
 
 }  // namespace e2e

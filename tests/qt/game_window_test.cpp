@@ -200,7 +200,7 @@ private slots:
         QVERIFY(session.game().runnerTimer().running());
         // Only plain characters reach the game: Alt's keys are the menu's, and Ctrl+Enter is
         // no Enter. On the target, Enter would score.
-        while (session.state().runner != session.state().redA) session.runnerTick();
+        while (session.state().runner != session.state().targetRed) session.runnerTick();
         QTest::keyClick(&window, Qt::Key_P, Qt::AltModifier);
         QTest::keyClick(&window, Qt::Key_Return, Qt::AltModifier);
         QTest::keyClick(&window, Qt::Key_Return, Qt::ControlModifier);

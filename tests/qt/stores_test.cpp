@@ -1,6 +1,9 @@
 // The key files under a temporary XDG home: what an entry reads as, what a
 // write keeps, where the files go and how a refused write is reported.
+#include <fcntl.h>
+#include <pwd.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -40,6 +43,18 @@ private slots:
             << QByteArray("[nastav]\nlupa=5\nlupa=6\n") << "5" << 5;
         QTest::newRow("key in another section") << QByteArray("[anastav]\nlupa=5\n") << "" << 10;
         QTest::newRow("no equals sign") << QByteArray("[nastav]\nlupa\n") << "" << 10;
+        // Names with other characters than ASCII round them or before them.
+        QTest::newRow("no-break spaces round the name and the value")
+            << QByteArray(
+                   "[nastav]\n\xC2\xA0lupa\xC2\xA0=\xC2\xA0"
+                   "8\n")
+            << "8" << 8;
+        QTest::newRow("a no-break space before the section")
+            << QByteArray("\xC2\xA0[nastav]\nlupa=9\n") << "9" << 9;
+        QTest::newRow("Czech names before the key")
+            << QByteArray("[nastav]\nčíslo=1\nlupa\n=x\nLUPA=11\n") << "" << 10;
+        QTest::newRow("a Czech section before")
+            << QByteArray("[náš]\nlupa=1\n[nastav]\nšířka=2\nlupa=13\n") << "13" << 13;
         QTest::newRow("binary junk") << QByteArray("\x00\xff\x13[\x01lupa=3", 14) << "" << 10;
         QTest::newRow("empty file") << QByteArray() << "" << 10;
     }
@@ -67,6 +82,27 @@ private slots:
         qputenv("XDG_DATA_HOME", "rel/data");
         QCOMPARE(settingsPath(), QDir::homePath() + "/.config/pendlik/Pendlik.dat");
         QCOMPARE(tablePath(), QDir::homePath() + "/.local/share/pendlik/table.ini");
+        // With no HOME either (a service, env -i): the user's home from the password database.
+        const QByteArray homeVariable = qgetenv("HOME");
+        qunsetenv("HOME");
+        qunsetenv("XDG_CONFIG_HOME");
+        const QString user = QFile::decodeName(getpwuid(getuid())->pw_dir);
+        const QString settings = settingsPath();
+        qputenv("HOME", homeVariable);
+        QCOMPARE(settings, QDir::cleanPath(user + "/.config/pendlik/Pendlik.dat"));
+    }
+
+    // A folder named in bytes that are not UTF-8 is the folder used, read and written as it is.
+    void aFolderNameThatIsNotUtf8IsUsedAsItIs() {
+        TempHome home;
+        const QByteArray config = QFile::encodeName(home.path(QStringLiteral("x"))) + "/caf\xe9";
+        qputenv("XDG_CONFIG_HOME", config);
+        SettingsFile(settingsLocation()).writeInts(u"anastav", {{u"left", 70}, {u"top", 50}});
+        QCOMPARE(SettingsFile(settingsLocation()).readInt(u"anastav", u"top", 0), 50);
+        struct stat info {};
+        QCOMPARE(::stat(config + "/pendlik/Pendlik.dat", &info), 0);
+        // Not a folder named with the replacement character instead.
+        QVERIFY(!QFileInfo::exists(home.path(QStringLiteral("x/caf\uFFFD"))));
     }
 
     void writesMakeFoldersAndKeepEveryOtherLine() {
@@ -241,7 +277,9 @@ private slots:
             }
             QCOMPARE(error, w.error);
             QCOMPARE(TempHome::read(w.file), old);
-            QCOMPARE(filesIn(w.file), before);  // no copy left behind
+            // No copy left behind; the lock file stays for the next turn.
+            QCOMPARE(filesIn(w.file), QStringList(before)
+                                          << QFileInfo(w.file).fileName() + ".lock");
         }
     }
 
@@ -290,30 +328,46 @@ private slots:
                  QByteArray("; caf\xe9 \xff\xfe\n[nastav]\nlupa=7\nname=\xc3\n"));
     }
 
-    void copiesLeftByAKilledSaveAreCleared() {
+    // Only the copies a killed save of ours leaves are removed, by their name: a player's
+    // own files beside the stores, named like anything, stay.
+    void onlyOurOwnLeftCopiesAreCleared() {
         TempHome home;
-        for (const char* name : {"table.ini.Ab3dE9", "table.ini.000000", "table.ini.keep",
-                                 "table.ini.lock2", "other.ini.Ab3dE9"}) {
-            home.put(QStringLiteral("data/pendlik/") + name, "n1=junk\n");
-        }
+        const QStringList players = {"table.ini.backup",
+                                     "table.ini.202612",
+                                     "table.ini.Ab3dE9",
+                                     "table.ini.000000",
+                                     ".table.ini.pendlik-save-Ab3",
+                                     "other.ini.Ab3dE9"};
+        for (const QString& name : players) home.put("data/pendlik/" + name, "n1=junk\n");
+        home.put(QStringLiteral("data/pendlik/.table.ini.pendlik-save-Ab3dE9"), "[pendlik]\nn1=x");
+        home.put(QStringLiteral("config/pendlik/Pendlik.dat.orig01"), "[nastav]\nlupa=3\n");
         TableFile store(tablePath());
         saveTable(Table(), store);
-        QCOMPARE(filesIn(tablePath()), (QStringList{"other.ini.Ab3dE9", "table.ini",
-                                                    "table.ini.keep", "table.ini.lock2"}));
+        SettingsFile(settingsPath()).writeInt(u"nastav", u"lupa", 12);
+        QStringList expected = players;
+        expected << "table.ini"
+                 << "table.ini.lock";
+        expected.sort();
+        QCOMPARE(filesIn(tablePath()), expected);
+        QCOMPARE(filesIn(settingsPath()),
+                 (QStringList{"Pendlik.dat", "Pendlik.dat.lock", "Pendlik.dat.orig01"}));
     }
 
     void theMergeHoldsTheLockEveryCopyTakes() {
         TempHome home;
         TableFile store(tablePath());
         saveTable(Table(), store);
-        bool heldInside = false;
-        store.exclusive([&] {
-            QLockFile other(tablePath() + QStringLiteral(".lock"));
-            heldInside = !other.tryLock(0) && other.error() == QLockFile::LockFailedError;
-        });
+        const auto otherCopyCanLock = [] {
+            const int fd =
+                ::open(QFile::encodeName(tablePath() + ".lock").constData(), O_RDONLY | O_CLOEXEC);
+            const bool locked = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0;
+            if (fd >= 0) ::close(fd);
+            return locked;
+        };
+        bool heldInside = true;
+        store.exclusive([&] { heldInside = !otherCopyCanLock(); });
         QVERIFY(heldInside);
-        QLockFile after(tablePath() + QStringLiteral(".lock"));
-        QVERIFY(after.tryLock(0));  // let go at the end
+        QVERIFY(otherCopyCanLock());  // let go at the end
     }
 
     // Copies of the program saving at the same instant, each reading, merging

@@ -157,10 +157,10 @@ struct GameRig {
     // Runner ticks until the runner covers the target; false if it never does.
     bool runToTarget() {
         for (int i = 0; i < 40; ++i) {
-            if (game.state().runner == game.state().redA) return true;
+            if (game.state().runner == game.state().targetRed) return true;
             clock.advance(runnerTimer.interval());
         }
-        return game.state().runner == game.state().redA;
+        return game.state().runner == game.state().targetRed;
     }
     std::int64_t cell(std::int64_t pixels) const { return pixels / game.state().scale; }
     // A round in progress with the given step and interval, runner on cell 0.
@@ -351,9 +351,9 @@ struct SessionRig {
         clock.advance(4 * kCountdownMs);
         for (std::int32_t i = 0; i < score; ++i) {
             // The runner reaches any cell within two crossings of the strip.
-            for (int t = 0; t < 2 * kCells && state().runner != state().redA; ++t)
+            for (int t = 0; t < 2 * kCells && state().runner != state().targetRed; ++t)
                 clock.advance(runnerTimer.interval());
-            if (state().runner != state().redA) return false;
+            if (state().runner != state().targetRed) return false;
             session->keyPress(kEnter);
             clock.advance(4 * kCountdownMs);
         }

@@ -98,14 +98,14 @@ TEST_P(CountdownTick, MovesTheRedSquaresByPhase) {
     GameRig rig;
     rig.edit([&](GameState& s) {
         s.scale = 10;
-        s.redA = 50;
-        s.redB = 150;
+        s.targetRed = 50;
+        s.otherRed = 150;
         s.phase = c.phase;
     });
     rig.countdownTimer.start();
     rig.game.countdownTick();
-    EXPECT_EQ(rig.game.state().redA, c.cellA * 10);
-    EXPECT_EQ(rig.game.state().redB, c.cellB * 10);
+    EXPECT_EQ(rig.game.state().targetRed, c.cellA * 10);
+    EXPECT_EQ(rig.game.state().otherRed, c.cellB * 10);
     EXPECT_EQ(rig.game.state().phase, c.nextPhase);
     EXPECT_EQ(rig.runnerTimer.running(), c.runnerStarts);
     EXPECT_EQ(rig.countdownTimer.running(), !c.runnerStarts);
@@ -128,7 +128,8 @@ TEST(Countdown, StartsTheRunnerFourSecondsAfterANewGame) {
     std::vector<std::pair<std::int64_t, std::int64_t>> seen;
     for (int second = 1; second <= 3; ++second) {
         rig.clock.advance(1000);
-        seen.emplace_back(rig.cell(rig.game.state().redA), rig.cell(rig.game.state().redB));
+        seen.emplace_back(rig.cell(rig.game.state().targetRed),
+                          rig.cell(rig.game.state().otherRed));
     }
     EXPECT_EQ(seen,
               (std::vector<std::pair<std::int64_t, std::int64_t>>{{7, 13}, {8, 12}, {9, 11}}));
@@ -138,8 +139,8 @@ TEST(Countdown, StartsTheRunnerFourSecondsAfterANewGame) {
     EXPECT_TRUE(rig.runnerTimer.running());
     EXPECT_FALSE(rig.countdownTimer.running());
     EXPECT_EQ(rig.game.state().phase, 1);
-    EXPECT_EQ(rig.game.state().redA, 100);
-    EXPECT_EQ(rig.game.state().redB, 100);
+    EXPECT_EQ(rig.game.state().targetRed, 100);
+    EXPECT_EQ(rig.game.state().otherRed, 100);
     EXPECT_EQ(rig.game.state().runner, 0);
     rig.clock.advance(200);
     EXPECT_EQ(rig.game.state().runner, 10);
@@ -151,9 +152,9 @@ TEST(Countdown, StartsTheRunnerFourSecondsAfterANewGame) {
 TEST(Lupa, FirstShowConvertsTheDesignLayout) {
     GameRig rig;
     rig.game.firstShow(10);
-    EXPECT_EQ(rig.game.state().redA, 130);  // cell 13
+    EXPECT_EQ(rig.game.state().targetRed, 130);  // cell 13
     EXPECT_EQ(rig.game.state().runner, 0);
-    EXPECT_EQ(rig.game.state().redB, 70);  // cell 7
+    EXPECT_EQ(rig.game.state().otherRed, 70);  // cell 7
     EXPECT_EQ(rig.game.state().scale, 10);
     EXPECT_EQ(rig.game.state().step, 1);
     EXPECT_EQ(rig.game.state().phase, 1);
@@ -167,7 +168,7 @@ TEST(Lupa, FirstShowTakesTheStoredCellSizeOnlyWhereTheWindowFits) {
     auto shown = [](std::int32_t stored) {
         GameRig rig;
         rig.game.firstShow(stored);
-        EXPECT_EQ(rig.game.state().redA, std::int64_t{13} * rig.game.state().scale) << stored;
+        EXPECT_EQ(rig.game.state().targetRed, std::int64_t{13} * rig.game.state().scale) << stored;
         return rig.game.state().scale;
     };
     for (std::int32_t fits : {0, 1, 48, 100, kLargest}) EXPECT_EQ(shown(fits), fits);
@@ -183,11 +184,11 @@ TEST(Lupa, RescalingKeepsEverySquareOnItsCell) {
     rig.edit([&](GameState& s) { s.runner = 40; });
     rig.game.rescale(20);
     EXPECT_EQ(rig.game.state().runner, 80);
-    EXPECT_EQ(rig.game.state().redA, 260);
-    EXPECT_EQ(rig.game.state().redB, 140);
+    EXPECT_EQ(rig.game.state().targetRed, 260);
+    EXPECT_EQ(rig.game.state().otherRed, 140);
     rig.game.rescale(0);
     EXPECT_EQ(rig.game.state().runner, 0);
-    EXPECT_EQ(rig.game.state().redA, 0);
+    EXPECT_EQ(rig.game.state().targetRed, 0);
     EXPECT_EQ(rig.host.relayouts, 3);
 }
 
@@ -210,13 +211,13 @@ TEST_P(LupaFromZero, PlacesTheSquaresByTheCountdown) {
     rig.show(0);
     rig.clock.advance(c.elapsed);
     rig.game.rescale(10);
-    EXPECT_EQ(rig.game.state().redA, c.cellA * 10);
-    EXPECT_EQ(rig.game.state().redB, c.cellB * 10);
+    EXPECT_EQ(rig.game.state().targetRed, c.cellA * 10);
+    EXPECT_EQ(rig.game.state().otherRed, c.cellB * 10);
     EXPECT_EQ(rig.game.state().runner, 0);
     // The countdown goes on from there and ends on the target.
     rig.clock.advance(4000);
-    EXPECT_EQ(rig.game.state().redA, 100);
-    EXPECT_EQ(rig.game.state().redB, 100);
+    EXPECT_EQ(rig.game.state().targetRed, 100);
+    EXPECT_EQ(rig.game.state().otherRed, 100);
 }
 
 INSTANTIATE_TEST_SUITE_P(Countdown, LupaFromZero,

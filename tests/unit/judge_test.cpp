@@ -16,7 +16,7 @@ struct Playing : GameRig {
         edit([&](GameState& s) { s.score = 5; });
     }
     void press(bool hit) {
-        edit([&](GameState& s) { s.runner = hit ? game.state().redA : 0; });
+        edit([&](GameState& s) { s.runner = hit ? game.state().targetRed : 0; });
         game.keyPress(kEnter);
     }
 };

@@ -33,7 +33,7 @@ void enter(GameRig& rig, State state) {
         rig.clock.advance(state == State::Countdown ? 1500 : 4000);
     }
     if (state == State::Round || state == State::Paused)
-        rig.edit([](GameState& s) { s.runner = s.redA; });
+        rig.edit([](GameState& s) { s.runner = s.targetRed; });
     if (state == State::Paused) rig.game.togglePause();
     rig.edit([&](GameState& s) { s.score = 7; });
 }
@@ -190,7 +190,7 @@ TEST(NewGameWhilePaused, EnterDuringTheCountdownStartsTheRunnerAtOnce) {
     rig.clock.advance(3000);
     EXPECT_FALSE(rig.countdownTimer.running());
     EXPECT_TRUE(rig.runnerTimer.running());
-    EXPECT_EQ(rig.game.state().redA, 100);
+    EXPECT_EQ(rig.game.state().targetRed, 100);
 }
 
 TEST(NewGameWhilePaused, AGameEndedDuringTheCountdownIsRestartedByItsLastTick) {
@@ -301,28 +301,38 @@ TEST(Activation, TheStripTurnsWhiteAgainWhenAModalWindowFails) {
     EXPECT_EQ(rig.game.state().strip, StripColour::White);
 }
 
-// Only plain characters reach the game: a key with Alt is the menu's, and Ctrl+Enter is a line
-// feed, which the game ignores.
+// Only plain characters reach the game: a key with Alt is the menu's, one with Meta the system's,
+// Ctrl+Enter is a line feed, which the game ignores, and any other Ctrl chord hands nothing
+// (whether the toolkit gives its text as the letter or as a control character).
 TEST(Keys, OnlyPlainCharactersReachTheGame) {
     struct Case {
         const char* what;
         NamedKey key;
         char16_t text;
-        bool ctrl, alt;
+        bool ctrl, alt, meta;
         char16_t typed;
     };
     for (const Case& c : {
-             Case{"Enter", NamedKey::Enter, u'\r', false, false, kEnter},
-             Case{"Ctrl+Enter", NamedKey::Enter, u'\r', true, false, kLineFeed},
-             Case{"Alt+Enter", NamedKey::Enter, u'\r', false, true, 0},
-             Case{"Esc", NamedKey::Escape, 0x1b, false, false, kEscape},
-             Case{"P", NamedKey::Other, u'p', false, false, u'p'},
-             Case{"Alt+P", NamedKey::Other, u'p', false, true, 0},
-             Case{"Ctrl+P", NamedKey::Other, 0x10, true, false, 0x10},
-             Case{"space", NamedKey::Other, u' ', false, false, u' '},
-             Case{"Shift alone", NamedKey::Other, 0, false, false, 0},
+             Case{"Enter", NamedKey::Enter, u'\r', false, false, false, kEnter},
+             Case{"Ctrl+Enter", NamedKey::Enter, u'\r', true, false, false, kLineFeed},
+             Case{"Alt+Enter", NamedKey::Enter, u'\r', false, true, false, 0},
+             Case{"Meta+Enter", NamedKey::Enter, u'\r', false, false, true, 0},
+             Case{"Esc", NamedKey::Escape, 0x1b, false, false, false, kEscape},
+             Case{"Ctrl+Esc", NamedKey::Escape, 0x1b, true, false, false, 0},
+             Case{"P", NamedKey::Other, u'p', false, false, false, u'p'},
+             Case{"Alt+P", NamedKey::Other, u'p', false, true, false, 0},
+             Case{"Ctrl+P as the letter", NamedKey::Other, u'p', true, false, false, 0},
+             Case{"Ctrl+P as a control character", NamedKey::Other, 0x10, true, false, false, 0},
+             Case{"Ctrl+M", NamedKey::Other, u'\r', true, false, false, 0},
+             Case{"Meta+P", NamedKey::Other, u'p', false, false, true, 0},
+             Case{"space", NamedKey::Other, u' ', false, false, false, u' '},
+             Case{"Shift alone", NamedKey::Other, 0, false, false, false, 0},
          }) {
-        EXPECT_EQ(typedCharacter(c.key, c.text, c.ctrl, c.alt), c.typed) << c.what;
+        EXPECT_EQ(typedCharacter(c.key, c.text, c.ctrl, c.alt, c.meta), c.typed) << c.what;
+    }
+    for (char16_t c : {kEnter, kEscape, u'P', u'p', u' '}) EXPECT_TRUE(gameUses(c)) << int(c);
+    for (char16_t c : {kLineFeed, u'q', u'0', char16_t{0x10}, char16_t{0}}) {
+        EXPECT_FALSE(gameUses(c)) << int(c);
     }
     GameRig rig;
     enter(rig, State::Round);

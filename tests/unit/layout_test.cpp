@@ -13,8 +13,8 @@ namespace {
 GameState redsOnTheTargetRunnerOnCell4() {
     GameState s;
     s.scale = 10;
-    s.redA = 100;
-    s.redB = 100;
+    s.targetRed = 100;
+    s.otherRed = 100;
     s.runner = 40;
     return s;
 }
@@ -90,7 +90,7 @@ TEST(Layout, APaintCoversWhatChangedAndNothingElse) {
         << "the runner's old and new cells";
     EXPECT_EQ(after([](GameState& s) { s.runnerColour = RunnerColour::Green; }),
               (Rect{41, 16, 51, 26}));
-    EXPECT_EQ(after([](GameState& s) { s.redB = 90; }), (Rect{41, 16, 111, 26}))
+    EXPECT_EQ(after([](GameState& s) { s.otherRed = 90; }), (Rect{41, 16, 111, 26}))
         << "a red square's cells, and the runner it may uncover";
     EXPECT_EQ(after([](GameState& s) { s.strip = StripColour::Black; }), l.window());
     EXPECT_EQ(after([](GameState& s) { s.scale = 20; }), l.window());

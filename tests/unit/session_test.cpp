@@ -2,6 +2,7 @@
 // the close, activation and the pointer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "core/error.h"
@@ -196,10 +197,18 @@ TEST(Offer, TheSavesReadMergeAndWriteHappenWithTheStoreHeld) {
         rig.scores->log.clear();
     };
     ASSERT_TRUE(rig.loseWith(2));
-    std::vector<std::string> held{"write", "lock"};  // theirs, then this copy's whole turn
-    held.insert(held.end(), 2 * kRows, "read");
-    held.insert(held.end(), {"write", "unlock"});
-    EXPECT_EQ(rig.scores->log, held);
+    // Their save came first; this copy read the table again and wrote its own
+    // within one turn, with no read or write of its own outside it.
+    const auto& log = rig.scores->log;
+    const auto lock = std::find(log.begin(), log.end(), "lock");
+    const auto unlock = std::find(lock, log.end(), "unlock");
+    ASSERT_NE(unlock, log.end());
+    EXPECT_EQ(std::vector<std::string>(log.begin(), lock), std::vector<std::string>{"write"})
+        << "theirs, before the turn";
+    EXPECT_EQ(std::count(lock, unlock, "write"), 1);
+    EXPECT_LT(std::find(lock, unlock, "read"), std::find(lock, unlock, "write"))
+        << "read again before writing";
+    EXPECT_EQ(std::next(unlock), log.end());
     Table now;
     loadTable(now, *rig.scores);
     EXPECT_EQ(now.row(1).name, u"Jan");
@@ -297,7 +306,7 @@ TEST(Settings, ARefusedWriteLeavesTheGameAsItWas) {
     EXPECT_EQ(rig.host.errors, std::vector<Text>{u"Unable to write to C:\\game\\Pendlik.dat"});
     EXPECT_EQ(rig.state().scale, before.scale);
     EXPECT_EQ(rig.state().laidOutScale, before.laidOutScale);
-    EXPECT_EQ(rig.state().redA, before.redA);
+    EXPECT_EQ(rig.state().targetRed, before.targetRed);
     EXPECT_EQ(rig.host.width, 212);
 }
 
@@ -354,8 +363,8 @@ void tryEveryInput(Session& session) {
 
 bool operator==(const GameState& a, const GameState& b) {
     return a.scale == b.scale && a.step == b.step && a.score == b.score && a.phase == b.phase &&
-           a.movingRight == b.movingRight && a.runner == b.runner && a.redA == b.redA &&
-           a.redB == b.redB && a.paused == b.paused && a.strip == b.strip &&
+           a.movingRight == b.movingRight && a.runner == b.runner && a.targetRed == b.targetRed &&
+           a.otherRed == b.otherRed && a.paused == b.paused && a.strip == b.strip &&
            a.modalWindows == b.modalWindows;
 }
 
@@ -381,7 +390,7 @@ Seen seen(const SessionRig& rig) {
             rig.host.calls,
             rig.host.ends,
             rig.settings->writes,
-            rig.scores->writes.size()};
+            rig.scoresReleased ? 0 : rig.scores->writes.size()};  // released by the close
 }
 
 // Opens one modal window of the game on a started rig; the host's whileModal

@@ -13,6 +13,10 @@ struct TitleCase {
     const wchar_t* title;
 };
 
+void PrintTo(const TitleCase& c, std::ostream* os) {
+    *os << toUtf8(narrow(c.path));
+}
+
 class ApplicationTitle : public ::testing::TestWithParam<TitleCase> {};
 
 TEST_P(ApplicationTitle, IsTheFileNameUpToItsFirstDotWithTheRestInLowerCase) {

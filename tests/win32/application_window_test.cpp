@@ -10,11 +10,14 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "support.h"
 #include "win32/app.h"
 #include "win32/game_window.h"
 #include "win32/help_window.h"
+#include "win32/named_lock.h"
+#include "win32/registry_store.h"
 #include "win32/table_window.h"
 
 namespace pendlik {
@@ -175,6 +178,50 @@ TEST_F(ProgramWindows, AMessageOrErrorBoxDisablesEveryOtherWindowUntilItCloses) 
         EXPECT_TRUE(IsWindowEnabled(ui::App::window()));
         EXPECT_TRUE(pumpUntil([&] { return GetActiveWindow() == c.active; }));
     }
+}
+
+// A close sent from outside (another program; the task bar's close command reaches the game
+// window the same way) while a store waits for its turn is answered, and carried out once the
+// store is done: carried out at once, it would release the store under the wait.
+TEST(GameWindowTurn, ACloseSentWhileAStoreWaitsForItsTurnComesOnceTheStoreIsDone) {
+    const std::wstring id = std::to_wstring(GetCurrentProcessId());
+    const std::wstring path = L"Software\\PendlikCloseTest-" + id;
+    const std::wstring turn = L"pendlik-table-close-test-" + id;
+    const DWORD patience = NamedLock::setPatience(1500);
+    auto settingsStore = std::make_unique<testing::FakeSettingsStore>();
+    testing::FakeSettingsStore* settings = settingsStore.get();
+    auto game = std::make_unique<GameWindow>(
+        std::move(settingsStore), std::make_unique<RegistryStore>(HKEY_CURRENT_USER, path, turn));
+    const HWND hwnd = game->hwnd();
+    const HANDLE held = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    const HANDLE go = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::thread holder([&] {
+        const NamedLock lock(turn.c_str());
+        SetEvent(held);
+        WaitForSingleObject(go, 60000);
+    });
+    ASSERT_EQ(WaitForSingleObject(held, 60000), WAIT_OBJECT_0);
+    bool answered = false;
+    std::thread closer([&] {
+        Sleep(300);
+        DWORD_PTR result = 0;
+        answered = SendMessageTimeoutW(hwnd, WM_CLOSE, 0, 0, SMTO_NORMAL, 5000, &result) != 0;
+    });
+    game->session().start();  // the table is loaded on the turn, which another copy holds
+    closer.join();
+    EXPECT_TRUE(answered) << "the close was not answered while the store waited";
+    EXPECT_TRUE(IsWindow(hwnd)) << "the game closed while its store waited";
+    SetEvent(go);
+    holder.join();
+    EXPECT_TRUE(pumpUntil([&] { return !IsWindow(hwnd); })) << "the close did not come again";
+    EXPECT_FALSE(settings->readText(kPlaceSection, kLeftKey).empty())
+        << "the place was not written";
+    game.reset();
+    test::drainQueue();
+    CloseHandle(held);
+    CloseHandle(go);
+    RegDeleteTreeW(HKEY_CURRENT_USER, path.c_str());
+    NamedLock::setPatience(patience);
 }
 
 }  // namespace

@@ -87,14 +87,14 @@ protected:
         SendMessageW(hwnd, WM_CHAR, kEnter, 1);  // a new game
         for (std::int32_t i = 0; i < score; ++i) {
             countdown();
-            for (int t = 0; t < 2 * kCells && s.runner != s.redA; ++t)
+            for (int t = 0; t < 2 * kCells && s.runner != s.targetRed; ++t)
                 SendMessageW(hwnd, WM_TIMER, ids::kRunnerTimer, 0);
-            ASSERT_EQ(s.runner, s.redA);
+            ASSERT_EQ(s.runner, s.targetRed);
             SendMessageW(hwnd, WM_CHAR, kEnter, 1);
         }
         countdown();
         SendMessageW(hwnd, WM_TIMER, ids::kRunnerTimer, 0);
-        ASSERT_NE(s.runner, s.redA);
+        ASSERT_NE(s.runner, s.targetRed);
         SendMessageW(hwnd, WM_CHAR, kEnter, 1);
     }
     // After score hits in the first series the interval is 200 - 10 × score.

@@ -158,6 +158,17 @@ void pressKey(HWND control, WPARAM key, bool shift = false) {
     SetKeyboardState(keys);
 }
 
+TEST_F(HelpWindowTest, TheFirstShowingHasTheTextFromItsStartWithTheFocus) {
+    help_.show();
+    dispatchWaiting();
+    const HWND memo = help_.memo();
+    EXPECT_EQ(GetFocus(), memo);
+    EXPECT_EQ(SendMessageW(memo, EM_GETFIRSTVISIBLELINE, 0, 0), 0) << "scrolled down";
+    DWORD start = 99, end = 99;
+    SendMessageW(memo, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    EXPECT_EQ(end, 0u) << "the caret is not at the start";
+}
+
 TEST_F(HelpWindowTest, TabAndShiftTabMoveBetweenTheTextAndZavrit) {
     help_.show();
     const HWND memo = help_.memo();

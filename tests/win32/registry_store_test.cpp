@@ -5,11 +5,16 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/error.h"
 #include "win32/app.h"
+#include "win32/named_lock.h"
 
 namespace pendlik {
 namespace {
@@ -19,6 +24,8 @@ protected:
     void SetUp() override {
         path_ = L"Software\\PendlikTest-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
                 std::to_wstring(GetTickCount());
+        // The turn of this test's own: other tests running at once do not hold it.
+        turn_ = L"pendlik-table-test-" + std::to_wstring(GetCurrentProcessId());
         ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, path_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
                                   nullptr, &key_, nullptr),
                   ERROR_SUCCESS);
@@ -58,6 +65,7 @@ protected:
     }
 
     std::wstring path_;
+    std::wstring turn_;
     HKEY key_ = nullptr;
 };
 
@@ -413,6 +421,362 @@ TEST_F(RegistryStoreTest, CopiesSavingAtOnceLoseNoRow) {
     for (int k = 1; k <= kRows; ++k) {
         EXPECT_EQ(t.row(k).score, formatInt(best + 1 - k)) << "row " << k;
         EXPECT_EQ(t.row(k).name, nameFor(best + 1 - k)) << "row " << k;
+    }
+}
+
+// Runs on a thread of its own, as another running copy of the program would.
+class OtherCopy {
+public:
+    explicit OtherCopy(std::function<void()> body) : thread_(std::move(body)) {}
+    ~OtherCopy() { thread_.join(); }
+
+private:
+    std::thread thread_;
+};
+
+// A manual event, closed at the end.
+struct Event {
+    HANDLE h = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    ~Event() { CloseHandle(h); }
+    void set() { SetEvent(h); }
+    bool wait(DWORD ms = 60000) { return WaitForSingleObject(h, ms) == WAIT_OBJECT_0; }
+};
+
+// The turn's patience for one test, put back afterwards.
+struct Patience {
+    DWORD before;
+    explicit Patience(DWORD ms) : before(NamedLock::setPatience(ms)) {}
+    ~Patience() { NamedLock::setPatience(before); }
+};
+
+// Reads, inserts and saves as the session does, inside the store's turn;
+// the error's text when the save is refused.
+std::optional<Text> offer(RegistryStore& store, const char16_t* name, int score) {
+    try {
+        store.exclusive([&] {
+            Table t;
+            loadTable(t, store);
+            t.insert(name, score);
+            saveTable(t, store);
+        });
+    } catch (const Error& e) {
+        return e.text();
+    }
+    return std::nullopt;
+}
+
+Table loaded(const std::wstring& path, const std::wstring& turn) {
+    RegistryStore store(HKEY_CURRENT_USER, path, turn);
+    Table t;
+    store.exclusive([&] { loadTable(t, store); });
+    return t;
+}
+
+// Copy A is held inside its save at each point where another copy could
+// write over it: inside its turn before it wrote anything, and after its
+// journal is marked complete, before the copy into the key. Copy B's save
+// meanwhile waits, is refused with the text of a refused write and changes
+// nothing; once A is done, B saves again and both rows are kept.
+TEST_F(RegistryStoreTest, ASaveWhileAnotherCopyHoldsItsTurnIsRefusedAndLosesNothing) {
+    const Patience patience(300);
+    for (const bool afterMark : {false, true}) {
+        SCOPED_TRACE(afterMark ? "held after its journal's mark" : "held before writing");
+        RegDeleteTreeW(key_, nullptr);
+        Event held;
+        Event go;
+        std::optional<Text> aFailed;
+        {
+            OtherCopy a([&] {
+                RegistryStore store(HKEY_CURRENT_USER, path_, turn_);
+                auto hold = [&] {
+                    held.set();
+                    go.wait();
+                };
+                if (afterMark) store.setBeforeCopy(hold);
+                try {
+                    store.exclusive([&] {
+                        Table t;
+                        loadTable(t, store);
+                        if (!afterMark) hold();
+                        t.insert(u"Ada", 30);
+                        saveTable(t, store);
+                    });
+                } catch (const Error& e) {
+                    aFailed = e.text();
+                }
+            });
+            ASSERT_TRUE(held.wait());
+            RegistryStore b(HKEY_CURRENT_USER, path_, turn_);
+            EXPECT_EQ(offer(b, u"Bob", 20), Text(u"Failed to set data for 'n1'"));
+            EXPECT_EQ(raw(L"n1").first, DWORD{REG_NONE}) << "B wrote into the key";
+            go.set();
+        }
+        EXPECT_EQ(aFailed, std::nullopt);
+        RegistryStore b(HKEY_CURRENT_USER, path_, turn_);
+        EXPECT_EQ(offer(b, u"Bob", 20), std::nullopt) << "tried again once A is done";
+        const Table t = loaded(path_, turn_);
+        EXPECT_EQ(t.row(1).name, u"Ada");
+        EXPECT_EQ(t.row(1).score, u"30");
+        EXPECT_EQ(t.row(2).name, u"Bob");
+        EXPECT_EQ(t.row(2).score, u"20");
+        EXPECT_EQ(t.row(3).name, u"Někdo");
+    }
+}
+
+// A copy killed while it held the turn (its thread ended without giving it
+// back) leaves the mutex abandoned: the next copy takes it at once and
+// finishes the save the killed copy had marked complete.
+TEST_F(RegistryStoreTest, ATurnLeftByAKilledCopyIsTakenAndItsSaveFinished) {
+    const Patience patience(60000);
+    Table saved;
+    saved.insert(u"Ada", 30);
+    struct Context {
+        std::wstring path;
+        std::wstring turn;
+        Table table;
+    } context{path_, turn_, saved};
+    const HANDLE killed = CreateThread(
+        nullptr, 0,
+        [](void* arg) -> DWORD {
+            auto& c = *static_cast<Context*>(arg);
+            auto* store = new RegistryStore(HKEY_CURRENT_USER, c.path, c.turn);
+            // Ends inside the hook, as a kill there would: the turn stays taken.
+            store->setBeforeCopy([] { ExitThread(0); });
+            store->exclusive([&] { saveTable(c.table, *store); });
+            return 1;
+        },
+        &context, 0, nullptr);
+    ASSERT_NE(killed, nullptr);
+    ASSERT_EQ(WaitForSingleObject(killed, 60000), WAIT_OBJECT_0);
+    DWORD code = 1;
+    GetExitCodeThread(killed, &code);
+    CloseHandle(killed);
+    ASSERT_EQ(code, 0u) << "the copy was not stopped inside its save";
+    EXPECT_EQ(raw(L"n1").first, DWORD{REG_NONE}) << "the key was written";
+    const DWORD start = GetTickCount();
+    const Table t = loaded(path_, turn_);
+    EXPECT_LT(GetTickCount() - start, 30000u) << "the abandoned turn was waited for";
+    EXPECT_EQ(t.row(1).name, u"Ada");
+    EXPECT_EQ(t.row(1).score, u"30");
+}
+
+// While it waits for its turn the thread paints its windows and answers
+// messages sent to them (a ping, as the system's hang check sends), but input
+// waits in the queue until the store is done.
+TEST_F(RegistryStoreTest, AWindowAnswersButTakesNoInputWhileItsSaveWaits) {
+    const Patience patience(1500);
+    struct Seen {
+        int paints = 0;
+        int pings = 0;
+        int keys = 0;
+    } seen;
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        auto* s = reinterpret_cast<Seen*>(GetWindowLongPtrW(h, GWLP_USERDATA));
+        if (s && m == WM_PAINT) ++s->paints;
+        // What runs meanwhile can tell that a store waits (a close then comes again later).
+        if (s && m == WM_APP && NamedLock::waiting()) ++s->pings;
+        if (s && m == WM_CHAR) ++s->keys;
+        return DefWindowProcW(h, m, w, l);
+    };
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"PendlikTurnTest";
+    RegisterClassW(&wc);
+    const HWND window = CreateWindowExW(0, wc.lpszClassName, L"", WS_POPUP | WS_VISIBLE, 0, 0, 50,
+                                        50, nullptr, nullptr, wc.hInstance, nullptr);
+    ASSERT_NE(window, nullptr);
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&seen));
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    seen = {};
+
+    Event held;
+    Event go;
+    Event answered;
+    DWORD_PTR result = 0;
+    bool pinged = false;
+    {
+        OtherCopy holder([&] {
+            const NamedLock lock(turn_.c_str());
+            held.set();
+            go.wait();
+        });
+        ASSERT_TRUE(held.wait());
+        OtherCopy pinger([&] {
+            Sleep(300);
+            InvalidateRect(window, nullptr, FALSE);
+            pinged = SendMessageTimeoutW(window, WM_APP, 0, 0, SMTO_NORMAL, 1000, &result) != 0;
+            answered.set();
+        });
+        PostMessageW(window, WM_CHAR, L'a', 0);
+        RegistryStore store(HKEY_CURRENT_USER, path_, turn_);
+        EXPECT_EQ(offer(store, u"Bob", 20), Text(u"Failed to set data for 'n1'"));
+        EXPECT_TRUE(answered.wait(0)) << "the ping came after the wait";
+        go.set();
+    }
+    EXPECT_TRUE(pinged) << "the ping was not answered while the save waited";
+    EXPECT_EQ(seen.pings, 1);
+    EXPECT_GE(seen.paints, 1) << "not painted while the save waited";
+    EXPECT_EQ(seen.keys, 0) << "input was taken while the save waited";
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    EXPECT_EQ(seen.keys, 1);
+    DestroyWindow(window);
+    UnregisterClassW(wc.lpszClassName, wc.hInstance);
+}
+
+// Writes a journal as a save, or something else, would leave it.
+void putJournal(HKEY key, const std::vector<StoredValue>& values, const wchar_t* mark) {
+    HKEY journal = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(key, RegistryStore::kJournal, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                              &journal, nullptr),
+              ERROR_SUCCESS);
+    for (const StoredValue& v : values) {
+        const std::wstring text = ui::wide(v.value);
+        RegSetValueExW(journal, ui::wide(v.name).c_str(), 0, REG_SZ,
+                       reinterpret_cast<const BYTE*>(text.c_str()),
+                       static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
+    }
+    if (mark) {
+        RegSetValueExW(journal, RegistryStore::kComplete, 0, REG_SZ,
+                       reinterpret_cast<const BYTE*>(mark),
+                       static_cast<DWORD>((wcslen(mark) + 1) * sizeof(wchar_t)));
+    }
+    RegCloseKey(journal);
+}
+
+bool journalThere(HKEY key) {
+    HKEY journal = nullptr;
+    if (RegOpenKeyExW(key, RegistryStore::kJournal, 0, KEY_READ, &journal) != ERROR_SUCCESS) {
+        return false;
+    }
+    RegCloseKey(journal);
+    return true;
+}
+
+// A journal that a save could not delete (a subkey was put under it from
+// outside) is copied in once and goes; the next save is a journal of its own,
+// so a save killed part-way later leaves the last saved table whole, never a
+// mix of two saves.
+TEST_F(RegistryStoreTest, AJournalWithASubkeyIsCopiedOnceAndGoes) {
+    const Table first = ranked({{u"Ada", 30}, {u"Bob", 20}});
+    putJournal(key_, valuesOf(first), L"1");
+    HKEY sub = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(key_, L"journal\\stuck", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &sub,
+                              nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(sub);
+
+    EXPECT_EQ(loaded(path_, turn_).row(1).name, u"Ada");
+    EXPECT_FALSE(journalThere(key_)) << "the journal stayed after the repair";
+
+    RegistryStore store(HKEY_CURRENT_USER, path_, turn_);
+    EXPECT_EQ(offer(store, u"Cyril", 25), std::nullopt);
+    EXPECT_FALSE(journalThere(key_)) << "the journal stayed after the save";
+    // A later save killed after half its journal: nothing of it counts.
+    Table next = loaded(path_, turn_);
+    next.insert(u"Dana", 40);
+    const auto values = valuesOf(next);
+    putJournal(key_, {values.begin(), values.begin() + 7}, nullptr);
+    const Table t = loaded(path_, turn_);
+    const Table want = ranked({{u"Ada", 30}, {u"Cyril", 25}, {u"Bob", 20}});
+    for (int k = 1; k <= kRows; ++k) {
+        EXPECT_EQ(t.row(k).name, want.row(k).name) << "row " << k;
+        EXPECT_EQ(t.row(k).score, want.row(k).score) << "row " << k;
+    }
+    EXPECT_FALSE(journalThere(key_));
+}
+
+// A journal that cannot be deleted at all (the system refuses it): the repair copies it in
+// once and takes away its mark, so that it is never copied again over later changes, and every
+// save is refused (it would have to reuse a journal it cannot empty) with the key left as it
+// was. Wine deletes a key whatever its security says, so the refusal comes from the store's
+// deleter here.
+TEST_F(RegistryStoreTest, AJournalThatCannotBeDeletedIsNeverCopiedTwiceAndRefusesSaves) {
+    const Table first = ranked({{u"Ada", 30}, {u"Bob", 20}});
+    putJournal(key_, valuesOf(first), L"1");
+    auto refusing = [&] {
+        auto store = std::make_unique<RegistryStore>(HKEY_CURRENT_USER, path_, turn_);
+        store->setJournalDeleter([](HKEY) { return LSTATUS{ERROR_ACCESS_DENIED}; });
+        return store;
+    };
+    auto loadedBy = [](RegistryStore& store) {
+        Table t;
+        store.exclusive([&] { loadTable(t, store); });
+        return t;
+    };
+
+    EXPECT_EQ(loadedBy(*refusing()).row(1).name, u"Ada");
+    ASSERT_TRUE(journalThere(key_));
+    // The journal stays, no longer complete: a change made since is not undone by it.
+    setText(L"n1", REG_SZ, ui::wide(encodeName(u"Changed")));
+    EXPECT_EQ(loadedBy(*refusing()).row(1).name, u"Changed");
+    auto store = refusing();
+    EXPECT_EQ(offer(*store, u"Cyril", 25), Text(u"Failed to set data for 'n1'"));
+    EXPECT_EQ(raw(L"n1").second, ui::wide(encodeName(u"Changed")));
+    EXPECT_EQ(raw(L"n2").second, ui::wide(encodeName(u"Bob")));
+    EXPECT_EQ(raw(L"n3").second, ui::wide(encodeName(u"Někdo")));
+}
+
+// A journal marked complete is copied in only when it holds the whole table,
+// every value a text and every score a number; any other is dropped, and the
+// table stays as it was.
+TEST_F(RegistryStoreTest, AJournalThatIsNotWholeAndWellFormedIsDropped) {
+    const Table before = ranked({{u"Ada", 30}, {u"Bob", 20}});
+    const auto fresh = valuesOf(ranked({{u"Eve", 50}, {u"Fay", 40}}));
+    auto replaced = [&](std::size_t at, StoredValue v) {
+        auto out = fresh;
+        out[at] = std::move(v);
+        return out;
+    };
+    struct Case {
+        const char* what;
+        std::vector<StoredValue> values;
+        const wchar_t* mark;
+        std::function<void(HKEY)> extra;
+    };
+    const DWORD number = 523;
+    const std::vector<Case> cases = {
+        {"row 1's name alone", {{u"n1", encodeName(u"Mallory")}}, L"1", nullptr},
+        {"a score that is not a number", replaced(1, {u"b1", u"lots"}), L"1", nullptr},
+        {"a value too many",
+         [&] {
+             auto out = fresh;
+             out.push_back({u"n11", u"xZ"});
+             return out;
+         }(),
+         L"1", nullptr},
+        {"the mark not 1", fresh, L"yes", nullptr},
+        {"a score of another type", fresh, L"1",
+         [&](HKEY journal) {
+             RegSetValueExW(journal, L"b2", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number),
+                            sizeof number);
+         }},
+        {"a name of another type", fresh, L"1",
+         [&](HKEY journal) {
+             RegSetValueExW(journal, L"n3", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(L"xA"),
+                            3 * sizeof(wchar_t));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            RegistryStore store(HKEY_CURRENT_USER, path_, turn_);
+            saveTable(before, store);
+        }
+        putJournal(key_, c.values, c.mark);
+        if (c.extra) {
+            HKEY journal = nullptr;
+            ASSERT_EQ(RegOpenKeyExW(key_, RegistryStore::kJournal, 0, KEY_ALL_ACCESS, &journal),
+                      ERROR_SUCCESS);
+            c.extra(journal);
+            RegCloseKey(journal);
+        }
+        const Table t = loaded(path_, turn_);
+        for (int k = 1; k <= kRows; ++k) {
+            EXPECT_EQ(t.row(k).name, before.row(k).name) << "row " << k;
+            EXPECT_EQ(t.row(k).score, before.row(k).score) << "row " << k;
+        }
+        EXPECT_FALSE(journalThere(key_)) << "the journal was kept";
     }
 }
 

@@ -6,10 +6,14 @@
 
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "core/error.h"
 #include "win32/app.h"
+#include "win32/named_lock.h"
 
 namespace pendlik {
 namespace {
@@ -140,12 +144,12 @@ TEST_F(SettingsFileTest, AWriteReplacesTheWholeFileAndKeepsOtherLinesBytes) {
     SettingsFile(path_).writeInt(kPlaceSection, kTopKey, 40);
     EXPECT_NE(fileIndex(path_), before) << "the old file was rewritten in place";
     EXPECT_EQ(readAll(path_),
-              "; caf\xe9\r\n[anastav]\r\nleft=5\r\ntop=40\r\n\r\n[nastav]\r\nlupa=3\r\n");
+              "; caf\xe9\r\n[anastav]\r\nleft=5\r\ntop=40\r\n\r\n[nastav]\nlupa=3\n");
     EXPECT_EQ(GetFileAttributesW((path_ + L".new").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
-// Whatever refuses the write, the error names the file and the old file
-// stays byte for byte.
+// Whatever refuses the write, the error names what is in the way and the old
+// file stays byte for byte.
 TEST_F(SettingsFileTest, ARefusedWriteLeavesTheOldFileWhole) {
     const std::string plain = "[nastav]\r\nlupa=12\r\n";
     struct Case {
@@ -154,10 +158,12 @@ TEST_F(SettingsFileTest, ARefusedWriteLeavesTheOldFileWhole) {
         bool blockNewCopy;
     };
     for (const Case& c : {
-             Case{"the new copy cannot be made", plain, true},
-             Case{"a file of wide characters", std::string("\xFF\xFE[\0n\0]\0", 8), false},
+             Case{"a folder where the new copy goes", plain, true},
+             Case{"UTF-16 of an odd number of bytes", std::string("\xFF\xFE[\0n\0]", 7), false},
              Case{"a file too large to be the program's", plain + std::string(16 << 20, ';'),
                   false},
+             Case{"a write that would take the file past what is read",
+                  "[nastav]\r\n" + std::string((16 << 20) - 14, ';'), false},
          }) {
         SCOPED_TRACE(c.what);
         writeAll(path_, c.file);
@@ -168,11 +174,193 @@ TEST_F(SettingsFileTest, ARefusedWriteLeavesTheOldFileWhole) {
             SettingsFile(path_).writeInt(kScaleSection, kScaleKey, 7);
             ADD_FAILURE() << "the write was not refused";
         } catch (const Error& e) {
-            EXPECT_EQ(ui::wide(e.text()), L"Unable to write to " + path_);
+            EXPECT_EQ(ui::wide(e.text()),
+                      L"Unable to write to " + path_ + (c.blockNewCopy ? L".new" : L""));
         }
         EXPECT_TRUE(readAll(path_) == c.file);
         RemoveDirectoryW((path_ + L".new").c_str());
     }
+}
+
+std::string utf16(const std::wstring& text, bool bigEndian) {
+    std::string out;
+    for (wchar_t unit : text) {
+        const char lo = static_cast<char>(unit & 0xFF);
+        const char hi = static_cast<char>(unit >> 8);
+        out += bigEndian ? hi : lo;
+        out += bigEndian ? lo : hi;
+    }
+    return out;
+}
+
+// A file is written back in the encoding it was read in, the byte-order mark
+// kept (here right before a section's header, as an editor saves it), with no
+// second section, so that what is written is what the profile
+// functions read next; the lines not written keep their text.
+TEST_F(SettingsFileTest, AFileIsWrittenInTheEncodingItWasReadIn) {
+    const std::wstring before =
+        L"[nastav]\r\nlupa=3\r\n; Žluťoučký kůň\r\n[anastav]\r\nleft=5\r\ntop=6\r\n";
+    const std::wstring after =
+        L"[nastav]\r\nlupa=20\r\n; Žluťoučký kůň\r\n[anastav]\r\nleft=-7\r\ntop=8\r\n";
+    auto utf8 = [](const std::wstring& w) {
+        std::string out(
+            static_cast<std::size_t>(WideCharToMultiByte(
+                CP_UTF8, 0, w.c_str(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr)),
+            '\0');
+        WideCharToMultiByte(CP_UTF8, 0, w.c_str(), static_cast<int>(w.size()), out.data(),
+                            static_cast<int>(out.size()), nullptr, nullptr);
+        return out;
+    };
+    struct Case {
+        const char* what;
+        std::string file;
+        std::string want;
+    };
+    for (const Case& c : {
+             Case{"UTF-16, big-endian", "\xFE\xFF" + utf16(before, true),
+                  "\xFE\xFF" + utf16(after, true)},
+             Case{"UTF-16, little-endian", "\xFF\xFE" + utf16(before, false),
+                  "\xFF\xFE" + utf16(after, false)},
+             Case{"UTF-8 with a byte-order mark", "\xEF\xBB\xBF" + utf8(before),
+                  "\xEF\xBB\xBF" + utf8(after)},
+             Case{"8-bit", "; caf\xE9\r\n[nastav]\r\nlupa=3\r\n[anastav]\r\nleft=5\r\ntop=6\r\n",
+                  "; caf\xE9\r\n[nastav]\r\nlupa=20\r\n[anastav]\r\nleft=-7\r\ntop=8\r\n"},
+         }) {
+        SCOPED_TRACE(c.what);
+        writeAll(path_, c.file);
+        {
+            SettingsFile file(path_);
+            ASSERT_EQ(file.readInt(kScaleSection, kScaleKey, kDefaultScale), 3);
+            file.writeInt(kScaleSection, kScaleKey, 20);
+            file.writeInts(kPlaceSection, {{kLeftKey, -7}, {kTopKey, 8}});
+        }
+        EXPECT_TRUE(readAll(path_) == c.want) << readAll(path_);
+        SettingsFile again(path_);
+        EXPECT_EQ(again.readInt(kScaleSection, kScaleKey, kDefaultScale), 20);
+        EXPECT_EQ(again.readInt(kPlaceSection, kLeftKey, 0), -7);
+        EXPECT_EQ(again.readInt(kPlaceSection, kTopKey, 0), 8);
+    }
+}
+
+// Lines that are not the program's (binary garbage, a lone carriage return,
+// no end on the last line) keep their bytes and their ends.
+TEST_F(SettingsFileTest, LinesNotWrittenKeepTheirEnds) {
+    const std::string garbage("\x01\x02\x7F\x80\xFF\r\x00\x10junk\n\n[nastav]\rlupa=3", 27);
+    writeAll(path_, garbage);
+    SettingsFile(path_).writeInts(kPlaceSection, {{kLeftKey, 1}, {kTopKey, 2}});
+    EXPECT_TRUE(readAll(path_) == garbage + "\r\n[anastav]\r\nleft=1\r\ntop=2\r\n")
+        << readAll(path_);
+}
+
+// A folder so deep that the file's path is longer than the profile functions
+// read: the settings written there are read back.
+TEST_F(SettingsFileTest, AFileInADeepFolderIsReadBack) {
+    std::wstring deep = folder_;
+    std::vector<std::wstring> made;
+    while (deep.size() < MAX_PATH + 20) {
+        deep += L"hluboka-slozka-" + std::to_wstring(made.size()) + L"\\";
+        ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + deep).c_str(), nullptr));
+        made.push_back(deep);
+    }
+    const std::wstring path = deep + L"Pendlik.dat";
+    {
+        SettingsFile file(path);
+        file.writeInt(kScaleSection, kScaleKey, 33);
+        file.writeInts(kPlaceSection, {{kLeftKey, -12}, {kTopKey, 34}});
+    }
+    SettingsFile again(path);
+    EXPECT_EQ(again.readInt(kScaleSection, kScaleKey, kDefaultScale), 33);
+    EXPECT_EQ(again.readInt(kPlaceSection, kLeftKey, 0), -12);
+    EXPECT_EQ(again.readInt(kPlaceSection, kTopKey, 0), 34);
+    EXPECT_EQ(again.readInt(u"other", kTopKey, 99), 99);
+    DeleteFileW((L"\\\\?\\" + path).c_str());
+    for (auto d = made.rbegin(); d != made.rend(); ++d) RemoveDirectoryW((L"\\\\?\\" + *d).c_str());
+}
+
+// Renames onto the file in its folder while `write` runs: each is one replace.
+int replacesDuring(const std::wstring& folder, const std::wstring& name,
+                   const std::function<void()>& write) {
+    const HANDLE dir = CreateFileW(
+        folder.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr);
+    if (dir == INVALID_HANDLE_VALUE) return -1;
+    OVERLAPPED ov{};
+    ov.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    alignas(DWORD) char buffer[16384];
+    auto watch = [&] {
+        ResetEvent(ov.hEvent);
+        return ReadDirectoryChangesW(dir, buffer, sizeof buffer, FALSE,
+                                     FILE_NOTIFY_CHANGE_FILE_NAME, nullptr, &ov, nullptr);
+    };
+    int replaces = 0;
+    if (watch()) {
+        write();
+        // Until the folder has been quiet for a while.
+        while (WaitForSingleObject(ov.hEvent, 1000) == WAIT_OBJECT_0) {
+            DWORD got = 0;
+            if (!GetOverlappedResult(dir, &ov, &got, FALSE)) break;
+            for (DWORD at = 0; got > 0;) {
+                const auto* info = reinterpret_cast<const FILE_NOTIFY_INFORMATION*>(buffer + at);
+                const std::wstring file(info->FileName, info->FileNameLength / sizeof(wchar_t));
+                if (info->Action == FILE_ACTION_RENAMED_NEW_NAME && file == name) ++replaces;
+                if (!info->NextEntryOffset) break;
+                at += info->NextEntryOffset;
+            }
+            if (!watch()) break;
+        }
+    } else {
+        replaces = -1;
+    }
+    CancelIo(dir);
+    CloseHandle(ov.hEvent);
+    CloseHandle(dir);
+    return replaces;
+}
+
+// The place is written as one replace of the file, so that a kill cannot
+// leave the new left beside the old top.
+TEST_F(SettingsFileTest, ThePlaceIsOneReplace) {
+    writeAll(path_, "[nastav]\r\nlupa=12\r\n[anastav]\r\nleft=1\r\ntop=2\r\n");
+    SettingsFile file(path_);
+    const int replaces = replacesDuring(folder_, L"Pendlik.dat", [&] {
+        file.writeInts(kPlaceSection, {{kLeftKey, 300}, {kTopKey, 40}});
+    });
+    ASSERT_NE(replaces, -1) << "the folder cannot be watched";
+    EXPECT_EQ(replaces, 1);
+    EXPECT_EQ(readAll(path_), "[nastav]\r\nlupa=12\r\n[anastav]\r\nleft=300\r\ntop=40\r\n");
+}
+
+// Another copy holds its turn for the file past the patience: the write is
+// refused with the text of a refused write, the file unchanged; once the turn
+// is free the same write goes through.
+TEST_F(SettingsFileTest, AWriteWhileAnotherCopyHoldsItsTurnIsRefused) {
+    const DWORD before = NamedLock::setPatience(300);
+    writeAll(path_, "[nastav]\r\nlupa=10\r\n");
+    const HANDLE held = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    const HANDLE go = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    // A turn of this test's own, so that no other test's waits here.
+    const std::wstring turn = L"pendlik-settings-test-" + std::to_wstring(GetCurrentProcessId());
+    std::thread other([&] {
+        const NamedLock lock(turn.c_str());
+        SetEvent(held);
+        WaitForSingleObject(go, 60000);
+    });
+    WaitForSingleObject(held, 60000);
+    SettingsFile file(path_, turn);
+    try {
+        file.writeInt(kScaleSection, kScaleKey, 20);
+        ADD_FAILURE() << "the write went on without the turn";
+    } catch (const Error& e) {
+        EXPECT_EQ(ui::wide(e.text()), L"Unable to write to " + path_);
+    }
+    EXPECT_EQ(readAll(path_), "[nastav]\r\nlupa=10\r\n");
+    SetEvent(go);
+    other.join();
+    file.writeInt(kScaleSection, kScaleKey, 20);
+    EXPECT_EQ(file.readInt(kScaleSection, kScaleKey, kDefaultScale), 20);
+    CloseHandle(held);
+    CloseHandle(go);
+    NamedLock::setPatience(before);
 }
 
 }  // namespace

@@ -176,6 +176,10 @@ struct ValueCase {
     std::int32_t value;
 };
 
+void PrintTo(const ValueCase& c, std::ostream* os) {
+    *os << '"' << toUtf8(ui::narrow(c.text)) << "\" gives " << c.value;
+}
+
 class SettingsDialogValue : public SettingsDialogTest,
                             public ::testing::WithParamInterface<ValueCase> {};
 

@@ -24,6 +24,9 @@
 //                                          longer than a command line may be
 //   probe reg-delete-value KEY NAME
 //   probe reg-delete-key KEY               the key with all its subkeys; missing is fine
+//   probe hold-turn NAME MS                takes the game's turn of that name (the named mutex
+//                                          every copy takes to save), prints "held", keeps it MS
+//                                          milliseconds, as a copy stopped inside its save would
 //
 // KEY is HKLM\path or HKCU\path. Several commands may be joined by a ";" argument. Texts come
 // out as UTF-8 with backslash escapes (\\, \t, \r, \n, \xNN) so that one item stays one line.
@@ -415,6 +418,19 @@ void regDeleteKey(const std::wstring& keyName) {
     check(status, "RegDeleteTree");
 }
 
+void holdTurn(const std::wstring& name, DWORD ms) {
+    HANDLE mutex = CreateMutexW(nullptr, FALSE, (L"Global\\" + name).c_str());
+    if (!mutex) mutex = CreateMutexW(nullptr, FALSE, (L"Local\\" + name).c_str());
+    if (!mutex) throw std::runtime_error("CreateMutex failed");
+    const DWORD got = WaitForSingleObject(mutex, 30000);
+    if (got != WAIT_OBJECT_0 && got != WAIT_ABANDONED) throw std::runtime_error("turn not taken");
+    emit("held");
+    std::fflush(stdout);
+    Sleep(ms);
+    ReleaseMutex(mutex);
+    CloseHandle(mutex);
+}
+
 void run(const std::vector<std::wstring>& args) {
     auto need = [&](size_t count) {
         if (args.size() != count) throw std::runtime_error("wrong number of arguments");
@@ -463,6 +479,9 @@ void run(const std::vector<std::wstring>& args) {
     } else if (command == L"reg-delete-key") {
         need(2);
         regDeleteKey(args[1]);
+    } else if (command == L"hold-turn") {
+        need(3);
+        holdTurn(args[1], static_cast<DWORD>(std::wcstoul(args[2].c_str(), nullptr, 10)));
     } else {
         throw std::runtime_error("unknown command");
     }

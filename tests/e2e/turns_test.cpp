@@ -1,0 +1,117 @@
+// End-to-end tests of the turns running copies take to save: another copy holding a turn
+// (stopped inside its save) makes a save wait, then refuses it with the error of a refused write
+// and changes nothing; the same save goes through once the turn is free.
+#include <sys/wait.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "fixture.h"
+
+namespace e2e {
+namespace {
+
+// probe.exe holding the game's turn of a name for a while, as a copy stopped inside its save.
+class TurnHolder {
+public:
+    TurnHolder(const std::string& name, int ms) {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "pendlik-turn-XXXXXX").string();
+        const int fd = mkstemp(pattern.data());
+        if (fd >= 0) close(fd);
+        log_ = pattern;
+        pid_ = startLogged({"wine", (win32BuildDir() / "tests/e2e/probe/probe.exe").string(),
+                            "hold-turn", name, std::to_string(ms)},
+                           std::filesystem::temp_directory_path(), log_);
+    }
+    ~TurnHolder() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        std::filesystem::remove(log_);
+    }
+    bool waitHeld() {
+        return waitUntil([&] { return output().find("held") != std::string::npos; }, 30s);
+    }
+    bool waitDone() {
+        return waitUntil(
+            [&] {
+                if (waitpid(pid_, nullptr, WNOHANG) != pid_) return false;
+                pid_ = -1;
+                return true;
+            },
+            60s);
+    }
+
+private:
+    std::string output() const {
+        std::ifstream in(log_);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    std::filesystem::path log_;
+    pid_t pid_ = -1;
+};
+
+using TurnTest = GameFixture;
+
+TEST_F(TurnTest, ASaveWhileAnotherCopyHoldsTheTableIsRefusedAndCanBeMadeAgain) {
+    ASSERT_NO_FATAL_FAILURE(start(cornerSettings()));
+    ASSERT_NO_FATAL_FAILURE(scoreOnePoint());
+    auto dialog = waitForWindow("TForm5", 10s, "Zadejte jméno");
+    ASSERT_TRUE(dialog) << "the name dialog did not open";
+    // Longer than the game waits for its turn.
+    TurnHolder holder("pendlik-table", 12000);
+    ASSERT_TRUE(holder.waitHeld()) << "the probe did not take the turn";
+    ASSERT_NO_FATAL_FAILURE(typeIn(*dialog, "Bob"));
+    ASSERT_NO_FATAL_FAILURE(pressIn(*dialog, "Return"));
+    auto box = waitMessageBox(20s);
+    ASSERT_TRUE(box) << "the save went on without its turn";
+    EXPECT_EQ(messageText(*box), "Failed to set data for 'n1'");
+    EXPECT_TRUE(probe::regList(kScoresKey).empty()) << "the refused save wrote into the key";
+    EXPECT_FALSE(probe::regKeyExists(kScoresKey + "\\journal"));
+    ASSERT_NO_FATAL_FAILURE(pressIn(*box, "Return"));
+    EXPECT_FALSE(waitForWindow("TForm4", 1s)) << "the table was shown after a refused save";
+
+    // The turn free again, the next game's save goes through.
+    ASSERT_TRUE(holder.waitDone());
+    ASSERT_NO_FATAL_FAILURE(press("Return"));
+    ASSERT_NO_FATAL_FAILURE(scoreOnePoint());
+    // The name dialog still holds the name given before.
+    ASSERT_NO_FATAL_FAILURE(enterNameAndCloseTable(""));
+    const auto n1 = probe::regGet(kScoresKey, "n1");
+    ASSERT_TRUE(n1);
+    EXPECT_EQ(n1->data, "xBxoxb");
+}
+
+TEST_F(TurnTest, ACellSizeConfirmedWhileAnotherCopyHoldsTheFileIsRefusedAndCanBeConfirmedAgain) {
+    ASSERT_NO_FATAL_FAILURE(start(cornerSettings()));
+    TurnHolder holder("pendlik-settings", 12000);
+    ASSERT_TRUE(holder.waitHeld()) << "the probe did not take the turn";
+    ASSERT_NO_FATAL_FAILURE(chooseMenuItem(MenuItem::Settings));
+    auto dialog = waitForWindow("TForm3", 10s, "Nastavení");
+    ASSERT_TRUE(dialog) << "the settings dialog did not open";
+    ASSERT_NO_FATAL_FAILURE(typeIn(*dialog, "20"));
+    ASSERT_NO_FATAL_FAILURE(pressIn(*dialog, "Return"));
+    auto box = waitMessageBox(20s);
+    ASSERT_TRUE(box) << "the write went on without its turn";
+    EXPECT_EQ(messageText(*box), "Unable to write to " + winePath(game_->settingsPath()) + ".");
+    EXPECT_EQ(game_->settings(), cornerSettings()) << "the refused write changed the file";
+    ASSERT_NO_FATAL_FAILURE(pressIn(*box, "Return"));
+    ASSERT_TRUE(waitWindowGone("#32770", 10s));
+    ASSERT_TRUE(waitForWindow("TForm3", 2s, "Nastavení")) << "the dialog closed";
+
+    // The turn free again, the same OK stores the cell size.
+    ASSERT_TRUE(holder.waitDone());
+    ASSERT_NO_FATAL_FAILURE(pressIn(*dialog, "Return"));
+    ASSERT_TRUE(waitWindowHidden("TForm3", 10s)) << "the second OK did not close the dialog";
+    EXPECT_EQ(iniValue(game_->settings().value_or(""), "nastav", "lupa"), "20");
+    auto now = waitForWindow("TForm1", 5s, "Pendlik");
+    ASSERT_TRUE(now);
+    EXPECT_EQ(now->rect.right - now->rect.left, 21 * 20 + 2);
+}
+
+}  // namespace
+}  // namespace e2e
