@@ -281,14 +281,16 @@ test('a store that cannot be opened: the game plays, and each write gives its bo
             };
         },
     });
-    // The first version's values are shown, though nothing can be written.
+    // The earlier version's values are shown, though nothing can be written.
     await nameReady(page, 1, 'Anna');
     await page.keyboard.press('Enter');
     const boxes = await afterSave(page);
     assert.deepEqual(boxes.map((d) => [d.caption, d.text]),
                      [['Pendlik', "Failed to set data for 'n1'"]]);
     await page.keyboard.press('Enter');
-    await page.waitForFunction(() => !document.querySelector('dialog[open]'), {timeout: WAIT});
+    await page.waitForFunction(() => !document.querySelector('dialog[open]') &&
+                                     document.activeElement === document.getElementById('strip'),
+                               {timeout: WAIT});
     // Esc: the place cannot be written either; the box says so, and the game ends.
     await page.keyboard.press('Escape');
     const error = await waitDialog(page, 'Pendlik');

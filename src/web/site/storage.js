@@ -20,7 +20,7 @@ const PendlikStorage = (() => {
     const STORE = 'values';
     const LOCK = 'pendlik.table';
     const TABLE = 'pendlik.table.';
-    // What the first version kept in localStorage, carried over once.
+    // What the earlier version kept in localStorage, carried over once.
     const OLD_KEYS = ['pendlik.nastav.lupa', 'pendlik.anastav.left', 'pendlik.anastav.top'];
     for (const kind of ['n', 'b']) {
         for (const k of [1, 2, 3, 4, 5, 6, 7, 8, 9, 0]) OLD_KEYS.push(TABLE + kind + k);
@@ -33,7 +33,7 @@ const PendlikStorage = (() => {
     let waits = 0;            // store calls the program waits on
     let closeAfterWait = false;
 
-    // A value that is not text (written by something else) counts as missing.
+    // A value that is not text (put there by something else) counts as missing.
     function keep(map, key, value) {
         if (typeof key === 'string' && typeof value === 'string') map.set(key, value);
     }
