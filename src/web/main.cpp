@@ -47,8 +47,11 @@ EMSCRIPTEN_KEEPALIVE void pendlik_timer(int timer) {
 }
 
 // A key press on the game window: its name (1 Enter, 2 Esc, 3 the menu key, 0
-// any other), the first character of its text, and Ctrl and Alt.
+// any other), the first character of its text, and Ctrl and Alt. While the
+// program waits on the table's store (a save), keys, commands and presses are
+// dropped, as a desktop program takes none while it saves.
 EMSCRIPTEN_KEEPALIVE void pendlik_key(int name, int text, int ctrl, int alt) {
+    if (pendlik::storeWaiting()) return;
     Session& session = program->session();
     program->guarded([&] {
         if (name == 3) {
@@ -65,6 +68,7 @@ EMSCRIPTEN_KEEPALIVE void pendlik_key(int name, int text, int ctrl, int alt) {
 }
 
 EMSCRIPTEN_KEEPALIVE void pendlik_command(int command) {
+    if (pendlik::storeWaiting()) return;
     program->guarded([&] { program->session().command(static_cast<pendlik::Command>(command)); });
 }
 
@@ -81,8 +85,13 @@ EMSCRIPTEN_KEEPALIVE void pendlik_page_active(int active) {
     program->guarded([&] { program->session().applicationActivation(active != 0); });
 }
 
-// The page goes away: the game closes as any close does, without boxes.
+// The page goes away: the game closes as any close does, without boxes. A save
+// of the table in progress ends first.
 EMSCRIPTEN_KEEPALIVE void pendlik_page_closing() {
+    if (pendlik::storeWaiting()) {
+        pendlik::closeAfterStoreWait();
+        return;
+    }
     program->pageClosing();
 }
 
@@ -91,6 +100,7 @@ EMSCRIPTEN_KEEPALIVE void pendlik_page_closing() {
 // point of the page; a move; the pointer taken away. A move gives the shape
 // the pointer takes there: 0 the move arrows, 1 the arrow.
 EMSCRIPTEN_KEEPALIVE void pendlik_pointer_press(int button, double x, double y) {
+    if (pendlik::storeWaiting()) return;
     if (const auto b = pointerButton(button)) {
         program->guarded([&] { program->session().pointerPress(*b, point(x, y)); });
     }
@@ -104,6 +114,7 @@ EMSCRIPTEN_KEEPALIVE int pendlik_pointer_move(double x, double y, double pageX, 
 
 EMSCRIPTEN_KEEPALIVE void pendlik_pointer_release(int button, double x, double y, double pageX,
                                                   double pageY) {
+    if (pendlik::storeWaiting()) return;
     if (const auto b = pointerButton(button)) {
         program->guarded(
             [&] { program->session().pointerRelease(*b, point(x, y), point(pageX, pageY)); });

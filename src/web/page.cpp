@@ -5,6 +5,7 @@
 #include <emscripten.h>
 
 #include <cstdlib>
+#include <optional>
 
 // clang-format off
 EM_JS(void, js_start_timer, (int id, double ms), { Pendlik.startTimer(id, ms); });
@@ -64,15 +65,6 @@ EM_JS(void, js_add_menu_item, (int command, const char16_t* caption, int separat
     Pendlik.addMenuItem(command, UTF16ToString(caption), !!separator);
 });
 EM_JS(void, js_open_menu, (double x, double y), { Pendlik.openMenu(x, y); });
-EM_JS(char16_t*, js_storage_get, (const char16_t* key), {
-    return Pendlik.toHeap(Pendlik.storageGet(UTF16ToString(key)));
-});
-EM_JS(int, js_storage_set, (const char16_t* key, const char16_t* value), {
-    return Pendlik.storageSet(UTF16ToString(key), UTF16ToString(value)) ? 1 : 0;
-});
-EM_JS(void, js_storage_remove, (const char16_t* key), {
-    Pendlik.storageRemove(UTF16ToString(key));
-});
 // clang-format on
 
 namespace pendlik::page {
@@ -187,16 +179,6 @@ void addMenuItem(int command, TextView caption, bool separator) {
 }
 void openMenu(std::int64_t x, std::int64_t y) {
     js_open_menu(static_cast<double>(x), static_cast<double>(y));
-}
-
-std::optional<Text> storageGet(TextView key) {
-    return take(js_storage_get(Text(key).c_str()));
-}
-bool storageSet(TextView key, TextView value) {
-    return js_storage_set(Text(key).c_str(), Text(value).c_str()) != 0;
-}
-void storageRemove(TextView key) {
-    js_storage_remove(Text(key).c_str());
 }
 
 }  // namespace pendlik::page

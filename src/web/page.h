@@ -1,9 +1,8 @@
 // The page the game lives in: the calls that reach its canvas, dialogs,
-// menu, timers and storage (page.js does the work in the browser).
+// menu and timers (page.js does the work in the browser).
 #pragma once
 
 #include <cstdint>
-#include <optional>
 
 #include "core/text.h"
 
@@ -61,12 +60,5 @@ void messageBox(int id, TextView caption, TextView text, bool error);
 void clearMenu();
 void addMenuItem(int command, TextView caption, bool separator);
 void openMenu(std::int64_t x, std::int64_t y);
-
-// --- storage ----------------------------------------------------------------------------
-// The value under key, or nothing when it is absent or storage is not available.
-std::optional<Text> storageGet(TextView key);
-// False when the browser refuses the write (storage full or disabled).
-bool storageSet(TextView key, TextView value);
-void storageRemove(TextView key);
 
 }  // namespace pendlik::page

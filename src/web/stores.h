@@ -1,5 +1,5 @@
-// The settings and the table in the browser's localStorage, one entry per
-// value under the game's own keys: "pendlik.nastav.lupa",
+// The settings and the table in the browser's IndexedDB (site/storage.js), one
+// value per entry under the game's own keys: "pendlik.nastav.lupa",
 // "pendlik.anastav.left", "pendlik.anastav.top", "pendlik.table.n1" … .
 #pragma once
 
@@ -8,22 +8,38 @@
 
 namespace pendlik {
 
+// Read from what the page read before the program started; a write is one
+// transaction, started at once and not waited on (the page may be going
+// away), so only a write the browser refuses at once is reported.
 class StorageSettings : public SettingsStore {
 public:
     Text readText(TextView section, TextView key) override;
     void writeText(TextView section, TextView key, TextView value) override;
+    void writeTexts(TextView section, const std::vector<Entry>& entries) override;
 };
 
-// A page runs one task at a time, and a save is one task: no other tab of the
-// game can save between its writes, so the store needs no lock of its own.
+// Tabs of the game run at once and share the database; nothing in a page keeps
+// another tab from saving between two of its tasks. So exclusive() holds the
+// site's Web Lock "pendlik.table" and reads the table again inside it, and
+// write() is one read-write transaction that the program waits on: a refused
+// write leaves the stored table as it was. The waits go through Asyncify; while
+// one lasts, the page's input does not reach the game (storeWaiting()).
 class StorageTable : public ScoreStore {
 public:
     Text read(TextView name) override;
-    // A refused value puts back the ones written before it.
     void write(const std::vector<StoredValue>& values) override;
+    void exclusive(const std::function<void()>& work) override;
+
+private:
+    bool locked_ = false;
 };
 
-// The store's name in its write errors.
+// Whether the program waits on the table's store: the page's input is then
+// dropped, and a close of the page follows once the wait ends.
+bool storeWaiting();
+void closeAfterStoreWait();
+
+// The browser's storage as the settings' write error names it, as it always has.
 inline constexpr char16_t kStorageName[] = u"localStorage";
 
 }  // namespace pendlik

@@ -1,13 +1,14 @@
 // The game in headless Chromium, played as a player would: real keys and
 // mouse through the DevTools protocol, the strip read back from the canvas's
-// pixels, the stores read back from localStorage.
+// pixels, the stores read back from IndexedDB.
 'use strict';
 const {test, before, after, afterEach} = require('node:test');
 const assert = require('node:assert/strict');
-const {start} = require('./browser');
+const {start, readStore, refuseStoreWrites, cellReader, shown, openDialogs, waitDialog,
+       pressWhenRunnerOn, WAIT} = require('./browser');
+const {gameBox, cells, clickButton, scoreOne, menuCommand} = require('./play');
 
 const site = process.env.PENDLIK_SITE;
-const WAIT = 15000;  // generous: other builds may share the machine
 
 let chromium;
 const contexts = [];  // each game's own, closed after its test
@@ -20,31 +21,10 @@ afterEach(async () => {
     for (const context of contexts.splice(0)) await context.close();
 });
 
-// Defines __cells() in the page: the colour of each of the 21 cells on the
-// squares' row (K black, W white, R red, B blue, G green, ? anything else),
-// read from the canvas's pixels.
-function cellReader() {
-    window.__cells = () => {
-        const canvas = document.getElementById('strip');
-        const width = parseFloat(canvas.style.width);
-        const ratio = canvas.width / width;
-        const scale = (width - 2) / 21;
-        const y = Math.floor((16 + scale / 2) * ratio);
-        const row = canvas.getContext('2d').getImageData(0, y, canvas.width, 1).data;
-        let out = '';
-        for (let k = 0; k < 21; ++k) {
-            const i = Math.floor((1 + k * scale + scale / 2) * ratio) * 4;
-            const rgb = [row[i], row[i + 1], row[i + 2]].join();
-            out += {'0,0,0': 'K', '255,255,255': 'W', '255,0,0': 'R', '0,0,255': 'B',
-                    '0,255,0': 'G'}[rgb] || '?';
-        }
-        return out;
-    };
-}
-
-// A page with the game, its localStorage holding `storage` and nothing else.
-// Each game has a browser context (and so a localStorage) of its own.
-// refuseWrites: every write to localStorage throws; refuseKey: only the write of that key does.
+// A page with the game, its localStorage holding `storage` and nothing else
+// (carried over into the game's store at its first start). Each game has a
+// browser context (and so stores) of its own.
+// refuseWrites: every write to the store throws; refuseKey: only the write of that key does.
 async function openGame({storage = {}, refuseWrites = false, refuseKey = null, pixelRatio = 1} = {}) {
     const context = await chromium.browser.createBrowserContext();
     contexts.push(context);
@@ -57,13 +37,7 @@ async function openGame({storage = {}, refuseWrites = false, refuseKey = null, p
         for (const [key, value] of Object.entries(entries)) localStorage.setItem(key, value);
     }, storage);
     if (refuseWrites || refuseKey) {
-        await page.evaluateOnNewDocument((only) => {
-            const setItem = Storage.prototype.setItem;
-            Storage.prototype.setItem = function(key, value) {
-                if (only && key !== only) return setItem.call(this, key, value);
-                throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
-            };
-        }, refuseKey);
+        await page.evaluateOnNewDocument(refuseStoreWrites, {all: refuseWrites, key: refuseKey});
     }
     await page.goto(chromium.url);
     await page.bringToFront();
@@ -71,61 +45,13 @@ async function openGame({storage = {}, refuseWrites = false, refuseKey = null, p
     return page;
 }
 
-async function shown(page) {
-    await page.waitForFunction(() => !document.getElementById('game').hidden &&
-                                     window.__cells().includes('R'), {timeout: WAIT});
-}
-
-const gameBox = (page) => page.$eval('#game', (el) => {
-    const r = el.getBoundingClientRect();
-    return {left: r.left, top: r.top, width: r.width, height: r.height};
-});
-const cells = (page) => page.evaluate(() => window.__cells());
-const storage = (page) => page.evaluate(() => ({...localStorage}));
-
-// The open dialogs, top last: their captions and texts.
-const openDialogs = (page) => page.$$eval('dialog[open]', (all) => all.map((d) => ({
-    caption: d.querySelector('.caption span').textContent,
-    text: (d.querySelector('.message') || d.querySelector('.client')).textContent,
-})));
-async function waitDialog(page, caption) {
-    await page.waitForFunction((c) => [...document.querySelectorAll('dialog[open] .caption span')]
-        .some((s) => s.textContent === c), {timeout: WAIT}, caption);
-    return (await openDialogs(page)).find((d) => d.caption === caption);
-}
-async function clickButton(page, caption, label) {
-    const dialog = await page.evaluateHandle((c) => [...document.querySelectorAll('dialog[open]')]
-        .find((d) => d.querySelector('.caption span').textContent === c), caption);
-    const button = await page.evaluateHandle((d, l) => [...d.querySelectorAll('.client button')]
-        .find((b) => b.textContent === l), dialog, label);
-    await button.click();
-}
-
-// Waits until the runner (blue) is on cell k, then presses Enter.
-async function pressWhenRunnerOn(page, k) {
-    await page.waitForFunction((at) => window.__cells()[at] === 'B', {timeout: WAIT, polling: 1}, k);
-    await page.keyboard.press('Enter');
-}
+const storage = readStore;
 
 // One hit and a miss; the end-of-game box closed, the name typed and confirmed.
 async function scoreOneAndName(page, name) {
-    await pressWhenRunnerOn(page, 10);
-    await page.waitForFunction(() => window.__cells()[0] === 'B', {timeout: WAIT});
-    await pressWhenRunnerOn(page, 4);
-    await waitDialog(page, 'Pendlik');
-    await page.keyboard.press('Enter');
-    await waitDialog(page, 'Zadejte jméno');
+    await scoreOne(page);
     await page.keyboard.type(name);
     await page.keyboard.press('Enter');
-}
-
-// The context menu, opened with the right button on the strip.
-async function menuCommand(page, caption) {
-    const box = await gameBox(page);
-    await page.mouse.click(box.left + box.width / 2, box.top + 5, {button: 'right'});
-    const item = await page.waitForSelector(`#menu:not([hidden]) .item ::-p-text(${caption})`,
-                                            {timeout: WAIT});
-    await item.click();
 }
 
 test('the strip: its size, colours and crisp cells at any pixel ratio', async (t) => {
@@ -181,7 +107,7 @@ test('the countdown closes in on the target, then the runner runs', async () => 
     assert.equal(seen.length, 3);
 });
 
-test('a robot scores hits; a miss ends the game with its box; the name goes to the table and localStorage',
+test('a robot scores hits; a miss ends the game with its box; the name goes to the table and the store',
      async () => {
     const page = await openGame();
     const hits = 3;

@@ -1,6 +1,7 @@
 // The page's side of the game: the game window on a canvas, the dialogs, the
-// context menu, the timers and localStorage. The game itself is the core,
-// compiled to WebAssembly (pendlik.js and pendlik.wasm), which calls in here.
+// context menu and the timers (the stores are in storage.js). The game itself
+// is the core, compiled to WebAssembly (pendlik.js and pendlik.wasm), which
+// calls in here.
 'use strict';
 
 const Pendlik = (() => {
@@ -694,30 +695,6 @@ const Pendlik = (() => {
     window.addEventListener('error', (e) => {
         if (e.target instanceof HTMLScriptElement) P.failed();
     }, true);
-
-    // --- storage -----------------------------------------------------------------------------
-    P.storageGet = (key) => {
-        try {
-            return localStorage.getItem(key);
-        } catch (e) {
-            return null;  // storage disabled: nothing stored
-        }
-    };
-    P.storageSet = (key, value) => {
-        try {
-            localStorage.setItem(key, value);
-            return true;
-        } catch (e) {
-            return false;
-        }
-    };
-    P.storageRemove = (key) => {
-        try {
-            localStorage.removeItem(key);
-        } catch (e) {
-            // storage disabled: nothing to remove
-        }
-    };
 
     return P;
 })();
