@@ -5,7 +5,30 @@
 namespace e2e {
 namespace {
 
-using ExtremesTest = GameFixture;
+class ExtremesTest : public GameFixture {
+protected:
+    // Starts the game with these settings: its strip's white, or the runner's blue, fills the
+    // middle of the screen, and Esc closes it.
+    void showsItsStripAndEscClosesIt(const std::string& settings) {
+        game_ = std::make_unique<GameProcess>(settings);
+        Window shown = 0;
+        ASSERT_TRUE(
+            waitUntil([&] { return (shown = screen_->windowTitled("Pendlik")) != 0; }, 30s, 50ms))
+            << "the game window was never mapped";
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                const Rgb middle = screen_->pixel(screen_->width() / 2, screen_->height() / 2);
+                return middle == kWhite || middle == kBlue;
+            },
+            10s))
+            << "the middle of the screen is " << screen_->pixel(512, 384);
+        ASSERT_TRUE(screen_->focus(shown));
+        screen_->key("Escape");
+        EXPECT_TRUE(game_->waitExit(10s)) << "Esc did not close the game";
+        game_.reset();
+        ASSERT_TRUE(waitWindowGone("TForm1", 10s));
+    }
+};
 
 TEST_F(ExtremesTest, AtCellSizeZeroOnlyTheFrameShows) {
     ASSERT_NO_FATAL_FAILURE(start("[nastav]\r\nlupa=0\r\n[anastav]\r\nleft=20\r\ntop=20\r\n"));
@@ -43,24 +66,7 @@ TEST_F(ExtremesTest, ACellSizeLargerThanTheScreenStillPaintsWhatCanBeSeen) {
 TEST_F(ExtremesTest, AHugeWindowWithoutAStoredPlaceShowsItsStripAndEscClosesIt) {
     for (const std::string lupa : {"5000", "100000"}) {
         SCOPED_TRACE(lupa);
-        game_ = std::make_unique<GameProcess>("[nastav]\r\nlupa=" + lupa + "\r\n");
-        Window shown = 0;
-        ASSERT_TRUE(
-            waitUntil([&] { return (shown = screen_->windowTitled("Pendlik")) != 0; }, 30s, 50ms))
-            << "the game window was never mapped";
-        // The strip's white, or the runner's blue, fills the middle of the screen.
-        EXPECT_TRUE(waitUntil(
-            [&] {
-                const Rgb middle = screen_->pixel(screen_->width() / 2, screen_->height() / 2);
-                return middle == kWhite || middle == kBlue;
-            },
-            10s))
-            << "the middle of the screen is " << screen_->pixel(512, 384);
-        ASSERT_TRUE(screen_->focus(shown));
-        screen_->key("Escape");
-        EXPECT_TRUE(game_->waitExit(10s)) << "Esc did not close the game";
-        game_.reset();
-        ASSERT_TRUE(waitWindowGone("TForm1", 10s));
+        ASSERT_NO_FATAL_FAILURE(showsItsStripAndEscClosesIt("[nastav]\r\nlupa=" + lupa + "\r\n"));
     }
 }
 
@@ -71,23 +77,7 @@ TEST_F(ExtremesTest, AHugeWindowStoredFarLeftIsCentredAndEscClosesIt) {
     for (const std::string stored : {"lupa=2000\r\n[anastav]\r\nleft=-40000\r\ntop=100",
                                      "lupa=1600\r\n[anastav]\r\nleft=-33000\r\ntop=100"}) {
         SCOPED_TRACE(stored);
-        game_ = std::make_unique<GameProcess>("[nastav]\r\n" + stored + "\r\n");
-        Window shown = 0;
-        ASSERT_TRUE(
-            waitUntil([&] { return (shown = screen_->windowTitled("Pendlik")) != 0; }, 30s, 50ms))
-            << "the game window was never mapped";
-        EXPECT_TRUE(waitUntil(
-            [&] {
-                const Rgb middle = screen_->pixel(screen_->width() / 2, screen_->height() / 2);
-                return middle == kWhite || middle == kBlue;
-            },
-            10s))
-            << "the middle of the screen is " << screen_->pixel(512, 384);
-        ASSERT_TRUE(screen_->focus(shown));
-        screen_->key("Escape");
-        EXPECT_TRUE(game_->waitExit(10s)) << "Esc did not close the game";
-        game_.reset();
-        ASSERT_TRUE(waitWindowGone("TForm1", 10s));
+        ASSERT_NO_FATAL_FAILURE(showsItsStripAndEscClosesIt("[nastav]\r\n" + stored + "\r\n"));
     }
 }
 
