@@ -63,7 +63,7 @@ void Session::start() {
         // one, would leave the borderless strip out of reach: centre it.
         if (!inReach(at)) at = centred;
         host_.moveTo(at);
-        if (scores_) scores_->exclusive([&] { failure = loadTable(table_, *scores_); });
+        inTurn([&] { failure = loadTable(table_, *scores_); });
     } catch (const Error& e) {
         failure = e.text();
     }
@@ -215,12 +215,18 @@ void Session::openTable() {
     modal([&] { host_.showTable(); });
 }
 
+void Session::inTurn(const std::function<void()>& work) {
+    if (!scores_) return;
+    const Raised turn(inTurn_);
+    scores_->exclusive(work);
+}
+
 void Session::showError(TextView text) {
     modal([&] { host_.showError(text); });
 }
 
 void Session::reloadTable() {
-    if (scores_) scores_->exclusive([&] { loadTable(table_, *scores_); });
+    inTurn([&] { loadTable(table_, *scores_); });
 }
 
 void Session::offerScore(std::int32_t score) {
@@ -235,7 +241,7 @@ void Session::offerScore(std::int32_t score) {
         // Read again, merged and written while no other copy can save, so that
         // rows another copy saved while the name was typed, or saves at this
         // very moment, stay.
-        scores_->exclusive([&] {
+        inTurn([&] {
             loadTable(table_, *scores_);
             if (table_.qualifies(score)) {
                 table_.insert(limitName(name), score);

@@ -111,9 +111,11 @@ public:
     // The player's input (keys, commands, the pointer, the menu key) reaches
     // the game only while no modal window of the game is open (a box, the
     // name dialog, the table, the settings dialog, an error box) and before
-    // the close: whatever a front end lets through meanwhile changes nothing
-    // and opens nothing. The timers' ticks go on.
-    bool takesInput() const { return !closing_ && !game_.modalWindowOpen(); }
+    // the close, nor while the table store's turn is taken (a front end whose
+    // store waits for it lets events through meanwhile): whatever a front end
+    // lets through then changes nothing and opens nothing. The timers' ticks
+    // go on.
+    bool takesInput() const { return !closing_ && !inTurn_ && !game_.modalWindowOpen(); }
     void runnerTick() { game_.runnerTick(); }
     void countdownTick() { game_.countdownTick(); }
     void keyPress(char16_t key);
@@ -213,6 +215,8 @@ private:
         pointerLost();
         game_.darkened(std::forward<F>(body));
     }
+    // Runs work in the score store's turn, where no other copy saves.
+    void inTurn(const std::function<void()>& work);
     // The first half of any end: false when the program is already ending.
     bool beginEnd();
     // Throws Error when the store refuses the place.
@@ -233,7 +237,8 @@ private:
     bool helpPressed_ = false;
     bool menuPressed_ = false;  // the right button went down on the window
     bool settingsOpen_ = false;
-    Point grab_;  // the grabbed point of the window
+    bool inTurn_ = false;  // in the score store's turn
+    Point grab_;           // the grabbed point of the window
 };
 
 // Runs the handling of one input. What it raises is shown in the session's

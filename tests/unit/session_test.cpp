@@ -497,6 +497,29 @@ TEST(ModalRule, APressInHandEndsWhenABoxOpensAndItsReleaseOpensNothing) {
     }
 }
 
+// A store that waits for its turn (the page's does) lets the page's events
+// through meanwhile; none reaches the game before the save is done.
+TEST(ModalRule, NoInputReachesTheGameWhileTheTablesTurnIsTaken) {
+    SessionRig rig;
+    rig.session->start();
+    int tried = 0;
+    rig.host.whileModal = [&] {
+        if (rig.host.calls.back() != "name") return;
+        rig.scores->beforeLock = [&] {
+            ++tried;
+            EXPECT_FALSE(rig.session->takesInput());
+            const Seen before = seen(rig);
+            tryEveryInput(*rig.session);
+            EXPECT_TRUE(seen(rig) == before);
+        };
+    };
+    ASSERT_TRUE(rig.loseWith(2));
+    EXPECT_EQ(tried, 1);
+    EXPECT_EQ(rig.host.calls.back(), "table") << "the save went on to the table";
+    EXPECT_EQ(rig.host.ends, 0);
+    EXPECT_TRUE(rig.session->takesInput());
+}
+
 TEST(ModalRule, OnlyTheOpenSettingsDialogConfirmsACellSize) {
     SessionRig rig;
     rig.session->start();
