@@ -50,21 +50,25 @@ EMSCRIPTEN_KEEPALIVE void pendlik_timer(int timer) {
 // any other), the first character of its text, and Ctrl and Alt. While the
 // program waits on the table's store (a save), keys, commands and presses are
 // dropped, as a desktop program takes none while it saves.
-EMSCRIPTEN_KEEPALIVE void pendlik_key(int name, int text, int ctrl, int alt) {
-    if (pendlik::storeWaiting()) return;
+EMSCRIPTEN_KEEPALIVE int pendlik_key(int name, int text, int ctrl, int alt, int meta) {
+    const auto key = name == 1   ? pendlik::NamedKey::Enter
+                     : name == 2 ? pendlik::NamedKey::Escape
+                                 : pendlik::NamedKey::Other;
+    const char16_t c = pendlik::typedCharacter(key, static_cast<char16_t>(text), ctrl != 0,
+                                               alt != 0, meta != 0);
+    // The menu key, or a character the game does something with: the page
+    // takes it from the browser. Any other key stays the browser's.
+    const bool games = (name == 3 && !ctrl && !alt && !meta) || pendlik::gameUses(c);
+    if (!games || pendlik::storeWaiting()) return games ? 1 : 0;
     Session& session = program->session();
     program->guarded([&] {
         if (name == 3) {
             session.menuKey();
-            return;
+        } else {
+            session.keyPress(c);
         }
-        const auto key = name == 1   ? pendlik::NamedKey::Enter
-                         : name == 2 ? pendlik::NamedKey::Escape
-                                     : pendlik::NamedKey::Other;
-        const char16_t c =
-            pendlik::typedCharacter(key, static_cast<char16_t>(text), ctrl != 0, alt != 0);
-        if (c) session.keyPress(c);
     });
+    return 1;
 }
 
 EMSCRIPTEN_KEEPALIVE void pendlik_command(int command) {

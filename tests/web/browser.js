@@ -121,5 +121,22 @@ function refuseStoreWrites({all = false, key = null, from = null} = {}) {
     };
 }
 
-module.exports = {start, WAIT, cellReader, shown, openDialogs, waitDialog, pressWhenRunnerOn,
+// One Chromium for a test file's tests, on the built page folder (PENDLIK_SITE), started before
+// them and closed after; the browser contexts a test opens (put on `contexts`) are closed after
+// that test.
+function browserForTests() {
+    const {before, after, afterEach} = require('node:test');
+    const shared = {chromium: null, contexts: [], site: process.env.PENDLIK_SITE};
+    before(async () => {
+        if (!shared.site) throw new Error('PENDLIK_SITE names the built page folder');
+        shared.chromium = await start(shared.site);
+    });
+    after(async () => shared.chromium && shared.chromium.close());
+    afterEach(async () => {
+        for (const context of shared.contexts.splice(0)) await context.close();
+    });
+    return shared;
+}
+
+module.exports = {start, browserForTests, WAIT, cellReader, shown, openDialogs, waitDialog, pressWhenRunnerOn,
                   readStore, refuseStoreWrites};

@@ -2,36 +2,25 @@
 // mouse through the DevTools protocol, the strip read back from the canvas's
 // pixels, the stores read back from IndexedDB.
 'use strict';
-const {test, before, after, afterEach} = require('node:test');
+const {test} = require('node:test');
 const assert = require('node:assert/strict');
-const {start, readStore, refuseStoreWrites, cellReader, shown, openDialogs, waitDialog,
+const {browserForTests, readStore, refuseStoreWrites, cellReader, shown, openDialogs, waitDialog,
        pressWhenRunnerOn, WAIT} = require('./browser');
 const {gameBox, cells, clickButton, scoreOne, menuCommand} = require('./play');
 
-const site = process.env.PENDLIK_SITE;
-
-let chromium;
-const contexts = [];  // each game's own, closed after its test
-before(async () => {
-    assert.ok(site, 'PENDLIK_SITE names the built page folder');
-    chromium = await start(site);
-});
-after(async () => chromium && chromium.close());
-afterEach(async () => {
-    for (const context of contexts.splice(0)) await context.close();
-});
+const browser = browserForTests();
 
 // A page with the game, its localStorage holding `storage` and nothing else
 // (carried over into the game's store at its first start). Each game has a
 // browser context (and so stores) of its own.
 // refuseWrites: every write to the store throws; refuseKey: only the write of that key does.
 async function openGame({storage = {}, refuseWrites = false, refuseKey = null, pixelRatio = 1} = {}) {
-    const context = await chromium.browser.createBrowserContext();
-    contexts.push(context);
+    const context = await browser.chromium.browser.createBrowserContext();
+    browser.contexts.push(context);
     const page = await context.newPage();
     await page.setViewport({width: 1024, height: 768, deviceScaleFactor: pixelRatio});
     await page.evaluateOnNewDocument(cellReader);
-    await page.goto(chromium.url + 'nothing-here');  // the same origin, to set the storage
+    await page.goto(browser.chromium.url + 'nothing-here');  // the same origin, to set the storage
     await page.evaluate((entries) => {
         localStorage.clear();
         for (const [key, value] of Object.entries(entries)) localStorage.setItem(key, value);
@@ -39,7 +28,7 @@ async function openGame({storage = {}, refuseWrites = false, refuseKey = null, p
     if (refuseWrites || refuseKey) {
         await page.evaluateOnNewDocument(refuseStoreWrites, {all: refuseWrites, key: refuseKey});
     }
-    await page.goto(chromium.url);
+    await page.goto(browser.chromium.url);
     await page.bringToFront();
     await shown(page);
     return page;
@@ -105,6 +94,41 @@ test('the countdown closes in on the target, then the runner runs', async () => 
                                      window.__cells()[10] === 'R' &&
                                      /B/.test(window.__cells().slice(1)), {timeout: WAIT});
     assert.equal(seen.length, 3);
+});
+
+test('only the keys the game uses are taken from the browser; chords stay the browser\'s',
+     async () => {
+    const page = await openGame();
+    await page.waitForFunction(() => /B/.test(window.__cells().slice(1)), {timeout: WAIT});
+    // Whether each key reached the browser untaken: a listener after the page's own.
+    await page.evaluate(() => {
+        window.__taken = [];
+        document.addEventListener('keydown', (e) => window.__taken.push(e.defaultPrevented));
+    });
+    const press = async (mods, key) => {
+        for (const m of mods) await page.keyboard.down(m);
+        await page.keyboard.press(key);
+        for (const m of [...mods].reverse()) await page.keyboard.up(m);
+        return page.evaluate(() => window.__taken.pop());
+    };
+    const moving = async () => {
+        const first = await cells(page);
+        return page.waitForFunction((f) => window.__cells() !== f, {timeout: 3000}, first)
+            .then(() => true, () => false);
+    };
+    for (const [mods, key] of [[['Control'], 'f'], [['Control'], 's'], [['Control'], 'd'],
+                               [['Control'], 'l'], [['Control'], 'r'], [['Control'], 'p'],
+                               [['Control'], '='], [['Control'], '-'], [['Control'], '0'],
+                               [['Alt'], 'p'], [['Meta'], 'p'], [['Control'], 'Enter'],
+                               [['Control'], 'Escape'], [[], 'F5'], [[], 'q']]) {
+        assert.equal(await press(mods, key), false, `${mods.join('+')}+${key} was taken`);
+    }
+    assert.equal(await moving(), true, 'a chord paused or ended the round');
+    // P pauses and resumes, and is the game's.
+    assert.equal(await press([], 'p'), true);
+    assert.equal(await moving(), false, 'P did not pause');
+    assert.equal(await press([], ' '), true);
+    assert.equal(await moving(), true, 'space did not resume');
 });
 
 test('a robot scores hits; a miss ends the game with its box; the name goes to the table and the store',
@@ -303,6 +327,11 @@ test('the help window: not modal, its texts and links; the strip black while it 
     await page.mouse.click(box.left + 5, box.top + 8);  // the "?" button
     const help = await waitDialog(page, 'Nápověda Pendlik 1.0');
     assert.match(help.text, /Pendlik 1\.0, autoři: tým Pendlik/);
+    // The text has the focus and is read from its start.
+    assert.deepEqual(await page.evaluate(() => {
+        const text = document.activeElement;
+        return [text.tagName, text.selectionStart, text.selectionEnd, text.scrollTop];
+    }), ['TEXTAREA', 0, 0, 0]);
     const links = await page.$$eval('dialog[open] a', (all) => all.map((a) =>
         [a.textContent, a.getAttribute('href'), a.target]));
     assert.deepEqual(links, [

@@ -2,34 +2,25 @@
 // offline copy one build's files at a time, a stored cell size no canvas can
 // draw, an input method at the name's limit.
 'use strict';
-const {test, before, after, afterEach} = require('node:test');
+const {test} = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const {start} = require('./browser');
+const {browserForTests} = require('./browser');
 const {serve} = require('./serve');
 const play = require('./play');
 
 const {WAIT, TABLE} = play;
 const site = process.env.PENDLIK_SITE;
 
-let chromium;
-const contexts = [];
-before(async () => {
-    assert.ok(site, 'PENDLIK_SITE names the built page folder');
-    chromium = await start(site);
-});
-after(async () => chromium && chromium.close());
-afterEach(async () => {
-    for (const context of contexts.splice(0)) await context.close();
-});
+const browser = browserForTests();
 
 // A page of its own browser context (and storage) at url, with `storage` in its
 // localStorage before the game starts; it waits for the game unless told not to.
-async function openPage({url = chromium.url, storage = {}, wait = true, before} = {}) {
-    const context = await chromium.browser.createBrowserContext();
-    contexts.push(context);
+async function openPage({url = browser.chromium.url, storage = {}, wait = true, before} = {}) {
+    const context = await browser.chromium.browser.createBrowserContext();
+    browser.contexts.push(context);
     const page = await context.newPage();
     await page.evaluateOnNewDocument(play.cellReader);
     if (Object.keys(storage).length) {
@@ -107,7 +98,7 @@ test('the offline copy does not grow with query strings', async () => {
     const first = await kept(page);
     assert.deepEqual(Object.values(first), [files()]);
     for (let i = 0; i < 10; ++i) {
-        await page.goto(`${chromium.url}?utm=${i}`);
+        await page.goto(`${browser.chromium.url}?utm=${i}`);
         await play.shown(page);
         await page.evaluate((i) => fetch(`pendlik.js?v=${i}`).then((r) => r.text()), i);
     }
@@ -208,7 +199,7 @@ test('a name confirmed just before the tab closes is kept', async () => {
     await page.close({runBeforeUnload: false});
     const again = await page.browserContext().newPage();
     await again.evaluateOnNewDocument(play.cellReader);
-    await again.goto(chromium.url);
+    await again.goto(browser.chromium.url);
     await play.shown(again);
     await play.menuCommand(again, 'Tabulka...');
     assert.match((await play.waitDialog(again, TABLE)).text, /1\.Rychlá1/);

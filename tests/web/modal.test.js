@@ -3,33 +3,22 @@
 // leaves the dialogs open at every press; and the game lives on after Back
 // and Forward.
 'use strict';
-const {test, before, after, afterEach} = require('node:test');
+const {test} = require('node:test');
 const assert = require('node:assert/strict');
-const {start} = require('./browser');
+const {browserForTests} = require('./browser');
 const play = require('./play');
 
 const {WAIT, TABLE} = play;
-const site = process.env.PENDLIK_SITE;
-
-let chromium;
-const contexts = [];
-before(async () => {
-    assert.ok(site, 'PENDLIK_SITE names the built page folder');
-    chromium = await start(site);
-});
-after(async () => chromium && chromium.close());
-afterEach(async () => {
-    for (const context of contexts.splice(0)) await context.close();
-});
+const browser = browserForTests();
 
 // A page with the game in a browser context of its own, nothing stored.
 async function openGame() {
-    const context = await chromium.browser.createBrowserContext();
-    contexts.push(context);
+    const context = await browser.chromium.browser.createBrowserContext();
+    browser.contexts.push(context);
     const page = await context.newPage();
     await page.evaluateOnNewDocument(play.cellReader);
     await page.evaluateOnNewDocument(play.timerCounter);
-    await page.goto(chromium.url);
+    await page.goto(browser.chromium.url);
     await page.bringToFront();
     await play.shown(page);
     return page;
@@ -161,7 +150,7 @@ test('after Back and Forward the game lives: the menu, Esc, a game played and ke
     await page.mouse.up({button: 'middle'});
     const moved = await play.gameBox(page);
     assert.deepEqual([moved.left, moved.top], [centred.left - 120, centred.top + 90]);
-    await page.goto(chromium.url + 'nothing-here');
+    await page.goto(browser.chromium.url + 'nothing-here');
     await page.goBack();
     await page.waitForFunction(() => !document.getElementById('game').hidden, {timeout: WAIT});
     await play.shown(page);

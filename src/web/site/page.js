@@ -427,6 +427,12 @@ const Pendlik = (() => {
         if (!target) target = d.field || d.client.querySelector('textarea') || d.defaultButton;
         if (target) target.focus();
         if (target && target === d.field) d.field.select();
+        // A text is read from its start: the caret before its first line, that
+        // line at the top (a value set puts the caret after the last one).
+        if (target && target.tagName === 'TEXTAREA' && target !== d.lastFocus) {
+            target.setSelectionRange(0, 0);
+            target.scrollTop = 0;
+        }
     }
     document.addEventListener('focusout', (e) => {
         const dialog = e.target.closest && e.target.closest('dialog.window');
@@ -546,13 +552,13 @@ const Pendlik = (() => {
     document.addEventListener('keydown', (e) => {
         if (e.defaultPrevented || !menu.hidden || gameEl.hidden) return;
         if (e.target !== canvas && e.target !== document.body && e.target !== document) return;
-        // The key's name, and its text's first character; Meta counts as Alt.
+        // The key's name, and its text's first character. Only a key the game
+        // uses is taken from the browser; Ctrl, Alt and Meta chords stay its own.
         const name = e.key === 'Enter' ? 1 : e.key === 'Escape' ? 2
             : e.key === 'ContextMenu' || (e.key === 'F10' && e.shiftKey) ? 3 : 0;
         const text = e.key.length === 1 ? e.key.charCodeAt(0) : 0;
         if (!name && !text) return;
-        e.preventDefault();
-        game('key', name, text, e.ctrlKey, e.altKey || e.metaKey);
+        if (game('key', name, text, e.ctrlKey, e.altKey, e.metaKey)) e.preventDefault();
     });
     gameEl.addEventListener('contextmenu', (e) => e.preventDefault());
     // The pointer's events, in CSS pixels of the window and of the page; a press in hand
@@ -611,7 +617,7 @@ const Pendlik = (() => {
         if (!touch || e.pointerId !== touch.id) return;
         clearTimeout(touch.timer);
         touch = null;
-        game('key', 1, 13, 0, 0);
+        game('key', 1, 13, 0, 0, 0);
     });
     canvas.addEventListener('pointercancel', (e) => {
         if (!touch || e.pointerId !== touch.id) return;
