@@ -54,8 +54,8 @@ EMSCRIPTEN_KEEPALIVE int pendlik_key(int name, int text, int ctrl, int alt, int 
     const auto key = name == 1   ? pendlik::NamedKey::Enter
                      : name == 2 ? pendlik::NamedKey::Escape
                                  : pendlik::NamedKey::Other;
-    const char16_t c = pendlik::typedCharacter(key, static_cast<char16_t>(text), ctrl != 0,
-                                               alt != 0, meta != 0);
+    const char16_t c =
+        pendlik::typedCharacter(key, static_cast<char16_t>(text), ctrl != 0, alt != 0, meta != 0);
     // The menu key, or a character the game does something with: the page
     // takes it from the browser. Any other key stays the browser's.
     const bool games = (name == 3 && !ctrl && !alt && !meta) || pendlik::gameUses(c);
