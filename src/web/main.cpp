@@ -46,29 +46,40 @@ EMSCRIPTEN_KEEPALIVE void pendlik_timer(int timer) {
     program->tick(timer);
 }
 
-// A key press on the game window: its name (1 Enter, 2 Esc, 3 the menu key, 0
-// any other), the first character of its text, and Ctrl and Alt. While the
-// program waits on the table's store (a save), keys, commands and presses are
-// dropped, as a desktop program takes none while it saves.
-EMSCRIPTEN_KEEPALIVE int pendlik_key(int name, int text, int ctrl, int alt, int meta) {
+namespace {
+
+char16_t typed(int name, int text, int ctrl, int alt, int meta) {
     const auto key = name == 1   ? pendlik::NamedKey::Enter
                      : name == 2 ? pendlik::NamedKey::Escape
                                  : pendlik::NamedKey::Other;
-    const char16_t c =
-        pendlik::typedCharacter(key, static_cast<char16_t>(text), ctrl != 0, alt != 0, meta != 0);
-    // The menu key, or a character the game does something with: the page
-    // takes it from the browser. Any other key stays the browser's.
-    const bool games = (name == 3 && !ctrl && !alt && !meta) || pendlik::gameUses(c);
-    if (!games || pendlik::storeWaiting()) return games ? 1 : 0;
+    return pendlik::typedCharacter(key, static_cast<char16_t>(text), ctrl != 0, alt != 0,
+                                   meta != 0);
+}
+
+}  // namespace
+
+// Whether a key press is the game's: the menu key, or a character the game
+// does something with. The page takes only these from the browser, and asks
+// before it hands the key on (a key handled can open a box and wait for it).
+EMSCRIPTEN_KEEPALIVE int pendlik_takes_key(int name, int text, int ctrl, int alt, int meta) {
+    if (name == 3) return !ctrl && !alt && !meta ? 1 : 0;
+    return pendlik::gameUses(typed(name, text, ctrl, alt, meta)) ? 1 : 0;
+}
+
+// A key press on the game window: its name (1 Enter, 2 Esc, 3 the menu key, 0
+// any other), the first character of its text, and Ctrl, Alt and Meta. While
+// the program waits on the table's store (a save), keys, commands and presses
+// are dropped, as a desktop program takes none while it saves.
+EMSCRIPTEN_KEEPALIVE void pendlik_key(int name, int text, int ctrl, int alt, int meta) {
+    if (!pendlik_takes_key(name, text, ctrl, alt, meta) || pendlik::storeWaiting()) return;
     Session& session = program->session();
     program->guarded([&] {
         if (name == 3) {
             session.menuKey();
         } else {
-            session.keyPress(c);
+            session.keyPress(typed(name, text, ctrl, alt, meta));
         }
     });
-    return 1;
 }
 
 EMSCRIPTEN_KEEPALIVE void pendlik_command(int command) {

@@ -558,7 +558,10 @@ const Pendlik = (() => {
             : e.key === 'ContextMenu' || (e.key === 'F10' && e.shiftKey) ? 3 : 0;
         const text = e.key.length === 1 ? e.key.charCodeAt(0) : 0;
         if (!name && !text) return;
-        if (game('key', name, text, e.ctrlKey, e.altKey, e.metaKey)) e.preventDefault();
+        const chord = [name, text, e.ctrlKey, e.altKey, e.metaKey];
+        if (!game('takes_key', ...chord)) return;
+        e.preventDefault();
+        game('key', ...chord);
     });
     gameEl.addEventListener('contextmenu', (e) => e.preventDefault());
     // The pointer's events, in CSS pixels of the window and of the page; a press in hand
