@@ -69,8 +69,8 @@ private:
 
 // A row of the picture from runs: "K1 W40 B10" is one black pixel, forty
 // white, ten blue.
-std::string runs(const char* spec) {
-    std::istringstream in(spec);
+std::string runs(const char* pattern) {
+    std::istringstream in(pattern);
     std::string run, out;
     while (in >> run) out.append(std::stoul(run.substr(1)), run[0]);
     return out;
