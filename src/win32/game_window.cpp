@@ -82,6 +82,12 @@ GameWindow::~GameWindow() {
 }
 
 LRESULT GameWindow::onMessage(UINT msg, WPARAM wp, LPARAM lp) {
+    LRESULT result = 0;
+    showingErrors(session_, [&] { result = handle(msg, wp, lp); });
+    return result;
+}
+
+LRESULT GameWindow::handle(UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
         case WM_PAINT: {
             PAINTSTRUCT ps;

@@ -38,7 +38,10 @@ public:
     const Game& game() const { return session_.game(); }
 
 private:
+    // What the handling of a message raises is shown in the session's error
+    // box, a modal window of the game the session holds input off behind.
     LRESULT onMessage(UINT msg, WPARAM wp, LPARAM lp) override;
+    LRESULT handle(UINT msg, WPARAM wp, LPARAM lp);
     void onClose() override;
     void onCommand(int id, int code) override;
 
