@@ -67,11 +67,10 @@ EMSCRIPTEN_KEEPALIVE int pendlik_takes_key(int name, int text, int ctrl, int alt
 }
 
 // A key press on the game window: its name (1 Enter, 2 Esc, 3 the menu key, 0
-// any other), the first character of its text, and Ctrl, Alt and Meta. While
-// the program waits on the table's store (a save), keys, commands and presses
-// are dropped, as a desktop program takes none while it saves.
+// any other), the first character of its text, and Ctrl, Alt and Meta. (While
+// a save waits on the table's store the session itself takes no input.)
 EMSCRIPTEN_KEEPALIVE void pendlik_key(int name, int text, int ctrl, int alt, int meta) {
-    if (!pendlik_takes_key(name, text, ctrl, alt, meta) || pendlik::storeWaiting()) return;
+    if (!pendlik_takes_key(name, text, ctrl, alt, meta)) return;
     Session& session = program->session();
     program->guarded([&] {
         if (name == 3) {
@@ -83,7 +82,6 @@ EMSCRIPTEN_KEEPALIVE void pendlik_key(int name, int text, int ctrl, int alt, int
 }
 
 EMSCRIPTEN_KEEPALIVE void pendlik_command(int command) {
-    if (pendlik::storeWaiting()) return;
     program->guarded([&] { program->session().command(static_cast<pendlik::Command>(command)); });
 }
 
@@ -115,7 +113,6 @@ EMSCRIPTEN_KEEPALIVE void pendlik_page_closing() {
 // point of the page; a move; the pointer taken away. A move gives the shape
 // the pointer takes there: 0 the move arrows, 1 the arrow.
 EMSCRIPTEN_KEEPALIVE void pendlik_pointer_press(int button, double x, double y) {
-    if (pendlik::storeWaiting()) return;
     if (const auto b = pointerButton(button)) {
         program->guarded([&] { program->session().pointerPress(*b, point(x, y)); });
     }
@@ -129,7 +126,6 @@ EMSCRIPTEN_KEEPALIVE int pendlik_pointer_move(double x, double y, double pageX, 
 
 EMSCRIPTEN_KEEPALIVE void pendlik_pointer_release(int button, double x, double y, double pageX,
                                                   double pageY) {
-    if (pendlik::storeWaiting()) return;
     if (const auto b = pointerButton(button)) {
         program->guarded(
             [&] { program->session().pointerRelease(*b, point(x, y), point(pageX, pageY)); });

@@ -23,7 +23,8 @@ public:
 // site's Web Lock "pendlik.table" and reads the table again inside it, and
 // write() is one read-write transaction that the program waits on: a refused
 // write leaves the stored table as it was. The waits go through Asyncify; while
-// one lasts, the page's input does not reach the game (storeWaiting()).
+// one lasts, the session takes no input (its turn is taken), and a close of the
+// page waits for it (storeWaiting()).
 class StorageTable : public ScoreStore {
 public:
     Text read(TextView name) override;
@@ -34,8 +35,8 @@ private:
     bool locked_ = false;
 };
 
-// Whether the program waits on the table's store: the page's input is then
-// dropped, and a close of the page follows once the wait ends.
+// Whether the program waits on the table's store: a close of the page then
+// follows once the wait ends.
 bool storeWaiting();
 void closeAfterStoreWait();
 

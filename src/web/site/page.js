@@ -406,6 +406,8 @@ const Pendlik = (() => {
     document.addEventListener('keydown', (e) => {
         const d = topModal();
         if (!d || d.el.contains(e.target)) return;
+        // A chord is the browser's (Ctrl+F, the zoom keys): no window of the game uses it.
+        if (e.ctrlKey || e.altKey || e.metaKey) return;
         e.preventDefault();
         e.stopImmediatePropagation();
         if (e.key === 'Tab') cycleFocus(d, e.shiftKey ? -1 : 1);
