@@ -186,11 +186,14 @@ const PendlikStorage = (() => {
     }
 
     // Settings: written at once, without waiting (the page may be going away).
-    // False when the browser refuses them.
+    // False when the browser refuses them at once. The values known follow once
+    // the transaction has landed, so that a later refusal leaves them true.
     S.writeNow = (entries) => {
         const tx = startWrite(entries, {});
         if (!tx) return false;
-        for (const [key, value] of entries) values.set(key, value);
+        tx.addEventListener('complete', () => {
+            for (const [key, value] of entries) values.set(key, value);
+        });
         return true;
     };
 
