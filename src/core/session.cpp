@@ -63,7 +63,11 @@ void Session::start() {
         // one, would leave the borderless strip out of reach: centre it.
         if (!inReach(at)) at = centred;
         host_.moveTo(at);
-        inTurn([&] { failure = loadTable(table_, *scores_); });
+        inTurn([&] {
+            failure = loadTable(table_, *scores_);
+            // Over a table that did not read whole, the rows wait for a later start.
+            if (!failure) saveUnsaved();
+        });
     } catch (const Error& e) {
         failure = e.text();
     }
@@ -229,6 +233,17 @@ void Session::reloadTable() {
     inTurn([&] { loadTable(table_, *scores_); });
 }
 
+void Session::saveUnsaved() {
+    const std::vector<PendingRow> rows = scores_->unsaved();
+    if (rows.empty()) return;
+    Table merged = table_;
+    for (const PendingRow& row : rows) {
+        if (merged.qualifies(row.score)) merged.insert(limitName(row.name), row.score);
+    }
+    saveTable(merged, *scores_);
+    table_ = merged;
+}
+
 void Session::offerScore(std::int32_t score) {
     if (closing_ || !scores_) return;
     reloadTable();
@@ -237,6 +252,8 @@ void Session::offerScore(std::int32_t score) {
     modal([&] { name = host_.askName(); });
     // A close that came meanwhile has released the store: nothing more to do.
     if (closing_ || !scores_) return;
+    const Text row = limitName(name);
+    scores_->saving(row, score);
     try {
         // Read again, merged and written while no other copy can save, so that
         // rows another copy saved while the name was typed, or saves at this
@@ -244,7 +261,7 @@ void Session::offerScore(std::int32_t score) {
         inTurn([&] {
             loadTable(table_, *scores_);
             if (table_.qualifies(score)) {
-                table_.insert(limitName(name), score);
+                table_.insert(row, score);
                 saveTable(table_, *scores_);
             }
         });

@@ -201,6 +201,9 @@ private:
     // saved meanwhile are kept; a value that cannot be read leaves its row as
     // it was.
     void reloadTable();
+    // Saves the rows whose save a closed copy left unfinished, merged by the
+    // table's rule; inside the store's turn, with the table just read.
+    void saveUnsaved();
     // The window's place centred on the screen, for the current layout.
     Point centredPlace();
     // Whether the strip at `place` is on a monitor, where the player can reach it.

@@ -47,6 +47,12 @@ struct StoredValue {
     Text value;
 };
 
+// A row a save was cut off from: the name as it would be stored, its score.
+struct PendingRow {
+    Text name;
+    std::int32_t score = 0;
+};
+
 // Where the table is kept: text values by name. read gives the empty text for
 // an absent value; both throw Error when the store fails.
 class ScoreStore {
@@ -60,6 +66,18 @@ public:
     // waits for it to end, so that a read, a merge and a write inside it see
     // no save of theirs in between. Exceptions from work pass through.
     virtual void exclusive(const std::function<void()>& work) { work(); }
+
+    // A row about to be saved. A store whose turn can be cut off before its
+    // write lands (a browser tab closed while it waits for its turn) keeps the
+    // row at once where a later start finds it; the end of that turn, written
+    // or refused, lets it go. Called outside exclusive().
+    virtual void saving(TextView name, std::int32_t score) {
+        (void)name;
+        (void)score;
+    }
+    // Rows whose save was cut off, for a start to save; called inside
+    // exclusive(). A store lets them go once a write of the table has landed.
+    virtual std::vector<PendingRow> unsaved() { return {}; }
 };
 
 // What a store throws when the value `name` cannot be written.

@@ -27,6 +27,20 @@ EM_JS(int, js_store_waiting, (), { return PendlikStorage.waiting() ? 1 : 0; });
 EM_JS(void, js_store_close_after_wait, (), { PendlikStorage.closeAfterWait(); });
 EM_ASYNC_JS(void, js_store_lock, (), { await PendlikStorage.lock(); });
 EM_JS(void, js_store_unlock, (), { PendlikStorage.unlock(); });
+EM_JS(void, js_store_keep_pending, (const char16_t* name, int score), {
+    PendlikStorage.keepPending(UTF16ToString(name), score);
+});
+// The rows left by cut-off saves, read once into the page's hands: their
+// count, then each row's name (on the heap, freed there) and score.
+EM_JS(int, js_store_pending, (), { return PendlikStorage.pending(); });
+EM_JS(char16_t*, js_store_pending_name, (int i), {
+    const text = PendlikStorage.pendingName(i);
+    const at = _malloc((text.length + 1) * 2);
+    stringToUTF16(text, at, (text.length + 1) * 2);
+    return at;
+});
+EM_JS(int, js_store_pending_score, (int i), { return PendlikStorage.pendingScore(i); });
+EM_JS(void, js_store_turn_ended, (), { PendlikStorage.turnEnded(); });
 EM_ASYNC_JS(int, js_store_write_table, (const char16_t* const* keys, const char16_t* const* values, int n), {
     const entries = [];
     for (let i = 0; i < n; ++i) {
@@ -118,24 +132,44 @@ void StorageTable::write(const std::vector<StoredValue>& values) {
     }
 }
 
+void StorageTable::saving(TextView name, std::int32_t score) {
+    js_store_keep_pending(Text(name).c_str(), score);
+}
+
+std::vector<PendingRow> StorageTable::unsaved() {
+    std::vector<PendingRow> rows;
+    const int n = js_store_pending();
+    for (int i = 0; i < n; ++i) {
+        char16_t* name = js_store_pending_name(i);
+        rows.push_back({Text(name), js_store_pending_score(i)});
+        std::free(name);
+    }
+    return rows;
+}
+
 void StorageTable::exclusive(const std::function<void()>& work) {
-    // Inside a turn already; the values read before the program started; or
-    // another call waits (a modal dialog), so no wait can start now.
-    if (locked_ || js_store_take_fresh() || !js_store_can_wait()) {
+    if (locked_) {
         work();
         return;
     }
-    js_store_lock();
-    locked_ = true;
-    try {
-        work();
-    } catch (...) {
-        locked_ = false;
-        js_store_unlock();
-        throw;
-    }
-    locked_ = false;
-    js_store_unlock();
+    // Ends the turn however work ends: the lock let go, the rows kept for it
+    // settled.
+    struct TurnEnd {
+        bool locked;
+        bool& flag;
+        ~TurnEnd() {
+            flag = false;
+            if (locked) js_store_unlock();
+            js_store_turn_ended();
+        }
+    };
+    // The values read before the program started; or another call waits (a
+    // modal dialog), so no wait can start now.
+    const bool wait = !js_store_take_fresh() && js_store_can_wait();
+    if (wait) js_store_lock();
+    locked_ = wait;
+    const TurnEnd end{wait, locked_};
+    work();
 }
 
 bool storeWaiting() {

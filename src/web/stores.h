@@ -30,6 +30,11 @@ public:
     Text read(TextView name) override;
     void write(const std::vector<StoredValue>& values) override;
     void exclusive(const std::function<void()>& work) override;
+    // The row is kept at once in the page's synchronous storage until its
+    // turn ends, so that a tab closed while the save waits leaves it for the
+    // next start (site/storage.js).
+    void saving(TextView name, std::int32_t score) override;
+    std::vector<PendingRow> unsaved() override;
 
 private:
     bool locked_ = false;

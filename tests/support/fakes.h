@@ -186,6 +186,8 @@ public:
     std::vector<std::string> log;
     // Runs as exclusive() starts, before the store is taken: another copy's save.
     std::function<void()> beforeLock;
+    // Rows announced by saving(), and rows a cut-off save left for unsaved().
+    std::vector<PendingRow> announced, left;
 
     Text read(TextView name) override {
         reads.emplace_back(name);
@@ -212,6 +214,14 @@ public:
             ~Unlock() { log.emplace_back("unlock"); }
         } unlock{log};
         work();
+    }
+    void saving(TextView name, std::int32_t score) override {
+        log.emplace_back("saving");
+        announced.push_back({Text(name), score});
+    }
+    std::vector<PendingRow> unsaved() override {
+        log.emplace_back("unsaved");
+        return left;
     }
 };
 

@@ -115,6 +115,46 @@ TEST(Start, AnUnreadableTableIsReportedTheOtherRowsLoadAndTheGameWaits) {
     EXPECT_TRUE(rig.countdownTimer.running()) << "Enter starts a game";
 }
 
+TEST(Start, RowsWhoseSaveWasCutOffAreMergedByTheTablesRuleAndSavedInTheStartsTurn) {
+    SessionRig rig;
+    Table stored;
+    stored.insert(u"Eva", 12);
+    saveTable(stored, *rig.scores);
+    rig.scores->left = {{u"Jan", 20}, {u"Nula", 0}, {Text(14, u'z'), 5}};
+    rig.scores->log.clear();
+    rig.session->start();
+    const auto& log = rig.scores->log;
+    const auto lock = std::find(log.begin(), log.end(), "lock");
+    const auto write = std::find(log.begin(), log.end(), "write");
+    const auto unlock = std::find(log.begin(), log.end(), "unlock");
+    EXPECT_TRUE(lock < write && write < unlock) << "written while the store is held";
+    Table now;
+    loadTable(now, *rig.scores);
+    EXPECT_EQ(now.row(1).name, u"Jan");
+    EXPECT_EQ(now.row(2).name, u"Eva");
+    EXPECT_EQ(now.row(3).name, Text(13, u'z')) << "cut as a name typed is";
+    EXPECT_EQ(now.row(4).name, u"Někdo") << "a score that does not beat the tenth row stays out";
+    EXPECT_EQ(rig.session->table().row(1).name, u"Jan");
+    EXPECT_TRUE(rig.host.errors.empty());
+}
+
+TEST(Start, RowsWhoseSaveWasCutOffWaitWhenTheTableDoesNotReadOrCannotBeWritten) {
+    for (const char16_t* fail : {u"n2", u"b3"}) {
+        SCOPED_TRACE(Text(fail) == u"n2" ? "unreadable" : "refused");
+        SessionRig rig;
+        Table stored;
+        stored.insert(u"Eva", 12);
+        saveTable(stored, *rig.scores);
+        const auto before = rig.scores->values;
+        rig.scores->left = {{u"Jan", 20}};
+        rig.scores->failAt = Text(fail);
+        rig.session->start();
+        EXPECT_EQ(rig.scores->values, before) << "nothing written";
+        EXPECT_EQ(rig.host.errors.size(), 1u);
+        EXPECT_NE(rig.session->table().row(1).name, u"Jan") << "the table shown is the stored one";
+    }
+}
+
 // ------------------------------------------------------------- score offer
 
 TEST(Offer, AQualifyingScoreIsNamedInsertedSavedAndShownWithTheStripBlack) {
@@ -135,6 +175,23 @@ TEST(Offer, ANameIsCutToThirteenCharactersNeverInsideAPair) {
     rig.session->start();
     ASSERT_TRUE(rig.loseWith(1));
     EXPECT_EQ(rig.session->table().row(1).name, Text(12, u'a') + u"\U0001F600");
+}
+
+TEST(Offer, TheStoreHearsOfTheRowBeforeItsTurnSoThatACutOffSaveCanBeFinished) {
+    SessionRig rig;
+    rig.host.name = Text(15, u'a');
+    rig.session->start();
+    rig.scores->log.clear();
+    ASSERT_TRUE(rig.loseWith(2));
+    ASSERT_EQ(rig.scores->announced.size(), 1u);
+    EXPECT_EQ(rig.scores->announced[0].name, Text(13, u'a')) << "the name as it is stored";
+    EXPECT_EQ(rig.scores->announced[0].score, 2);
+    const auto& log = rig.scores->log;
+    const auto saving = std::find(log.begin(), log.end(), "saving");
+    ASSERT_NE(saving, log.end());
+    ASSERT_NE(std::next(saving), log.end());
+    EXPECT_EQ(*std::next(saving), "lock") << "announced before the turn is asked for";
+    EXPECT_NE(std::find(saving, log.end(), "write"), log.end());
 }
 
 TEST(Offer, RowsAnotherCopySavedMeanwhileStay) {
@@ -203,8 +260,9 @@ TEST(Offer, TheSavesReadMergeAndWriteHappenWithTheStoreHeld) {
     const auto lock = std::find(log.begin(), log.end(), "lock");
     const auto unlock = std::find(lock, log.end(), "unlock");
     ASSERT_NE(unlock, log.end());
-    EXPECT_EQ(std::vector<std::string>(log.begin(), lock), std::vector<std::string>{"write"})
-        << "theirs, before the turn";
+    EXPECT_EQ(std::vector<std::string>(log.begin(), lock),
+              (std::vector<std::string>{"saving", "write"}))
+        << "the row announced, and their save, before the turn";
     EXPECT_EQ(std::count(lock, unlock, "write"), 1);
     EXPECT_LT(std::find(lock, unlock, "read"), std::find(lock, unlock, "write"))
         << "read again before writing";

@@ -191,22 +191,61 @@ test('at the name\'s limit an input method\'s composition is taken whole or not 
     assert.match((await play.waitDialog(page, TABLE)).text, /1\.abcdefghijk火Z1/);
 });
 
-// Not held yet: the save goes to IndexedDB under a lock across tabs, both of which the
-// browser answers later, and a tab closed within those milliseconds loses the row (in 3 of 5
-// tries here). Run and reported, not counted, until the save leaves a record the next start
-// finishes.
-test('a name confirmed just before the tab closes is kept', {
-    todo: 'a save cut by the tab closing is not yet finished by the next start',
-}, async () => {
-    const page = await openPage();
-    await play.scoreOne(page);
-    await page.keyboard.type('Rychlá');
-    await page.keyboard.press('Enter');
-    await page.close({runBeforeUnload: false});
+// The save waits for the lock across tabs and for IndexedDB, both answered later; a tab
+// closed within those milliseconds leaves its row for the next start to save.
+async function tableOfNextStart(page) {
     const again = await page.browserContext().newPage();
     await again.evaluateOnNewDocument(play.cellReader);
     await again.goto(browser.chromium.url);
     await play.shown(again);
     await play.menuCommand(again, 'Tabulka...');
-    assert.match((await play.waitDialog(again, TABLE)).text, /1\.Rychlá1/);
+    return {again, text: (await play.waitDialog(again, TABLE)).text};
+}
+
+test('a name confirmed just before the tab closes is kept', async () => {
+    const page = await openPage();
+    await play.scoreOne(page);
+    await page.keyboard.type('Rychlá');
+    await page.keyboard.press('Enter');
+    await page.close({runBeforeUnload: false});
+    const {again, text} = await tableOfNextStart(page);
+    assert.match(text, /1\.Rychlá1/);
+    assert.doesNotMatch(text, /2\.Rychlá/);
+    assert.deepEqual(await again.evaluate(() => Object.keys(localStorage)
+                                                   .filter((k) => k.startsWith('pendlik.pending.'))),
+                     [], 'the kept row is let go once saved');
+});
+
+test('rows left by cut-off saves: each saved once by the table\'s rule, a damaged one dropped',
+     async () => {
+    const page = await openPage({storage: {
+        'pendlik.pending.a': '7 Zbylý',
+        'pendlik.pending.b': '0 Nula',       // does not beat the tenth row
+        'pendlik.pending.c': 'sedm Vadný',   // not a row
+    }});
+    await play.menuCommand(page, 'Tabulka...');
+    let text = (await play.waitDialog(page, TABLE)).text;
+    assert.match(text, /1\.Zbylý7/);
+    assert.doesNotMatch(text, /Nula|Vadný/);
+    assert.deepEqual(await page.evaluate(() => Object.keys(localStorage)
+                                                   .filter((k) => k.startsWith('pendlik.pending.'))),
+                     []);
+    // A record whose save landed, though the tab went before letting it go: its id is in
+    // the saved list written with the table, and the next start does not save it again.
+    await page.evaluate(() => new Promise((resolve, reject) => {
+        const r = indexedDB.open('pendlik');
+        r.onsuccess = () => {
+            const get = r.result.transaction('values').objectStore('values').get('pendlik.saved');
+            get.onsuccess = () => {
+                localStorage.setItem('pendlik.pending.' + get.result.split(' ').pop(), '7 Zbylý');
+                r.result.close();
+                resolve();
+            };
+            get.onerror = reject;
+        };
+        r.onerror = reject;
+    }));
+    ({text} = await tableOfNextStart(page));
+    assert.match(text, /1\.Zbylý7/);
+    assert.doesNotMatch(text, /2\.Zbylý/);
 });

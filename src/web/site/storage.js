@@ -185,6 +185,106 @@ const PendlikStorage = (() => {
         return tx;
     }
 
+    // A save waits for the lock and for the database, both answered later, and
+    // a tab closed meanwhile would lose its row. So the row is kept first in
+    // localStorage, which has written it when the call returns, under
+    // "pendlik.pending.<id>" as "<score> <name>", and the next start saves it.
+    // A write of the table lists the ids it saved under "pendlik.saved" in the
+    // same transaction, so that no row is saved twice.
+    const PENDING = 'pendlik.pending.';
+    const SAVED = 'pendlik.saved';
+    const SAVED_KEPT = 32;
+    let current = '';      // the row this tab is saving
+    let finishing = [];    // rows left by other saves, saved in this turn
+    let landed = false;    // a write of the table landed in this turn
+
+    function pendingKeys() {
+        const keys = [];
+        try {
+            for (let i = 0; i < localStorage.length; ++i) {
+                const key = localStorage.key(i);
+                if (key && key.startsWith(PENDING)) keys.push(key);
+            }
+        } catch (e) {
+            // storage disabled: nothing was kept either
+        }
+        return keys;
+    }
+
+    function forget(ids) {
+        for (const id of ids) {
+            try {
+                localStorage.removeItem(PENDING + id);
+            } catch (e) {
+                // left for a later start, which finds it saved
+            }
+        }
+    }
+
+    function savedIds() {
+        return (values.get(SAVED) || '').split(' ').filter((id) => id);
+    }
+
+    // The entries with the ids of this turn's rows added to the saved list.
+    function withSaved(entries) {
+        const ids = finishing.concat(current ? [current] : []);
+        if (!ids.length) return entries;
+        const list = savedIds().filter((id) => !ids.includes(id)).concat(ids);
+        return entries.concat([[SAVED, list.slice(-SAVED_KEPT).join(' ')]]);
+    }
+
+    S.keepPending = (name, score) => {
+        const bytes = crypto.getRandomValues(new Uint32Array(2));
+        const id = Date.now().toString(36) + bytes[0].toString(36) + bytes[1].toString(36);
+        try {
+            localStorage.setItem(PENDING + id, score + ' ' + name);
+            current = id;
+        } catch (e) {
+            current = '';  // not kept: the save goes on as it would without
+        }
+    };
+
+    // Rows left by saves that never landed, read under the lock into `left`
+    // as [name, score] pairs; gives their count. Those the table already holds
+    // are let go at once, and a record that does not read as a row is dropped.
+    let left = [];
+    S.pendingName = (i) => left[i][0];
+    S.pendingScore = (i) => left[i][1];
+    S.pending = () => {
+        const saved = savedIds();
+        const rows = [];
+        finishing = [];
+        for (const key of pendingKeys()) {
+            const id = key.slice(PENDING.length);
+            let text = null;
+            try {
+                text = localStorage.getItem(key);
+            } catch (e) {
+                continue;
+            }
+            const match = /^(-?\d{1,10}) ([\s\S]*)$/.exec(text || '');
+            const score = match ? Number(match[1]) : NaN;
+            if (saved.includes(id) || !Number.isInteger(score) || score !== (score | 0)) {
+                forget([id]);
+                continue;
+            }
+            finishing.push(id);
+            rows.push([match[2], score]);
+        }
+        left = rows;
+        return rows.length;
+    };
+
+    // The end of a turn of the table, written or refused: this tab's row is let
+    // go (the player has seen the table or the error), the rows left by others
+    // once they are saved.
+    S.turnEnded = () => {
+        forget(landed ? finishing.concat(current ? [current] : []) : current ? [current] : []);
+        current = '';
+        finishing = [];
+        landed = false;
+    };
+
     // Settings: written at once, without waiting (the page may be going away).
     // False when the browser refuses them at once. The values known follow once
     // the transaction has landed, so that a later refusal leaves them true.
@@ -234,10 +334,11 @@ const PendlikStorage = (() => {
         }
         await readAll();
     });
+    // With rows left by a cut-off save the start takes the lock like any save.
     S.takeFresh = () => {
         const was = fresh;
         fresh = false;
-        return was;
+        return was && !pendingKeys().length;
     };
     S.unlock = () => {
         if (release) release();
@@ -247,16 +348,20 @@ const PendlikStorage = (() => {
     // The table's values in one transaction, waited on. Gives -1 when written,
     // else the index of the value refused (the first when the whole
     // transaction was).
-    S.writeTable = (entries) => waited(async () => {
+    S.writeTable = (table) => waited(async () => {
+        const entries = withSaved(table);
         const refused = {};
         const tx = startWrite(entries, refused);
-        if (!tx) return refused.at || 0;
+        // A refusal of the saved list is named as the table's last value.
+        const named = (i) => Math.min(i || 0, table.length - 1);
+        if (!tx) return named(refused.at);
         try {
             await done(tx);
         } catch (e) {
-            return refused.failed || 0;
+            return named(refused.failed);
         }
         for (const [key, value] of entries) values.set(key, value);
+        landed = true;
         return -1;
     });
 
