@@ -153,6 +153,14 @@ EMSCRIPTEN_KEEPALIVE int pendlik_settings_ok() {
     return program->session().confirmScale(value) ? 1 : 0;
 }
 
+// The cell size that pendlik_settings_ok wrote was refused as the browser
+// committed it: the error box, on the dialog that stays open.
+EMSCRIPTEN_KEEPALIVE void pendlik_settings_refused() {
+    program->guarded([&] {
+        program->session().showError(pendlik::settingsWriteFailed(pendlik::kStorageName).text());
+    });
+}
+
 EMSCRIPTEN_KEEPALIVE int pendlik_scale_accepts(int c, int decimalSeparator) {
     return pendlik::scaleFieldAccepts(static_cast<char16_t>(c),
                                       static_cast<char16_t>(decimalSeparator))

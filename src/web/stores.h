@@ -45,7 +45,7 @@ private:
 bool storeWaiting();
 void closeAfterStoreWait();
 
-// The browser's storage as the settings' write error names it, as it always has.
-inline constexpr char16_t kStorageName[] = u"localStorage";
+// The browser's storage as the settings' write error names it.
+inline constexpr char16_t kStorageName[] = u"IndexedDB";
 
 }  // namespace pendlik

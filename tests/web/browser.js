@@ -106,8 +106,15 @@ function readStore(page) {
 
 // For evaluateOnNewDocument: once the game runs, the browser refuses the
 // writes of its store: every value (all), the value under `key`, or every
-// value from the `from`th written on (counted from 0 across writes).
-function refuseStoreWrites({all = false, key = null, from = null} = {}) {
+// value from the `from`th written on (counted from 0 across writes); or
+// (atCommit) takes every value and refuses each write as it commits.
+function refuseStoreWrites({all = false, key = null, from = null, atCommit = false} = {}) {
+    const commit = IDBTransaction.prototype.commit;
+    IDBTransaction.prototype.commit = function() {
+        const running = typeof Module !== 'undefined' && Module.calledRun;
+        if (atCommit && running && this.mode === 'readwrite') return this.abort();
+        return commit.call(this);
+    };
     const put = IDBObjectStore.prototype.put;
     let written = 0;
     IDBObjectStore.prototype.put = function(value, k) {

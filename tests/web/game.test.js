@@ -13,7 +13,8 @@ const browser = browserForTests();
 // A page with the game, its localStorage holding `storage` and nothing else
 // (carried over into the game's store at its first start). Each game has a
 // browser context (and so stores) of its own.
-// refuseWrites: every write to the store throws; refuseKey: only the write of that key does.
+// refuseWrites: every write to the store throws (or, 'at commit', is refused as it commits);
+// refuseKey: only the write of that key throws.
 async function openGame({storage = {}, refuseWrites = false, refuseKey = null, pixelRatio = 1} = {}) {
     const context = await browser.chromium.browser.createBrowserContext();
     browser.contexts.push(context);
@@ -26,7 +27,9 @@ async function openGame({storage = {}, refuseWrites = false, refuseKey = null, p
         for (const [key, value] of Object.entries(entries)) localStorage.setItem(key, value);
     }, storage);
     if (refuseWrites || refuseKey) {
-        await page.evaluateOnNewDocument(refuseStoreWrites, {all: refuseWrites, key: refuseKey});
+        await page.evaluateOnNewDocument(refuseStoreWrites, {all: refuseWrites === true,
+                                                             atCommit: refuseWrites === 'at commit',
+                                                             key: refuseKey});
     }
     await page.goto(browser.chromium.url);
     await page.bringToFront();
@@ -232,20 +235,23 @@ test('damaged or out-of-view stored values give the defaults', async (t) => {
 });
 
 test('a refused storage write gives its error box and loses nothing else', async () => {
-    const page = await openGame({refuseWrites: true});
-    await menuCommand(page, 'Nastavení...');
-    await waitDialog(page, 'Nastavení');
-    await page.keyboard.type('20');
-    await clickButton(page, 'Nastavení', 'OK');
-    const error = await waitDialog(page, 'Pendlik');
-    assert.equal(error.text, 'Unable to write to localStorage.');
-    await page.keyboard.press('Enter');
-    // The dialog stays open with its value, and the game keeps its cell size.
-    await page.waitForFunction(() => document.querySelectorAll('dialog[open]').length === 1,
-                               {timeout: WAIT});
-    assert.equal((await openDialogs(page))[0].caption, 'Nastavení');
-    assert.equal(await page.$eval('dialog[open] .field', (f) => f.value), '20');
-    assert.equal((await gameBox(page)).width, 212);
+    for (const refused of [true, 'at commit']) {
+        const page = await openGame({refuseWrites: refused});
+        await menuCommand(page, 'Nastavení...');
+        await waitDialog(page, 'Nastavení');
+        await page.keyboard.type('20');
+        await clickButton(page, 'Nastavení', 'OK');
+        const error = await waitDialog(page, 'Pendlik');
+        assert.equal(error.text, 'Unable to write to IndexedDB.', `refused ${refused}`);
+        await page.keyboard.press('Enter');
+        // The dialog stays open with its value, and the game keeps its cell size.
+        await page.waitForFunction(() => document.querySelectorAll('dialog[open]').length === 1,
+                                   {timeout: WAIT});
+        assert.equal((await openDialogs(page))[0].caption, 'Nastavení');
+        assert.equal(await page.$eval('dialog[open] .field', (f) => f.value), '20');
+        assert.equal((await gameBox(page)).width, 212);
+        assert.equal((await storage(page))['pendlik.nastav.lupa'], undefined);
+    }
 });
 
 test('a table save refused part-way puts back what it wrote: the store keeps its old table',

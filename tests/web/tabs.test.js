@@ -228,7 +228,9 @@ function refuseFrom() {
     };
     const setItem = Storage.prototype.setItem;
     Storage.prototype.setItem = function(key, value) {
-        if (String(key).startsWith('pendlik.') && refused()) throw quota();
+        // The record a save keeps while it waits is not one of the game's values.
+        const ours = String(key).startsWith('pendlik.') && !String(key).startsWith('pendlik.pending.');
+        if (ours && refused()) throw quota();
         return setItem.call(this, key, value);
     };
 }
@@ -294,7 +296,7 @@ test('a store that cannot be opened: the game plays, and each write gives its bo
     // Esc: the place cannot be written either; the box says so, and the game ends.
     await page.keyboard.press('Escape');
     const error = await waitDialog(page, 'Pendlik');
-    assert.equal(error.text, 'Unable to write to localStorage.');
+    assert.equal(error.text, 'Unable to write to IndexedDB.');
 });
 
 test('the first start carries the table and settings over from localStorage, once, and touches nothing else',

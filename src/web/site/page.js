@@ -24,7 +24,7 @@ const Pendlik = (() => {
     let gone = false;   // the session was closed as the page went away
     const duringModal = new Set(['timer', 'window_activated', 'page_active', 'page_closing',
                                  'repaint_all', 'settings_ok', 'scale_accepts', 'scale_step',
-                                 'name_edited']);
+                                 'name_edited', 'settings_refused']);
     const modalOpen = () => modals.length > 0 || waiting > 0;
     function game(name, ...args) {
         if (gone || (modalOpen() && !duringModal.has(name))) return undefined;
@@ -232,8 +232,23 @@ const Pendlik = (() => {
         button.textContent = caption;
         button.className = 'button';
         place(button, x, y, width, height);
-        button.addEventListener('click', () => {
-            if (closes || game('settings_ok')) finish(d, true);
+        button.addEventListener('click', async () => {
+            if (closes) {
+                finish(d, true);
+                return;
+            }
+            if (!game('settings_ok')) return;
+            // The cell size is written; the dialog closes once the write has
+            // landed, and stays open with the error box if the browser refuses
+            // it as it commits.
+            const opened = d.resolve;
+            const landed = await PendlikStorage.settled();
+            if (d.resolve !== opened) return;  // closed meanwhile
+            if (landed) {
+                finish(d, true);
+            } else {
+                game('settings_refused');
+            }
         });
         d.defaultButton = button;
         d.client.append(button);

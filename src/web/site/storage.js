@@ -288,14 +288,22 @@ const PendlikStorage = (() => {
     // Settings: written at once, without waiting (the page may be going away).
     // False when the browser refuses them at once. The values known follow once
     // the transaction has landed, so that a later refusal leaves them true.
+    let settling = Promise.resolve(true);
     S.writeNow = (entries) => {
         const tx = startWrite(entries, {});
         if (!tx) return false;
-        tx.addEventListener('complete', () => {
-            for (const [key, value] of entries) values.set(key, value);
+        settling = new Promise((resolve) => {
+            tx.addEventListener('complete', () => {
+                for (const [key, value] of entries) values.set(key, value);
+                resolve(true);
+            });
+            tx.addEventListener('abort', () => resolve(false));
         });
         return true;
     };
+    // Whether the last of those writes landed, once the browser has said:
+    // one refused only as it commits (the disk full) is reported then.
+    S.settled = () => settling;
 
     // Whether the program may wait on the store now: not while another call of
     // the program waits (a modal dialog).
