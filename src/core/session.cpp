@@ -3,6 +3,7 @@
 #include "core/session.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "core/error.h"
 
@@ -167,6 +168,51 @@ void Session::pointerLost() {
     dragging_ = false;
     helpPressed_ = false;
     menuPressed_ = false;
+    touch_.reset();
+}
+
+namespace {
+bool withinSlop(Point from, Point to) {
+    return std::max(std::abs(to.x - from.x), std::abs(to.y - from.y)) <= kTouchSlop;
+}
+}  // namespace
+
+void Session::touchDown(Point at, Point screen) {
+    if (!takesInput() || pointerHeld()) return;
+    touch_ = Touch{at, screen, screen};
+}
+
+void Session::touchMove(Point screen) {
+    if (!touch_ || !takesInput()) return;
+    touch_->screen = screen;
+    if (!touch_->moved && !withinSlop(touch_->down, screen)) {
+        touch_->moved = true;
+        const Point at = touch_->at;
+        if (layout().spotAt(at.x, at.y, state()) == Spot::Strip) {
+            grab_ = at;
+            dragging_ = true;
+        }
+    }
+    pointerMove(screen);
+}
+
+void Session::touchUp(Point screen) {
+    if (!touch_) return;
+    const Touch touch = *touch_;
+    pointerLost();
+    if (touch.moved || !withinSlop(touch.down, screen) || !takesInput()) return;
+    if (layout().spotAt(touch.at.x, touch.at.y, state()) == Spot::HelpButton) {
+        host_.showHelp();
+    } else {
+        keyPress(kEnter);
+    }
+}
+
+void Session::touchHeld() {
+    if (!touch_ || touch_->moved || !takesInput()) return;
+    const Point screen = touch_->screen;
+    pointerLost();
+    host_.showMenu(screen);
 }
 
 PointerShape Session::pointerShape(Point at) const {

@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "core/error.h"
@@ -70,6 +71,11 @@ public:
     // the command chosen comes back through Session::command.
     virtual void showMenu(Point at) = 0;
 };
+
+// How far a finger may move and still tap, in the window's pixels, and how
+// long it is held still to open the menu.
+constexpr std::int64_t kTouchSlop = 10;
+constexpr int kLongPressMs = 500;
 
 // The pointer's buttons, and the shapes the pointer takes over the game window.
 enum class PointerButton { Left, Right, Middle };
@@ -137,9 +143,25 @@ public:
     void pointerLost();
     // While a press is in hand the front end keeps the pointer's events
     // coming even outside the window.
-    bool pointerHeld() const { return helpPressed_ || dragging_; }
+    bool pointerHeld() const { return helpPressed_ || dragging_ || touch_.has_value(); }
     bool dragging() const { return dragging_; }
     bool helpPressed() const { return helpPressed_; }
+
+    // --- touch ------------------------------------------------------------------
+    // A finger on the game window, for a touch screen; `at` a point of the
+    // window, `screen` of the screen. A tap (the finger lifted within
+    // kTouchSlop of where it went down, never further meanwhile) on the "?" button opens
+    // the help window, anywhere else it is Enter. A finger that goes further is
+    // never Enter: from the strip it drags the window as a button does, from
+    // elsewhere it does nothing. Held still for kLongPressMs (the front end
+    // calls touchHeld() then), it opens the context menu where it is. A modal
+    // window that opens ends a touch in hand, as pointerLost() does.
+    void touchDown(Point at, Point screen);
+    void touchMove(Point screen);
+    void touchUp(Point screen);
+    void touchHeld();
+    bool touching() const { return touch_.has_value(); }
+
     // The pointer's shape over a point of the window: the move arrows over
     // the strip and its frame, the arrow over the squares and the "?" button.
     PointerShape pointerShape(Point at) const;
@@ -242,6 +264,13 @@ private:
     bool settingsOpen_ = false;
     bool inTurn_ = false;  // in the score store's turn
     Point grab_;           // the grabbed point of the window
+    struct Touch {
+        Point at;      // where the finger went down on the window
+        Point down;    // and on the screen
+        Point screen;  // where it is
+        bool moved = false;
+    };
+    std::optional<Touch> touch_;  // a finger on the window
 };
 
 // Runs the handling of one input. What it raises is shown in the session's

@@ -136,6 +136,29 @@ EMSCRIPTEN_KEEPALIVE void pendlik_pointer_lost() {
     program->session().pointerLost();
 }
 
+// A finger on the game window: down at a point of the window that is a point
+// of the page, moved or lifted at a point of the page, held still as long as
+// pendlik_long_press_ms() gives (the page's timer).
+EMSCRIPTEN_KEEPALIVE void pendlik_touch_down(double x, double y, double pageX, double pageY) {
+    program->guarded([&] { program->session().touchDown(point(x, y), point(pageX, pageY)); });
+}
+
+EMSCRIPTEN_KEEPALIVE void pendlik_touch_move(double pageX, double pageY) {
+    program->guarded([&] { program->session().touchMove(point(pageX, pageY)); });
+}
+
+EMSCRIPTEN_KEEPALIVE void pendlik_touch_up(double pageX, double pageY) {
+    program->guarded([&] { program->session().touchUp(point(pageX, pageY)); });
+}
+
+EMSCRIPTEN_KEEPALIVE void pendlik_touch_held() {
+    program->guarded([&] { program->session().touchHeld(); });
+}
+
+EMSCRIPTEN_KEEPALIVE int pendlik_long_press_ms() {
+    return pendlik::kLongPressMs;
+}
+
 // The name field was edited; the cursor is at `cursor` (UTF-16 units).
 EMSCRIPTEN_KEEPALIVE void pendlik_name_edited(int cursor) {
     program->nameEdited(static_cast<std::size_t>(std::max(cursor, 0)));

@@ -790,6 +790,72 @@ TEST(Pointer, TheHelpButtonOpensTheHelpWhenTheLeftButtonComesUpOnIt) {
     }
 }
 
+TEST(Touch, ATapIsEnterOrTheHelpAMoveNeverIsAndDragsFromTheStripAHoldOpensTheMenu) {
+    struct Case {
+        const char* what;
+        Point down;                // on the window, which is at {0, 0}: on the screen too
+        std::vector<Point> moves;  // on the screen
+        bool held;                 // still down when the long press comes
+        std::vector<std::string> calls;
+        Point place;  // where the window ends
+    };
+    const Point strip{200, 10}, frame{0, 5}, help{3, 3};
+    for (const Case& c : {
+             Case{"a tap on the strip", strip, {}, false, {"message"}, {0, 0}},
+             Case{"a tap on the frame", frame, {}, false, {"message"}, {0, 0}},
+             Case{
+                 "a wobble within reach", strip, {{208, 14}, {195, 5}}, false, {"message"}, {0, 0}},
+             Case{"a tap on the question mark", help, {}, false, {"help"}, {0, 0}},
+             Case{"a swipe along the strip", strip, {{150, 10}, {60, 12}}, false, {}, {-140, 2}},
+             Case{"a swipe there and back", strip, {{260, 10}, {200, 10}}, false, {}, {0, 0}},
+             Case{"a swipe from the frame", frame, {{60, 20}}, false, {}, {0, 0}},
+             Case{"a long press", strip, {{204, 12}}, true, {"menu"}, {0, 0}},
+             Case{"a long press after a swipe", strip, {{120, 10}}, true, {}, {-80, 0}},
+         }) {
+        SCOPED_TRACE(c.what);
+        SessionRig rig;
+        rig.session->start();
+        rig.host.at = {0, 0};
+        // The runner under way, off the target: Enter is a miss that ends the game.
+        rig.clock.advance(4 * kCountdownMs + rig.runnerTimer.interval());
+        if (rig.state().runner == rig.state().targetRed)
+            rig.clock.advance(rig.runnerTimer.interval());
+        rig.host.calls.clear();
+        rig.session->touchDown(c.down, c.down);
+        EXPECT_TRUE(rig.session->pointerHeld()) << "the touch's events keep coming";
+        Point last = c.down;
+        for (Point p : c.moves) {
+            rig.session->touchMove(p);
+            last = p;
+        }
+        if (c.held) rig.session->touchHeld();
+        rig.session->touchUp(last);
+        EXPECT_FALSE(rig.session->pointerHeld());
+        EXPECT_EQ(rig.host.calls, c.calls);
+        EXPECT_EQ(rig.host.at, c.place);
+        if (c.held && !c.calls.empty()) {
+            EXPECT_EQ(rig.host.menuAt, last);
+        }
+    }
+}
+
+TEST(Touch, AModalWindowThatOpensEndsATouchInHand) {
+    SessionRig rig;
+    rig.session->start();
+    rig.session->touchDown({200, 10}, {200, 10});
+    rig.host.whileModal = [&] {
+        rig.session->touchHeld();
+        rig.session->touchUp({200, 10});
+    };
+    rig.session->command(Command::Table);
+    rig.host.whileModal = nullptr;
+    rig.session->touchHeld();
+    rig.session->touchUp({200, 10});
+    EXPECT_EQ(rig.host.calls, (std::vector<std::string>{"show", "table"}))
+        << "neither the menu nor Enter, during the table or after it";
+    EXPECT_FALSE(rig.session->pointerHeld());
+}
+
 TEST(Pointer, TheShapeIsTheMoveArrowsOverStripAndFrameTheArrowOverSquaresAndButton) {
     SessionRig rig;
     rig.session->start();

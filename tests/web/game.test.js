@@ -399,3 +399,26 @@ test('touch: a tap on the strip is Enter, a long press opens the menu', async ()
     assert.deepEqual(await page.$eval('#menu', (m) => [m.offsetLeft, m.offsetTop]),
                      [box.left + 120, box.top + 5]);
 });
+
+test('touch: a tap on "?" opens the help, a swipe along the strip moves it and is not Enter',
+     async () => {
+    const page = await openGame();
+    const box = await gameBox(page);
+    await page.waitForFunction(() => /B/.test(window.__cells().slice(1)), {timeout: WAIT});
+    await page.touchscreen.tap(box.left + 5, box.top + 8);
+    await waitDialog(page, 'Nápověda Pendlik 1.0');
+    assert.equal((await openDialogs(page)).length, 1, 'the help alone: the game did not end');
+    await clickButton(page, 'Nápověda Pendlik 1.0', 'Zavřít');
+    await page.waitForFunction(() => !document.querySelector('dialog[open]'), {timeout: WAIT});
+
+    // A swipe while the runner runs: the strip follows the finger, the game goes on.
+    await page.touchscreen.touchStart(box.left + 150, box.top + 5);
+    for (let dx = 10; dx <= 80; dx += 10) {
+        await page.touchscreen.touchMove(box.left + 150 + dx, box.top + 5 + dx / 2);
+    }
+    await page.touchscreen.touchEnd();
+    const moved = await gameBox(page);
+    assert.deepEqual([moved.left - box.left, moved.top - box.top], [80, 40]);
+    await page.waitForFunction(() => /B/.test(window.__cells().slice(1)), {timeout: WAIT});
+    assert.deepEqual(await openDialogs(page), [], 'no end box: the swipe was not Enter');
+});

@@ -616,33 +616,33 @@ const Pendlik = (() => {
         }
     });
 
-    // On a touch screen a tap on the strip is Enter and a long press opens the menu
-    // there, as the right button's release does.
-    const LONG_PRESS_MS = 500;
+    // A finger on the strip: the game tells a tap (Enter, or the help on "?")
+    // from a swipe (a drag from the strip) and a long press (the menu), which
+    // it hears of from this timer.
     let touch = null;
     canvas.addEventListener('pointerdown', (e) => {
         if (e.pointerType !== 'touch' || touch || modalOpen()) return;
-        canvas.focus();
-        const at = {id: e.pointerId, x: e.offsetX, y: e.offsetY, cx: e.clientX, cy: e.clientY};
-        at.timer = setTimeout(() => {
-            touch = null;
-            // The right button's press and release where the finger is.
-            game('pointer_press', 2, at.x, at.y);
-            game('pointer_release', 2, at.x, at.y, at.cx, at.cy);
-        }, LONG_PRESS_MS);
-        touch = at;
         e.preventDefault();
+        canvas.focus();
+        canvas.setPointerCapture(e.pointerId);
+        touch = {id: e.pointerId,
+                 timer: setTimeout(() => game('touch_held'), game('long_press_ms'))};
+        game('touch_down', e.offsetX, e.offsetY, e.clientX, e.clientY);
+    });
+    canvas.addEventListener('pointermove', (e) => {
+        if (touch && e.pointerId === touch.id) game('touch_move', e.clientX, e.clientY);
     });
     canvas.addEventListener('pointerup', (e) => {
         if (!touch || e.pointerId !== touch.id) return;
         clearTimeout(touch.timer);
         touch = null;
-        game('key', 1, 13, 0, 0, 0);
+        game('touch_up', e.clientX, e.clientY);
     });
     canvas.addEventListener('pointercancel', (e) => {
         if (!touch || e.pointerId !== touch.id) return;
         clearTimeout(touch.timer);
         touch = null;
+        game('pointer_lost');
     });
     // A modal window opens: the press in hand ends without effect.
     function endPresses() {
