@@ -35,4 +35,17 @@ Rect repaintArea(const Layout& layout, const std::optional<GameState>& was, cons
     return area;
 }
 
+Point Layout::keptInView(Point place, std::int64_t viewWidth, std::int64_t viewHeight) const {
+    const Rect r = reachableAt({0, 0});
+    const std::int64_t grabbable = std::min(kGrabbable, r.width());
+    // The strip's left edge between the view's right edge less what must
+    // show, and its left edge less the rest; the same for the top with the
+    // whole height. The lower bound wins where the view is too small.
+    const auto kept = [](std::int64_t at, std::int64_t low, std::int64_t high) {
+        return std::max(low, std::min(at, high));
+    };
+    return {kept(place.x, -r.left - (r.width() - grabbable), viewWidth - grabbable - r.left),
+            kept(place.y, -r.top, viewHeight - r.bottom)};
+}
+
 }  // namespace pendlik

@@ -52,6 +52,9 @@ struct Point {
     friend bool operator==(const Point&, const Point&) = default;
 };
 
+// How much of the strip's width stays in a view the window is moved in.
+constexpr std::int64_t kGrabbable = 48;
+
 // What a point of the game window lies on.
 enum class Spot { Frame, Strip, Square, HelpButton };
 
@@ -114,6 +117,13 @@ public:
         const Rect r = strip().empty() ? window() : strip();
         return r.offset(place.x, place.y);
     }
+
+    // Where a window that the player moves to `place` stays, in a view (a
+    // browser's page) that no window manager keeps it inside: as little moved
+    // as keeps the strip's whole height and kGrabbable of its width (all of a
+    // narrower one) in the view, so that it can be grabbed again. In a view
+    // lower than the strip its top edge stays at the view's top.
+    Point keptInView(Point place, std::int64_t viewWidth, std::int64_t viewHeight) const;
 
 private:
     std::int32_t scale_;

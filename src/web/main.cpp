@@ -159,6 +159,11 @@ EMSCRIPTEN_KEEPALIVE int pendlik_long_press_ms() {
     return pendlik::kLongPressMs;
 }
 
+// The page changed its size: a game left out of it comes back into reach.
+EMSCRIPTEN_KEEPALIVE void pendlik_view_resized() {
+    program->guarded([&] { program->moveTo(program->place()); });
+}
+
 // The name field was edited; the cursor is at `cursor` (UTF-16 units).
 EMSCRIPTEN_KEEPALIVE void pendlik_name_edited(int cursor) {
     program->nameEdited(static_cast<std::size_t>(std::max(cursor, 0)));

@@ -184,7 +184,9 @@ void Program::resize(const Layout& layout) {
 }
 
 void Program::moveTo(Point place) {
-    page::moveGame(place.x, place.y);
+    // No window manager keeps the game in the page: enough of it stays to grab.
+    const Point kept = session_.layout().keptInView(place, page::viewWidth(), page::viewHeight());
+    page::moveGame(kept.x, kept.y);
 }
 
 Point Program::place() {

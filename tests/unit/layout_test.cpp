@@ -56,6 +56,35 @@ TEST(Layout, OtherDotsPerInchScaleEverySize) {
     }
 }
 
+TEST(Layout, AWindowMovedInAViewKeepsTheStripsHeightAndAGrabbablePartInIt) {
+    // The default cell size: a 212 x 27 window, its strip from 1 to 211 and 1 to 26.
+    const Layout l(10);
+    ASSERT_EQ(l.strip(), (Rect{1, 1, 211, 26}));
+    struct Case {
+        const char* what;
+        Point place, kept;
+        std::int64_t viewWidth = 800, viewHeight = 600;
+    };
+    for (const Case& c : {
+             Case{"inside", {300, 200}, {300, 200}},
+             Case{"partly out on the left, enough showing", {-150, 200}, {-150, 200}},
+             Case{"out on the left", {-5000, 200}, {-1 - 162, 200}},
+             Case{"out on the right", {5000, 200}, {800 - 48 - 1, 200}},
+             Case{"above", {300, -15}, {300, -1}},
+             Case{"below", {300, 9000}, {300, 600 - 26}},
+             Case{"a corner", {-9000, -9000}, {-163, -1}},
+             Case{"a view lower than the strip", {300, 50}, {300, -1}, 800, 10},
+         }) {
+        EXPECT_EQ(l.keptInView(c.place, c.viewWidth, c.viewHeight), c.kept) << c.what;
+    }
+    // A strip narrower than what must show stays whole in the view.
+    const Layout narrow(1);
+    const Rect s = narrow.strip();
+    ASSERT_LT(s.width(), kGrabbable);
+    EXPECT_EQ(narrow.keptInView({-500, 0}, 800, 600).x, -s.left);
+    EXPECT_EQ(narrow.keptInView({900, 0}, 800, 600).x, 800 - s.right);
+}
+
 TEST(Layout, TheHelpButtonLiesInsideTheStrip) {
     EXPECT_EQ(Layout(10).helpButton(), (Rect{1, 1, 10, 16}));
     EXPECT_TRUE(Layout(0).helpButton().empty()) << "a strip with no width has no button";

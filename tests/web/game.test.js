@@ -214,6 +214,34 @@ test('the settings dialog, a drag and a reload: the scale, the place and the tab
     assert.equal(stored['pendlik.anastav.top'], String(moved.top));
 });
 
+test('the strip stays in reach: a drag keeps a part to grab, a smaller page brings it back',
+     async () => {
+    const page = await openGame();  // 1024 x 768; the window 212 x 27, its strip from 1 to 211
+    const box = await gameBox(page);
+    const drag = async (from, to) => {
+        await page.mouse.move(from.x, from.y);
+        await page.mouse.down();
+        await page.mouse.move(to.x, to.y, {steps: 4});
+        await page.mouse.up();
+        return gameBox(page);
+    };
+    let at = await drag({x: box.left + 200, y: box.top + 10}, {x: -3000, y: -3000});
+    assert.deepEqual([at.left, at.top], [-(210 - 48) - 1, -1], 'the last 48 pixels of the strip');
+    at = await drag({x: at.left + 200, y: at.top + 10}, {x: 5000, y: 5000});
+    assert.deepEqual([at.left, at.top], [1024 - 48 - 1, 768 - 26]);
+
+    await page.setViewport({width: 600, height: 400});
+    await page.waitForFunction(() => {
+        const r = document.getElementById('game').getBoundingClientRect();
+        return r.left === 600 - 49 && r.top === 400 - 26;
+    }, {timeout: WAIT});
+    await page.keyboard.press('Escape');
+    await page.waitForSelector('#ended:not([hidden])', {timeout: WAIT});
+    const stored = await storage(page);
+    assert.deepEqual([stored['pendlik.anastav.left'], stored['pendlik.anastav.top']],
+                     [String(600 - 49), String(400 - 26)], 'the stored place follows');
+});
+
 test('damaged or out-of-view stored values give the defaults', async (t) => {
     const cases = [
         {name: 'a cell size that is not a number', storage: {'pendlik.nastav.lupa': 'deset'}},

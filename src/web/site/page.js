@@ -24,7 +24,7 @@ const Pendlik = (() => {
     let gone = false;   // the session was closed as the page went away
     const duringModal = new Set(['timer', 'window_activated', 'page_active', 'page_closing',
                                  'repaint_all', 'settings_ok', 'scale_accepts', 'scale_step',
-                                 'name_edited', 'settings_refused']);
+                                 'name_edited', 'settings_refused', 'view_resized']);
     const modalOpen = () => modals.length > 0 || waiting > 0;
     function game(name, ...args) {
         if (gone || (modalOpen() && !duringModal.has(name))) return undefined;
@@ -71,6 +71,10 @@ const Pendlik = (() => {
         }, {once: true});
     }
     watchPixelRatio();
+    // A smaller page must not leave the game out of reach.
+    window.addEventListener('resize', () => {
+        if (cssWidth) game('view_resized');
+    });
     // A rectangle of the window (CSS pixels, right and bottom excluded) in a colour,
     // its edges on whole display pixels.
     P.fill = (left, top, right, bottom, colour) => {
