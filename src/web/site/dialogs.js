@@ -86,6 +86,17 @@ Pendlik.dialogs = (() => {
             if (!d.escapeCloses) e.preventDefault();
         });
         el.addEventListener('close', () => settle(d));
+        // A press on what is not a control (a label, the caption, a link) leaves
+        // the focus where it is, as a desktop dialog's text does, so that Enter
+        // still presses its default button; it brings a window not in use to the
+        // front with its focus. Nothing of it is selected as text.
+        el.addEventListener('mousedown', (e) => {
+            if (e.target.closest('button, input, textarea')) return;
+            e.preventDefault();
+            if (!el.contains(document.activeElement) || document.activeElement === el) {
+                focusOnOpen(d);
+            }
+        });
         dragByCaption(el, bar);
         return d;
     };
@@ -246,12 +257,18 @@ Pendlik.dialogs = (() => {
         dialogs.get(id).client.append(picture);
     };
     // A link reading `caption` to `target` (a mailto: address opens in its
-    // program, any other in a new tab), in a box of `width` × `height`.
+    // program, any other in a new tab), in a box of `width` × `height`. As a
+    // desktop link label it is no stop of Tab, and a double click opens it
+    // once.
     D.addLink = (id, caption, target, x, y, width, height) => {
         const link = document.createElement('a');
         link.className = 'link';
         link.textContent = caption;
         link.href = target;
+        link.tabIndex = -1;
+        link.addEventListener('click', (e) => {
+            if (e.detail > 1) e.preventDefault();
+        });
         if (!target.startsWith('mailto:')) {
             link.target = '_blank';
             link.rel = 'noopener';
@@ -386,17 +403,25 @@ Pendlik.dialogs = (() => {
         modals.length = 0;
     };
 
-    // Moving a dialog by its caption.
+    // Moving a dialog by its caption. As a window manager keeps a title bar in
+    // reach, the caption stays inside the page from top to bottom, and at
+    // least KEEP pixels of it (all of a narrower one) from left to right.
+    const KEEP = 48;
     function dragByCaption(el, bar) {
         bar.addEventListener('pointerdown', (e) => {
             if (e.button !== 0 || e.target.closest('button')) return;
             const r = el.getBoundingClientRect();
             const dx = e.clientX - r.left, dy = e.clientY - r.top;
             bar.setPointerCapture(e.pointerId);
+            const keep = Math.min(KEEP, r.width);
+            const barBottom = bar.getBoundingClientRect().bottom - r.top;
             const move = (m) => {
+                const page = document.documentElement;
+                const left = Math.min(m.clientX - dx, page.clientWidth - keep);
+                const top = Math.min(m.clientY - dy, page.clientHeight - barBottom);
                 el.style.margin = '0';
-                el.style.left = (m.clientX - dx) + 'px';
-                el.style.top = (m.clientY - dy) + 'px';
+                el.style.left = Math.max(left, keep - r.width) + 'px';
+                el.style.top = Math.max(top, 0) + 'px';
             };
             const up = () => {
                 bar.removeEventListener('pointermove', move);
