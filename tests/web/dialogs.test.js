@@ -205,3 +205,39 @@ test('a dialog cannot be dragged wholly off the page, and comes back by its capt
         });
     }
 });
+
+// Each line of the open dialog `caption` as shown (its transform counted): its
+// text, its box, and the client's right edge.
+const lines = (page, caption) => page.evaluate((c) => {
+    const d = [...document.querySelectorAll('dialog[open]')]
+        .find((e) => e.querySelector('.caption span').textContent === c);
+    const client = d.querySelector('.client').getBoundingClientRect();
+    return [...d.querySelectorAll('.client .label')].map((l) => {
+        const r = l.getBoundingClientRect();
+        return {text: l.textContent, left: r.left, right: r.right, top: r.top,
+                bottom: r.bottom, clientRight: client.right};
+    });
+}, caption);
+
+test('text fits without Tahoma: the name dialog\'s lines, and a wide name beside its score',
+     async () => {
+    const page = await openGame();
+    assert.equal(await page.evaluate(() => document.fonts.check('11px Tahoma') &&
+                                           [...document.fonts].some((f) => f.family === 'Tahoma')),
+                 false);
+    await play.scoreOne(page);
+    for (const line of await lines(page, 'Zadejte jméno')) {
+        assert.ok(line.right <= line.clientRight, `"${line.text}" ends at ${line.right}, ` +
+                  `the dialog at ${line.clientRight}`);
+    }
+    await page.keyboard.type('WWWWWWWWWWWWW');
+    await page.keyboard.press('Enter');
+    await play.waitDialog(page, TABLE);
+    const all = await lines(page, TABLE);
+    const name = all.find((l) => l.text === 'WWWWWWWWWWWWW');
+    const score = all.find((l) => l.top === name.top && l.left > name.left);
+    assert.equal(score.text, '1');
+    assert.ok(name.right < score.left, `the name ends at ${name.right}, its score starts at ` +
+              `${score.left}`);
+    assert.ok(score.right <= score.clientRight);
+});

@@ -122,8 +122,34 @@ Pendlik.dialogs = (() => {
         d.client.append(label);
     };
     D.setSlot = (id, slot, text) => {
-        dialogs.get(id).slots.get(slot).textContent = text;
+        const d = dialogs.get(id);
+        d.slots.get(slot).textContent = text;
+        if (d.el.open) fitLines(d);
     };
+
+    // Every line of a dialog fits where it is placed, in whatever font the
+    // page has (its sizes are the desktop's, made for Tahoma): a line wider
+    // than its room, up to the next control on its row or else the dialog's
+    // edge, is narrowed to it. Called whenever the dialog shows.
+    const GAP = 4;
+    function fitLines(d) {
+        const others = [...d.client.children];
+        for (const line of d.client.querySelectorAll('.label')) {
+            line.style.transform = '';
+            const left = line.offsetLeft, top = line.offsetTop;
+            const bottom = top + line.offsetHeight;
+            let right = d.client.clientWidth;
+            for (const other of others) {
+                const otherBottom = other.offsetTop + Math.max(other.offsetHeight, 1);
+                if (other !== line && other.offsetLeft > left && other.offsetTop < bottom &&
+                    otherBottom > top) {
+                    right = Math.min(right, other.offsetLeft);
+                }
+            }
+            const room = right - GAP - left, width = line.scrollWidth;
+            if (width > room) line.style.transform = `scaleX(${room / width})`;
+        }
+    }
     // The dialog's default button, `width` × `height`: with `closes` it closes
     // the dialog as OK; else it asks the game (pendlik_settings_ok) whether
     // the dialog may close.
@@ -300,6 +326,7 @@ Pendlik.dialogs = (() => {
         const closed = new Promise((resolve) => { d.resolve = resolve; });
         modals.push(d);
         d.el.showModal();
+        fitLines(d);
         focusOnOpen(d);
         return closed;
     };
@@ -318,6 +345,7 @@ Pendlik.dialogs = (() => {
     D.openModeless = (id) => {
         const d = dialogs.get(id);
         if (!d.el.open) d.el.show();
+        fitLines(d);
         focusOnOpen(d);
     };
 
