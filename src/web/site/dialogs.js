@@ -121,6 +121,8 @@ Pendlik.dialogs = (() => {
         d.slots.set(slot, label);
         d.client.append(label);
     };
+    // Called by the program at any time after addSlot(id, slot, …): the line
+    // reads `text`.
     D.setSlot = (id, slot, text) => {
         const d = dialogs.get(id);
         d.slots.get(slot).textContent = text;
