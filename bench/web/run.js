@@ -27,12 +27,12 @@ function probe() {
     window.__bench = {firstStrip: null, interval: 0};
     let hooked = false;
     const frame = (t) => {
-        if (!hooked && typeof Pendlik !== 'undefined') {
+        if (!hooked && typeof Pendlik !== 'undefined' && Pendlik.timers) {
             hooked = true;
-            const startTimer = Pendlik.startTimer;
-            Pendlik.startTimer = (id, ms) => {
+            const start = Pendlik.timers.start;
+            Pendlik.timers.start = (id, ms) => {
                 if (id === 1) window.__bench.interval = ms;
-                startTimer(id, ms);
+                start(id, ms);
             };
         }
         const canvas = document.getElementById('strip');
@@ -174,6 +174,14 @@ async function series(chromium) {
     return {periods, presses, missed};
 }
 
+// The page's own scripts (all but the program's and the service worker's), as
+// index.html loads them.
+function pageScripts(sizes) {
+    const html = fs.readFileSync(path.join(site, 'index.html'), 'utf8');
+    const scripts = [...html.matchAll(/<script src="([^"]+)"/g)].map((m) => m[1]);
+    return scripts.filter((s) => s !== 'pendlik.js').reduce((sum, s) => sum + sizes[s], 0);
+}
+
 // The download: every file of the folder, as it is and gzipped.
 function download() {
     let bytes = 0, gzipped = 0;
@@ -234,7 +242,8 @@ function section(version, played, firsts, {bytes, gzipped, sizes}) {
         '',
         `Download: ${(bytes / 1024).toFixed(1)} KiB in ${Object.keys(sizes).length} files ` +
         `(${(gzipped / 1024).toFixed(1)} KiB gzipped); pendlik.wasm ${(sizes['pendlik.wasm'] / 1024).toFixed(1)} KiB, ` +
-        `pendlik.js ${(sizes['pendlik.js'] / 1024).toFixed(1)} KiB, page.js ${(sizes['page.js'] / 1024).toFixed(1)} KiB.`,
+        `pendlik.js ${(sizes['pendlik.js'] / 1024).toFixed(1)} KiB, the page's scripts ` +
+        `${(pageScripts(sizes) / 1024).toFixed(1)} KiB.`,
         '<!-- web:end -->',
     ].join('\n');
 }

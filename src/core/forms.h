@@ -100,4 +100,11 @@ inline LinkLabelProperties webLink() {
 }
 }  // namespace help
 
+// Where a page is the program's screen, what the page says once the game has
+// ended, and its button that starts the game again.
+namespace ended {
+inline constexpr char16_t kText[] = u"Hra skončila.";
+inline constexpr char16_t kAgain[] = u"Hrát znovu";
+}  // namespace ended
+
 }  // namespace pendlik::forms

@@ -1,8 +1,9 @@
-// The game in a page: the program made at load, and the calls page.js makes
+// The game in a page: the program made at load, and the calls the page makes
 // for the page's events.
 #include <emscripten.h>
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 #include <optional>
 
@@ -13,6 +14,7 @@
 
 using pendlik::Program;
 using pendlik::Session;
+namespace page = pendlik::page;
 
 namespace {
 
@@ -28,14 +30,28 @@ pendlik::Point point(double x, double y) {
 
 std::optional<pendlik::PointerButton> pointerButton(int button) {
     switch (button) {
-        case 0:
+        case page::kLeftButton:
             return pendlik::PointerButton::Left;
-        case 1:
+        case page::kMiddleButton:
             return pendlik::PointerButton::Middle;
-        case 2:
+        case page::kRightButton:
             return pendlik::PointerButton::Right;
     }
     return std::nullopt;
+}
+
+// The numbers the page reads by name (Pendlik.numbers).
+constexpr page::Number kPageNumbers[] = {
+    {"otherKey", page::kOtherKey},          {"enterKey", page::kEnterKey},
+    {"escapeKey", page::kEscapeKey},        {"menuKey", page::kMenuKey},
+    {"leftButton", page::kLeftButton},      {"middleButton", page::kMiddleButton},
+    {"rightButton", page::kRightButton},    {"moveShape", page::kMoveShape},
+    {"arrowShape", page::kArrowShape},      {"gameWindow", Program::kGameWindow},
+    {"longPressMs", pendlik::kLongPressMs},
+};
+
+void shareNumbers() {
+    pendlik_page_set_numbers(kPageNumbers, static_cast<int>(std::size(kPageNumbers)));
 }
 
 }  // namespace
@@ -49,9 +65,9 @@ EMSCRIPTEN_KEEPALIVE void pendlik_timer(int timer) {
 namespace {
 
 char16_t typed(int name, int text, int ctrl, int alt, int meta) {
-    const auto key = name == 1   ? pendlik::NamedKey::Enter
-                     : name == 2 ? pendlik::NamedKey::Escape
-                                 : pendlik::NamedKey::Other;
+    const auto key = name == page::kEnterKey    ? pendlik::NamedKey::Enter
+                     : name == page::kEscapeKey ? pendlik::NamedKey::Escape
+                                                : pendlik::NamedKey::Other;
     return pendlik::typedCharacter(key, static_cast<char16_t>(text), ctrl != 0, alt != 0,
                                    meta != 0);
 }
@@ -62,18 +78,19 @@ char16_t typed(int name, int text, int ctrl, int alt, int meta) {
 // does something with. The page takes only these from the browser, and asks
 // before it hands the key on (a key handled can open a box and wait for it).
 EMSCRIPTEN_KEEPALIVE int pendlik_takes_key(int name, int text, int ctrl, int alt, int meta) {
-    if (name == 3) return !ctrl && !alt && !meta ? 1 : 0;
+    if (name == page::kMenuKey) return !ctrl && !alt && !meta ? 1 : 0;
     return pendlik::gameUses(typed(name, text, ctrl, alt, meta)) ? 1 : 0;
 }
 
-// A key press on the game window: its name (1 Enter, 2 Esc, 3 the menu key, 0
-// any other), the first character of its text, and Ctrl, Alt and Meta. (While
-// a save waits on the table's store the session itself takes no input.)
+// A key press on the game window: its name (page::KeyName), the first
+// character of its text, and Ctrl, Alt and Meta. (While a save waits on the
+// table's store the session itself takes no input.) Every key of the game
+// enters here.
 EMSCRIPTEN_KEEPALIVE void pendlik_key(int name, int text, int ctrl, int alt, int meta) {
     if (!pendlik_takes_key(name, text, ctrl, alt, meta)) return;
     Session& session = program->session();
     program->guarded([&] {
-        if (name == 3) {
+        if (name == page::kMenuKey) {
             session.menuKey();
         } else {
             session.keyPress(typed(name, text, ctrl, alt, meta));
@@ -85,7 +102,7 @@ EMSCRIPTEN_KEEPALIVE void pendlik_command(int command) {
     program->guarded([&] { program->session().command(static_cast<pendlik::Command>(command)); });
 }
 
-// A window of the game took the focus: the game window is 0.
+// A window of the game took the focus (Program::WindowId).
 EMSCRIPTEN_KEEPALIVE void pendlik_window_activated(int window) {
     if (window < 0 || window >= kWindows) return;
     program->guarded([&] {
@@ -108,10 +125,9 @@ EMSCRIPTEN_KEEPALIVE void pendlik_page_closing() {
     program->pageClosing();
 }
 
-// The pointer on the game window: a button (the page's numbers: 0 left, 1
-// middle, 2 right) pressed or released at a point of the window that is a
-// point of the page; a move; the pointer taken away. A move gives the shape
-// the pointer takes there: 0 the move arrows, 1 the arrow.
+// The pointer on the game window: a button (page::Button) pressed or released
+// at a point of the window that is a point of the page; a move; the pointer
+// taken away. A move gives the shape the pointer takes there (page::Shape).
 EMSCRIPTEN_KEEPALIVE void pendlik_pointer_press(int button, double x, double y) {
     if (const auto b = pointerButton(button)) {
         program->guarded([&] { program->session().pointerPress(*b, point(x, y)); });
@@ -121,7 +137,8 @@ EMSCRIPTEN_KEEPALIVE void pendlik_pointer_press(int button, double x, double y) 
 EMSCRIPTEN_KEEPALIVE int pendlik_pointer_move(double x, double y, double pageX, double pageY) {
     Session& session = program->session();
     program->guarded([&] { session.pointerMove(point(pageX, pageY)); });
-    return session.pointerShape(point(x, y)) == pendlik::PointerShape::Move ? 0 : 1;
+    return session.pointerShape(point(x, y)) == pendlik::PointerShape::Move ? page::kMoveShape
+                                                                            : page::kArrowShape;
 }
 
 EMSCRIPTEN_KEEPALIVE void pendlik_pointer_release(int button, double x, double y, double pageX,
@@ -138,7 +155,7 @@ EMSCRIPTEN_KEEPALIVE void pendlik_pointer_lost() {
 
 // A finger on the game window: down at a point of the window that is a point
 // of the page, moved or lifted at a point of the page, held still as long as
-// pendlik_long_press_ms() gives (the page's timer).
+// Pendlik.numbers.longPressMs gives (the page's timer).
 EMSCRIPTEN_KEEPALIVE void pendlik_touch_down(double x, double y, double pageX, double pageY) {
     program->guarded([&] { program->session().touchDown(point(x, y), point(pageX, pageY)); });
 }
@@ -153,10 +170,6 @@ EMSCRIPTEN_KEEPALIVE void pendlik_touch_up(double pageX, double pageY) {
 
 EMSCRIPTEN_KEEPALIVE void pendlik_touch_held() {
     program->guarded([&] { program->session().touchHeld(); });
-}
-
-EMSCRIPTEN_KEEPALIVE int pendlik_long_press_ms() {
-    return pendlik::kLongPressMs;
 }
 
 // The page changed its size: a game left out of it comes back into reach.
@@ -176,8 +189,7 @@ EMSCRIPTEN_KEEPALIVE void pendlik_repaint_all() {
 
 // The settings dialog's OK: true when it may close.
 EMSCRIPTEN_KEEPALIVE int pendlik_settings_ok() {
-    const std::int32_t value =
-        pendlik::scaleFieldValue(pendlik::page::field(Program::kSettingsDialog));
+    const std::int32_t value = pendlik::scaleFieldValue(page::field(Program::kSettingsDialog));
     return program->session().confirmScale(value) ? 1 : 0;
 }
 
@@ -198,14 +210,14 @@ EMSCRIPTEN_KEEPALIVE int pendlik_scale_accepts(int c, int decimalSeparator) {
 
 EMSCRIPTEN_KEEPALIVE void pendlik_scale_step(int delta) {
     const int id = Program::kSettingsDialog;
-    const pendlik::Text value =
-        pendlik::formatInt(pendlik::stepScaleField(pendlik::page::field(id), delta));
-    pendlik::page::setField(id, value, value.size());
+    const pendlik::Text value = pendlik::formatInt(pendlik::stepScaleField(page::field(id), delta));
+    pendlik_page_set_field(id, value.c_str(), static_cast<int>(value.size()));
 }
 
 }  // extern "C"
 
 int main() {
+    shareNumbers();
     // The program lives as long as the page.
     program = new Program(std::make_unique<pendlik::StorageSettings>(),
                           std::make_unique<pendlik::StorageTable>());

@@ -1,64 +1,94 @@
-// The page the game lives in: the calls that reach its canvas, dialogs,
-// menu and timers (page.js does the work in the browser).
+// The page the game lives in: its calls into the page's canvas, dialogs, menu
+// and timers, and the numbers the page and the program pass each other.
+// page_library.js hands each call to the page's script that does the work,
+// where its contract is written. Texts go across as null-terminated UTF-16
+// (colours and addresses as UTF-8), pixels as doubles (the page's numbers).
 #pragma once
 
-#include <cstdint>
+#include <cstdlib>
 
 #include "core/text.h"
 
 namespace pendlik::page {
 
-// --- timers: each calls pendlik_timer(id) every period until stopped ---------
-void startTimer(int id, std::uint32_t ms);
-void stopTimer(int id);
+// The numbers of the calls between the page and the program, named here only:
+// the page reads them by these names (Pendlik.numbers.enterKey, …), handed
+// over before the game starts (shareNumbers in main.cpp).
+// A key's name as pendlik_key takes it.
+enum KeyName : int { kOtherKey = 0, kEnterKey = 1, kEscapeKey = 2, kMenuKey = 3 };
+// The pointer's buttons, the page's own numbers for them (MouseEvent.button).
+enum Button : int { kLeftButton = 0, kMiddleButton = 1, kRightButton = 2 };
+// The pointer's shape as pendlik_pointer_move gives it.
+enum Shape : int { kMoveShape = 0, kArrowShape = 1 };
 
-// --- the game window ------------------------------------------------------------
-void setGameSize(std::int64_t width, std::int64_t height);
-void moveGame(std::int64_t left, std::int64_t top);
-std::int64_t gameLeft();
-std::int64_t gameTop();
-void showGame();
-// Painting the game window: a rectangle of its CSS pixels (right and bottom
-// excluded) filled with a CSS colour, and a caption centred in one.
-void fill(std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom,
-          const char* colour);
-void caption(std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom,
-             TextView text, const char* colour);
-// The game has ended: the window goes and the page offers to start again.
-void ended();
-std::int64_t viewWidth();
-// The widest and tallest game window whose canvas the browser can draw (CSS pixels).
-std::int64_t largestCanvas();
-std::int64_t viewHeight();
+// One of them under its name.
+struct Number {
+    const char* name;
+    int value;
+};
 
-// --- dialogs ----------------------------------------------------------------------
-// Dialogs are made once by id: a caption, a client area, then their controls at
-// their places. Opening one modally waits until it closes and gives how.
-void makeDialog(int id, TextView caption, int width, int height);
-void addLabel(int id, TextView text, int x, int y, bool bold = false);
-// A label whose text is set later by its slot number.
-void addSlot(int id, int slot, int x, int y);
-void setSlot(int id, int slot, TextView text);
-void addButton(int id, TextView caption, int x, int y, int width, int height, bool closes);
-void addField(int id, int x, int y, int width, int height, bool spinner);
-void addText(int id, TextView text, int x, int y, int width, int height);
-void addPicture(int id, const char* source, int x, int y, int width, int height);
-void addLink(int id, TextView caption, TextView target, int x, int y, int width, int height);
-// The field's text, and where its cursor is (in UTF-16 units).
-void setField(int id, TextView text, std::size_t cursor);
-Text field(int id);
-// Whether the dialog's OK (a button that closes it) or Enter closed it.
-bool runModal(int id);
-// A modal box already waits: this one opens on top and the call returns at once.
-void openModalNoWait(int id);
-void openModeless(int id);
+}  // namespace pendlik::page
 
-// The message and error boxes: made fresh for every text.
-void messageBox(int id, TextView caption, TextView text, bool error);
+extern "C" {
 
-// --- the context menu ---------------------------------------------------------------
-void clearMenu();
-void addMenuItem(int command, TextView caption, bool separator);
-void openMenu(std::int64_t x, std::int64_t y);
+void pendlik_page_set_numbers(const pendlik::page::Number* numbers, int count);
+
+// --- site/timers.js: each calls pendlik_timer(id) every period until stopped -
+void pendlik_page_start_timer(int id, double ms);
+void pendlik_page_stop_timer(int id);
+
+// --- site/canvas.js: the game window -----------------------------------------
+void pendlik_page_set_game_size(double width, double height);
+void pendlik_page_move_game(double left, double top);
+double pendlik_page_game_left();
+double pendlik_page_game_top();
+void pendlik_page_show_game();
+void pendlik_page_fill(double left, double top, double right, double bottom, const char* colour);
+void pendlik_page_caption(double left, double top, double right, double bottom,
+                          const char16_t* text, const char* colour);
+double pendlik_page_view_width();
+double pendlik_page_view_height();
+double pendlik_page_largest_canvas();
+
+// --- site/life.js: the game has ended ------------------------------------------
+void pendlik_page_ended(const char16_t* text, const char16_t* again);
+
+// --- site/dialogs.js ---------------------------------------------------------
+void pendlik_page_make_dialog(int id, const char16_t* caption, const char16_t* closeLabel,
+                              int width, int height);
+void pendlik_page_add_label(int id, const char16_t* text, int x, int y, bool bold);
+void pendlik_page_add_slot(int id, int slot, int x, int y);
+void pendlik_page_set_slot(int id, int slot, const char16_t* text);
+void pendlik_page_add_button(int id, const char16_t* caption, int x, int y, int width, int height,
+                             bool closes);
+void pendlik_page_add_field(int id, int x, int y, int width, int height, bool spinner);
+void pendlik_page_add_text(int id, const char16_t* text, int x, int y, int width, int height);
+void pendlik_page_add_picture(int id, const char* source, int x, int y, int width, int height);
+void pendlik_page_add_link(int id, const char16_t* caption, const char16_t* target, int x, int y,
+                           int width, int height);
+void pendlik_page_set_field(int id, const char16_t* text, int cursor);
+char16_t* pendlik_page_field(int id);  // allocated with malloc
+int pendlik_page_run_modal(int id);    // waits (Asyncify); 1 for OK
+void pendlik_page_open_modal_no_wait(int id);
+void pendlik_page_open_modeless(int id);
+void pendlik_page_message_box(int id, const char16_t* caption, const char16_t* text,
+                              const char16_t* ok, const char16_t* closeLabel, bool error);
+
+// --- site/menu.js ------------------------------------------------------------
+void pendlik_page_clear_menu();
+void pendlik_page_add_menu_item(int command, const char16_t* caption, bool separator);
+void pendlik_page_open_menu(double x, double y);
+
+}  // extern "C"
+
+namespace pendlik::page {
+
+// A dialog's field as the page holds it.
+inline Text field(int id) {
+    char16_t* text = pendlik_page_field(id);
+    Text out(text);
+    std::free(text);
+    return out;
+}
 
 }  // namespace pendlik::page

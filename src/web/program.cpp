@@ -24,10 +24,10 @@ constexpr int kScoreSlot = 10;
 class PageCanvas : public Canvas {
 public:
     void fill(const Rect& r, Ink ink) override {
-        page::fill(r.left, r.top, r.right, r.bottom, colour(ink));
+        pendlik_page_fill(r.left, r.top, r.right, r.bottom, colour(ink));
     }
     void caption(const Rect& r, TextView text, Ink ink) override {
-        page::caption(r.left, r.top, r.right, r.bottom, text, colour(ink));
+        pendlik_page_caption(r.left, r.top, r.right, r.bottom, Text(text).c_str(), colour(ink));
     }
 
 private:
@@ -46,18 +46,18 @@ private:
 void PageTimer::start() {
     if (running_) return;
     running_ = true;
-    page::startTimer(id_, interval_);
+    pendlik_page_start_timer(id_, interval_);
 }
 
 void PageTimer::stop() {
     if (!running_) return;
     running_ = false;
-    page::stopTimer(id_);
+    pendlik_page_stop_timer(id_);
 }
 
 void PageTimer::setInterval(std::uint32_t ms) {
     interval_ = ms;
-    if (running_) page::startTimer(id_, interval_);
+    if (running_) pendlik_page_start_timer(id_, interval_);
 }
 
 Program::Program(std::unique_ptr<SettingsStore> settings, std::unique_ptr<ScoreStore> scores)
@@ -84,82 +84,87 @@ void Program::pageClosing() {
 void Program::nameEdited(std::size_t cursor) {
     const Text text = page::field(kNameDialog);
     const FieldText kept = keepWithinLimit(text, cursor, kNameLength);
-    if (kept.text != text) page::setField(kNameDialog, kept.text, kept.cursor);
+    if (kept.text != text) {
+        pendlik_page_set_field(kNameDialog, kept.text.c_str(), static_cast<int>(kept.cursor));
+    }
 }
 
 void Program::makeDialogs() {
     if (dialogsMade_) return;
     dialogsMade_ = true;
+    const auto label = [](int dialog, const forms::LabelAt& at, bool bold = false) {
+        pendlik_page_add_label(dialog, at.text, at.x, at.y, bold);
+    };
+    const auto button = [](int dialog, const char16_t* caption, const forms::Box& b, bool closes) {
+        pendlik_page_add_button(dialog, caption, b.x, b.y, b.width, b.height, closes);
+    };
     {
         namespace form = forms::settings;
-        page::makeDialog(kSettingsDialog, form::kCaption, form::kClient.width,
-                         form::kClient.height);
-        page::addLabel(kSettingsDialog, form::kLabel.text, form::kLabel.x, form::kLabel.y);
-        page::addField(kSettingsDialog, form::kField.x, form::kField.y, form::kField.width,
-                       form::kField.height, /*spinner=*/true);
-        page::addLabel(kSettingsDialog, form::kRatio.text, form::kRatio.x, form::kRatio.y);
-        // Its OK confirms through pendlik_confirm_scale, which closes it.
-        page::addButton(kSettingsDialog, forms::kOk, form::kOkButton.x, form::kOkButton.y,
-                        form::kOkButton.width, form::kOkButton.height, /*closes=*/false);
+        pendlik_page_make_dialog(kSettingsDialog, form::kCaption, forms::kClose,
+                                 form::kClient.width, form::kClient.height);
+        label(kSettingsDialog, form::kLabel);
+        const forms::Box f = form::kField;
+        pendlik_page_add_field(kSettingsDialog, f.x, f.y, f.width, f.height, /*spinner=*/true);
+        label(kSettingsDialog, form::kRatio);
+        // Its OK confirms through pendlik_settings_ok, which closes it.
+        button(kSettingsDialog, forms::kOk, form::kOkButton, /*closes=*/false);
     }
     {
         namespace form = forms::table;
-        page::makeDialog(kTableDialog, form::kCaption, form::kClient.width, form::kClient.height);
-        for (const forms::LabelAt& h : form::kHeadings) {
-            page::addLabel(kTableDialog, h.text, h.x, h.y, /*bold=*/true);
-        }
+        pendlik_page_make_dialog(kTableDialog, form::kCaption, forms::kClose, form::kClient.width,
+                                 form::kClient.height);
+        for (const forms::LabelAt& h : form::kHeadings) label(kTableDialog, h, /*bold=*/true);
         for (int k = 1; k <= kRows; ++k) {
-            page::addLabel(kTableDialog, formatInt(k) + u".", form::kPlaceX, form::rowY(k));
-            page::addSlot(kTableDialog, k, form::kNameX, form::rowY(k));
-            page::addSlot(kTableDialog, kScoreSlot + k, form::kScoreX, form::rowY(k));
+            const Text place = formatInt(k) + u".";
+            pendlik_page_add_label(kTableDialog, place.c_str(), form::kPlaceX, form::rowY(k),
+                                   false);
+            pendlik_page_add_slot(kTableDialog, k, form::kNameX, form::rowY(k));
+            pendlik_page_add_slot(kTableDialog, kScoreSlot + k, form::kScoreX, form::rowY(k));
         }
-        const forms::Box b = form::kCloseButton;
-        page::addButton(kTableDialog, forms::kClose, b.x, b.y, b.width, b.height, true);
+        button(kTableDialog, forms::kClose, form::kCloseButton, true);
     }
     {
         namespace form = forms::name;
-        page::makeDialog(kNameDialog, form::kCaption, form::kClient.width, form::kClient.height);
-        for (const forms::LabelAt& line : form::kPrompt) {
-            page::addLabel(kNameDialog, line.text, line.x, line.y);
-        }
+        pendlik_page_make_dialog(kNameDialog, form::kCaption, forms::kClose, form::kClient.width,
+                                 form::kClient.height);
+        for (const forms::LabelAt& line : form::kPrompt) label(kNameDialog, line);
         const forms::Box f = form::kField;
-        page::addField(kNameDialog, f.x, f.y, f.width, f.height, /*spinner=*/false);
-        const forms::Box b = form::kOkButton;
-        page::addButton(kNameDialog, forms::kOk, b.x, b.y, b.width, b.height, true);
+        pendlik_page_add_field(kNameDialog, f.x, f.y, f.width, f.height, /*spinner=*/false);
+        button(kNameDialog, forms::kOk, form::kOkButton, true);
     }
     {
         namespace form = forms::help;
-        page::makeDialog(kHelpDialog, form::caption(), form::kClient.width, form::kClient.height);
+        pendlik_page_make_dialog(kHelpDialog, form::caption().c_str(), forms::kClose,
+                                 form::kClient.width, form::kClient.height);
         const forms::Box t = form::kText;
-        page::addText(kHelpDialog, kHelpText, t.x, t.y, t.width, t.height);
+        pendlik_page_add_text(kHelpDialog, kHelpText, t.x, t.y, t.width, t.height);
         const forms::Box p = form::kPicture;
-        page::addPicture(kHelpDialog, "help.bmp", p.x, p.y, p.width, p.height);
+        pendlik_page_add_picture(kHelpDialog, "help.bmp", p.x, p.y, p.width, p.height);
         const forms::Box c = form::kCredit;
-        page::addLabel(kHelpDialog, form::credit(), c.x, c.y);
+        pendlik_page_add_label(kHelpDialog, form::credit().c_str(), c.x, c.y, false);
         for (const auto& [link, box] : {std::pair{form::mailLink(), form::kMailLink},
                                         std::pair{form::webLink(), form::kWebLink}}) {
-            page::addLink(kHelpDialog, link.caption, linkTarget(link.link), box.x, box.y, box.width,
-                          box.height);
+            pendlik_page_add_link(kHelpDialog, link.caption.c_str(), linkTarget(link.link).c_str(),
+                                  box.x, box.y, box.width, box.height);
         }
-        const forms::Box b = form::kCloseButton;
-        page::addButton(kHelpDialog, forms::kClose, b.x, b.y, b.width, b.height, true);
+        button(kHelpDialog, forms::kClose, form::kCloseButton, true);
     }
 }
 
 bool Program::runModal(int dialog) {
     if (waiting_) {
-        page::openModalNoWait(dialog);
+        pendlik_page_open_modal_no_wait(dialog);
         return false;
     }
     waiting_ = true;
-    const bool ok = page::runModal(dialog);
+    const bool ok = pendlik_page_run_modal(dialog) != 0;
     waiting_ = false;
     return ok;
 }
 
 void Program::box(int dialog, TextView text, bool error) {
     if (closingPage_) return;  // nobody is left to read it
-    page::messageBox(dialog, kTitle, text, error);
+    pendlik_page_message_box(dialog, kTitle, Text(text).c_str(), forms::kOk, forms::kClose, error);
     runModal(dialog);
 }
 
@@ -179,47 +184,47 @@ void Program::repaintAll() {
 
 void Program::resize(const Layout& layout) {
     // A canvas given a new size is cleared.
-    page::setGameSize(layout.width(), layout.height());
+    pendlik_page_set_game_size(layout.width(), layout.height());
     repaintAll();
 }
 
 void Program::moveTo(Point place) {
     // No window manager keeps the game in the page: enough of it stays to grab.
-    const Point kept = session_.layout().keptInView(place, page::viewWidth(), page::viewHeight());
-    page::moveGame(kept.x, kept.y);
+    const Point kept = session_.layout().keptInView(place, screenWidth(), screenHeight());
+    pendlik_page_move_game(static_cast<double>(kept.x), static_cast<double>(kept.y));
 }
 
 Point Program::place() {
-    return {page::gameLeft(), page::gameTop()};
+    return {static_cast<std::int64_t>(pendlik_page_game_left()),
+            static_cast<std::int64_t>(pendlik_page_game_top())};
 }
 
 void Program::showGameWindow() {
-    page::showGame();
+    pendlik_page_show_game();
     repaint();
     makeDialogs();
 }
 
 void Program::endProgram() {
-    runner_.stop();
-    countdown_.stop();
-    if (!closingPage_) page::ended();
+    // The session has stopped the timers.
+    if (!closingPage_) pendlik_page_ended(forms::ended::kText, forms::ended::kAgain);
 }
 
 std::int64_t Program::screenWidth() {
-    return page::viewWidth();
+    return static_cast<std::int64_t>(pendlik_page_view_width());
 }
 
 std::int64_t Program::screenHeight() {
-    return page::viewHeight();
+    return static_cast<std::int64_t>(pendlik_page_view_height());
 }
 
 std::int64_t Program::largestWindow() {
     // A strip wider than the largest canvas would stay blank.
-    return page::largestCanvas();
+    return static_cast<std::int64_t>(pendlik_page_largest_canvas());
 }
 
 bool Program::onAnyMonitor(const Rect& rect) {
-    return !rect.intersect(Rect{0, 0, page::viewWidth(), page::viewHeight()}).empty();
+    return !rect.intersect(Rect{0, 0, screenWidth(), screenHeight()}).empty();
 }
 
 void Program::showMessage(TextView text) {
@@ -240,8 +245,8 @@ void Program::showTable() {
     makeDialogs();
     const Table& table = session_.table();
     for (int k = 1; k <= kRows; ++k) {
-        page::setSlot(kTableDialog, k, table.row(k).name);
-        page::setSlot(kTableDialog, kScoreSlot + k, table.row(k).score);
+        pendlik_page_set_slot(kTableDialog, k, table.row(k).name.c_str());
+        pendlik_page_set_slot(kTableDialog, kScoreSlot + k, table.row(k).score.c_str());
     }
     runModal(kTableDialog);
 }
@@ -249,21 +254,21 @@ void Program::showTable() {
 bool Program::askScale() {
     makeDialogs();
     const Text value = formatInt(session_.settingsField());
-    page::setField(kSettingsDialog, value, value.size());
+    pendlik_page_set_field(kSettingsDialog, value.c_str(), static_cast<int>(value.size()));
     return runModal(kSettingsDialog);
 }
 
 void Program::showMenu(Point at) {
-    page::clearMenu();
+    pendlik_page_clear_menu();
     for (const MenuItem& item : menuItems(session_.game())) {
-        page::addMenuItem(static_cast<int>(item.command), item.caption, item.separator);
+        pendlik_page_add_menu_item(static_cast<int>(item.command), item.caption, item.separator);
     }
-    page::openMenu(at.x, at.y);
+    pendlik_page_open_menu(at.x, at.y);
 }
 
 void Program::showHelp() {
     makeDialogs();
-    page::openModeless(kHelpDialog);
+    pendlik_page_open_modeless(kHelpDialog);
 }
 
 }  // namespace pendlik

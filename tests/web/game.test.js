@@ -6,7 +6,7 @@ const {test} = require('node:test');
 const assert = require('node:assert/strict');
 const {browserForTests, readStore, refuseStoreWrites, cellReader, shown, openDialogs, waitDialog,
        pressWhenRunnerOn, WAIT} = require('./browser');
-const {gameBox, cells, clickButton, scoreOne, menuCommand} = require('./play');
+const {gameBox, cells, clickButton, scoreOne, menuCommand, TABLE} = require('./play');
 
 const browser = browserForTests();
 
@@ -313,6 +313,34 @@ test('Esc ends the game as a close does: the place written, then the page offers
     assert.equal(stored['pendlik.anastav.top'], String(box.top));
     await page.click('#again');
     await shown(page);
+});
+
+test('the words round the game are the game\'s own: the buttons, the close buttons, the end',
+     async () => {
+    const page = await openGame();
+    // Each open dialog's close button's name and its buttons' captions.
+    const words = () => page.$$eval('dialog[open]', (all) => all.map((d) => [
+        d.querySelector('.caption span').textContent, d.querySelector('.close').ariaLabel,
+        ...[...d.querySelectorAll('.client .button')].map((b) => b.textContent)]));
+    await pressWhenRunnerOn(page, 10);
+    await page.waitForFunction(() => window.__cells()[0] === 'B', {timeout: WAIT});
+    await pressWhenRunnerOn(page, 4);
+    await waitDialog(page, 'Pendlik');
+    assert.deepEqual(await words(), [['Pendlik', 'Zavřít', 'OK']]);
+    await page.keyboard.press('Enter');
+    await waitDialog(page, 'Zadejte jméno');
+    assert.deepEqual(await words(), [['Zadejte jméno', 'Zavřít', 'OK']]);
+    await page.keyboard.type('Ema');
+    await page.keyboard.press('Enter');
+    await waitDialog(page, TABLE);
+    assert.deepEqual(await words(), [[TABLE, 'Zavřít', 'Zavřít']]);
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => !document.querySelector('dialog[open]'), {timeout: WAIT});
+    await page.keyboard.press('Escape');
+    await page.waitForSelector('#ended:not([hidden])', {timeout: WAIT});
+    assert.deepEqual(await page.$eval('#ended', (e) => [e.querySelector('p').textContent,
+                                                         e.querySelector('#again').textContent]),
+                     ['Hra skončila.', 'Hrát znovu']);
 });
 
 test('the context menu: seven lines from the right button or the menu key, no browser menu',

@@ -373,7 +373,7 @@ const PendlikStorage = (() => {
         return -1;
     });
 
-    // The program starts once every value is read (page.js made Module).
+    // The program starts once every value is read (life.js made Module).
     Module.preRun = [].concat(Module.preRun || [], () => {
         addRunDependency('pendlik-storage');
         load().then(() => removeRunDependency('pendlik-storage'));
