@@ -172,6 +172,11 @@ EMSCRIPTEN_KEEPALIVE void pendlik_touch_held() {
     program->guarded([&] { program->session().touchHeld(); });
 }
 
+// The zoom or the display changed the display's pixels per CSS pixel.
+EMSCRIPTEN_KEEPALIVE void pendlik_dpi_changed() {
+    program->guarded([&] { program->session().dpiChanged(); });
+}
+
 // The page changed its size: a game left out of it comes back into reach.
 EMSCRIPTEN_KEEPALIVE void pendlik_view_resized() {
     program->guarded([&] { program->moveTo(program->place()); });

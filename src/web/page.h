@@ -49,6 +49,7 @@ void pendlik_page_caption(double left, double top, double right, double bottom,
 double pendlik_page_view_width();
 double pendlik_page_view_height();
 double pendlik_page_largest_canvas();
+double pendlik_page_pixel_ratio();
 
 // --- site/life.js: the game has ended ------------------------------------------
 void pendlik_page_ended(const char16_t* text, const char16_t* again);

@@ -48,6 +48,9 @@ mergeInto(LibraryManager.library, {
     pendlik_page_view_height: function() {
         return Pendlik.canvas.viewHeight();
     },
+    pendlik_page_pixel_ratio: function() {
+        return Pendlik.canvas.ratio();
+    },
     pendlik_page_largest_canvas: function() {
         return Pendlik.canvas.largest();
     },

@@ -2,6 +2,7 @@
 // and the viewport is its screen; dialogs are the page's <dialog> elements.
 #include "web/program.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "core/forms.h"
@@ -216,6 +217,12 @@ std::int64_t Program::screenWidth() {
 
 std::int64_t Program::screenHeight() {
     return static_cast<std::int64_t>(pendlik_page_view_height());
+}
+
+int Program::dpi() {
+    // The page's CSS pixel is the design's; the zoom and the display make it
+    // this many of the display's, which the game lays itself out in.
+    return static_cast<int>(std::lround(Layout::kDesignDpi * pendlik_page_pixel_ratio()));
 }
 
 std::int64_t Program::largestWindow() {

@@ -70,6 +70,7 @@ public:
     std::int64_t screenWidth() override;
     std::int64_t screenHeight() override;
     std::int64_t largestWindow() override;
+    int dpi() override;
     bool onAnyMonitor(const Rect& rect) override;
     void showMessage(TextView text) override;
     void showError(TextView text) override;

@@ -47,40 +47,83 @@ async function scoreOneAndName(page, name) {
 }
 
 test('the strip: its size, colours and crisp cells at any pixel ratio', async (t) => {
-    for (const ratio of [1, 2, 1.5]) {
+    // The window in the display's pixels at each ratio, as on a desktop at that scale
+    // (317 x 40 at 150 %), and its frame.
+    const sizes = {1: [212, 27, 1], 1.25: [275, 34, 1], 1.5: [317, 40, 1], 1.75: [380, 46, 1],
+                   2: [424, 54, 2], 3: [636, 81, 3]};
+    for (const [ratio, [width, height, frame]] of Object.entries(sizes).map(([r, s]) => [+r, s])) {
         await t.test(`device pixel ratio ${ratio}`, async () => {
             const page = await openGame({pixelRatio: ratio});
-            assert.equal(await page.$eval('#strip', (c) => c.width), Math.round(212 * ratio));
-            // 21 × 10 + 2 by 10 + 17 CSS pixels, centred in the page.
-            assert.deepEqual(await gameBox(page),
-                             {left: (1024 - 212) >> 1, top: (768 - 27) >> 1, width: 212, height: 27});
-            // Every pixel outside the "?" button is one of the strip's pure colours.
-            const stray = await page.evaluate(() => {
-                const c = document.getElementById('strip');
-                const r = c.width / 212;
-                const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
-                let count = 0;
-                for (let y = 0; y < c.height; ++y) {
-                    for (let x = 0; x < c.width; ++x) {
-                        if (x < 10 * r + 1 && y < 16 * r + 1) continue;  // the button
-                        const i = (y * c.width + x) * 4;
-                        const rgb = [d[i], d[i + 1], d[i + 2]].join();
-                        if (!['0,0,0', '255,255,255', '255,0,0', '0,0,255'].includes(rgb)) ++count;
-                    }
+            // The game's window, made up to the grid of whole CSS pixels.
+            const [canvasWidth, canvasHeight] = await page.$eval('#strip', (c) => [c.width, c.height]);
+            const step = {1: 1, 1.25: 5, 1.5: 3, 1.75: 7, 2: 2, 3: 3}[ratio];
+            assert.deepEqual([canvasWidth, canvasHeight],
+                             [width, height].map((n) => Math.ceil(n / step) * step));
+            // Centred in the page, on whole display pixels; the canvas made up to a whole
+            // number of CSS pixels (the page's colour beyond the window).
+            const box = await gameBox(page);
+            const centred = [Math.floor((Math.floor(1024 * ratio) - width) / 2),
+                             Math.floor((Math.floor(768 * ratio) - height) / 2)];
+            const [left, top] = [Math.round(box.left * ratio), Math.round(box.top * ratio)];
+            for (const [css, pixels, at] of [[box.left, left, centred[0]], [box.top, top, centred[1]]]) {
+                assert.ok(Number.isInteger(css) && Math.abs(css * ratio - pixels) < 1e-9, `${css}`);
+                assert.ok(Math.abs(pixels - at) < 4 * ratio, `${pixels} near ${at}`);
+            }
+            assert.equal(box.width * ratio, canvasWidth);
+            // What the screen shows: the strip's right half (clear of the "?" button's
+            // lettering) in pure colours, no edge blended.
+            const shot = await page.screenshot({encoding: 'base64', captureBeyondViewport: false});
+            // Decoded in a blank page of its own: the game's policy allows no such image.
+            const blank = await page.browserContext().newPage();
+            const blended = await blank.evaluate(async (png, x, y, w, h) => {
+                const image = await createImageBitmap(await (await fetch(png)).blob());
+                const c = new OffscreenCanvas(image.width, image.height);
+                const ctx = c.getContext('2d');
+                ctx.drawImage(image, 0, 0);
+                const d = ctx.getImageData(x, y, w, h).data;
+                const pure = ['0,0,0', '255,255,255', '255,0,0', '0,0,255'];
+                let n = 0;
+                for (let i = 0; i < d.length; i += 4) {
+                    if (!pure.includes([d[i], d[i + 1], d[i + 2]].join())) ++n;
                 }
-                return count;
-            });
-            assert.equal(stray, 0);
-            // The black frame round a white strip, the red squares of the countdown.
-            const corner = await page.evaluate(() => [...document.getElementById('strip')
-                .getContext('2d').getImageData(0, 0, 1, 1).data].slice(0, 3).join());
-            assert.equal(corner, '0,0,0');
-            // (The countdown may have moved them meanwhile: they stay either side of the target.)
+                return [n, w * h];
+            }, 'data:image/png;base64,' + shot, left + (width >> 1), top, width - (width >> 1),
+                                                height);
+            await blank.close();
+            assert.equal(blended[0], 0, `${blended[0]} of ${blended[1]} pixels blended on the screen`);
+            // The frame as wide on every side of the window's own part of the canvas.
+            const frames = await page.evaluate((w, h) => {
+                const c = document.getElementById('strip');
+                const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+                const black = (x, y) => d[(y * c.width + x) * 4 + 0] === 0 &&
+                    d[(y * c.width + x) * 4 + 1] === 0 && d[(y * c.width + x) * 4 + 2] === 0;
+                const run = (point) => {
+                    let n = 0;
+                    while (n < 9 && black(...point(n))) ++n;
+                    return n;
+                };
+                const midX = Math.floor(w * 3 / 4), midY = Math.floor(h / 2);
+                return [run((k) => [k, midY]), run((k) => [w - 1 - k, midY]),
+                        run((k) => [midX, k]), run((k) => [midX, h - 1 - k])];
+            }, width, height);
+            assert.deepEqual(frames, [frame, frame, frame, frame]);
+            assert.equal((width - 2 * frame) % 21, 0, 'cells of one width fill the strip');
+            // The red squares of the countdown either side of the target.
             const strip = await cells(page);
             assert.match(strip, /^[WB]W*RW*R?W*$/);
             assert.equal(strip.indexOf('R') + strip.lastIndexOf('R'), 20);
         });
     }
+    await t.test('a zoom from 100 % to 150 % lays the game out anew', async () => {
+        const page = await openGame();
+        await page.setViewport({width: 1024, height: 768, deviceScaleFactor: 1.5});
+        // A browser's zoom resizes the page too; the emulated ratio does not.
+        await page.evaluate(() => window.dispatchEvent(new Event('resize')));
+        await page.waitForFunction(() => document.getElementById('strip').width === 318,
+                                   {timeout: WAIT});
+        const strip = await cells(page);
+        assert.match(strip, /^[WB]W*RW*R?W*$/);
+    });
 });
 
 test('the countdown closes in on the target, then the runner runs', async () => {

@@ -177,11 +177,20 @@ class Player {
                                    {timeout: 30000});
     }
 
-    look(page = this.page) {
-        return page.evaluate(() => ({game: window.__chaos.game(), modals: window.__chaos.modals(),
-                                     open: window.__chaos.open(), menu: window.__chaos.menuOpen(),
-                                     ended: window.__chaos.ended(),
-                                     table: window.__chaos.table()}));
+    // What the page shows. A click may have started the game again (the end page's
+    // button reloads it): then what the new page shows once it has settled.
+    async look(page = this.page) {
+        const read = () => page.evaluate(() => ({
+            game: window.__chaos.game(), modals: window.__chaos.modals(),
+            open: window.__chaos.open(), menu: window.__chaos.menuOpen(),
+            ended: window.__chaos.ended(), table: window.__chaos.table()}));
+        try {
+            return await read();
+        } catch (e) {
+            if (!/context was destroyed|__chaos/.test(String(e))) throw e;
+            await this.settle(page);
+            return read();
+        }
     }
 
     fail(text) {

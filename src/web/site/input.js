@@ -6,6 +6,8 @@ Pendlik.input = (() => {
     const I = {};
     const {window: win, strip} = Pendlik.canvas;
     const game = Pendlik.game;
+    // The game takes points in the display's pixels.
+    const display = (...css) => css.map(Pendlik.canvas.toDisplay);
 
     // The game's keys: those pressed with the focus on the strip (or nowhere
     // in particular) and used by nothing else. A key reaches the game as its
@@ -40,17 +42,17 @@ Pendlik.input = (() => {
         strip.focus();
         held = e.pointerId;
         strip.setPointerCapture(e.pointerId);
-        game('pointer_press', e.button, e.offsetX, e.offsetY);
+        game('pointer_press', e.button, ...display(e.offsetX, e.offsetY));
     });
     strip.addEventListener('pointermove', (e) => {
         if (e.pointerType === 'touch') return;
-        const shape = game('pointer_move', e.offsetX, e.offsetY, e.clientX, e.clientY);
+        const shape = game('pointer_move', ...display(e.offsetX, e.offsetY, e.clientX, e.clientY));
         strip.style.cursor = shape === Pendlik.numbers.moveShape ? 'move' : 'default';
     });
     strip.addEventListener('pointerup', (e) => {
         if (e.pointerType === 'touch' || held !== e.pointerId) return;
         held = null;
-        game('pointer_release', e.button, e.offsetX, e.offsetY, e.clientX, e.clientY);
+        game('pointer_release', e.button, ...display(e.offsetX, e.offsetY, e.clientX, e.clientY));
     });
     strip.addEventListener('pointercancel', () => {
         held = null;
@@ -74,16 +76,16 @@ Pendlik.input = (() => {
         strip.setPointerCapture(e.pointerId);
         touch = {id: e.pointerId,
                  timer: setTimeout(() => game('touch_held'), Pendlik.numbers.longPressMs)};
-        game('touch_down', e.offsetX, e.offsetY, e.clientX, e.clientY);
+        game('touch_down', ...display(e.offsetX, e.offsetY, e.clientX, e.clientY));
     });
     strip.addEventListener('pointermove', (e) => {
-        if (touch && e.pointerId === touch.id) game('touch_move', e.clientX, e.clientY);
+        if (touch && e.pointerId === touch.id) game('touch_move', ...display(e.clientX, e.clientY));
     });
     strip.addEventListener('pointerup', (e) => {
         if (!touch || e.pointerId !== touch.id) return;
         clearTimeout(touch.timer);
         touch = null;
-        game('touch_up', e.clientX, e.clientY);
+        game('touch_up', ...display(e.clientX, e.clientY));
     });
     strip.addEventListener('pointercancel', (e) => {
         if (!touch || e.pointerId !== touch.id) return;

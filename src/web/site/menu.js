@@ -27,13 +27,14 @@ Pendlik.menu = (() => {
         menu.append(item);
     };
     // Called by the program once the lines are there: the menu opens at (x,
-    // y) of the page, moved as far as needed to stay inside it, as a menu
-    // stays on the screen. It has the focus.
+    // y) of the page (display pixels), moved as far as needed to stay inside
+    // it, as a menu stays on the screen. It has the focus.
     M.open = (x, y) => {
         menu.hidden = false;
         const width = menu.offsetWidth, height = menu.offsetHeight;
-        menu.style.left = Math.max(0, Math.min(x, Pendlik.canvas.viewWidth() - width)) + 'px';
-        menu.style.top = Math.max(0, Math.min(y, Pendlik.canvas.viewHeight() - height)) + 'px';
+        const C = Pendlik.canvas;
+        menu.style.left = Math.max(0, Math.min(C.toCss(x), C.cssViewWidth() - width)) + 'px';
+        menu.style.top = Math.max(0, Math.min(C.toCss(y), C.cssViewHeight() - height)) + 'px';
         menu.focus();
     };
     // The menu closes; with `refocus` the game window takes the focus back.

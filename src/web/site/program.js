@@ -32,7 +32,8 @@ const Pendlik = {};
     let left = false;
     const duringModal = new Set(['timer', 'window_activated', 'page_active', 'page_closing',
                                  'repaint_all', 'settings_ok', 'scale_accepts', 'scale_step',
-                                 'name_edited', 'settings_refused', 'view_resized']);
+                                 'name_edited', 'settings_refused', 'view_resized',
+                                 'dpi_changed']);
     P.game = (name, ...args) => {
         if (left || (P.dialogs.modalOpen() && !duringModal.has(name))) return undefined;
         return Module['_pendlik_' + name](...args);
