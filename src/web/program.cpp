@@ -231,7 +231,11 @@ std::int64_t Program::largestWindow() {
 }
 
 bool Program::onAnyMonitor(const Rect& rect) {
-    return !rect.intersect(Rect{0, 0, screenWidth(), screenHeight()}).empty();
+    // The page is the one screen. A strip counts as on it where its middle
+    // is: a page smaller than the one it was left on (a phone's) shows its
+    // middle cell, not an edge, when the game starts or takes a new size.
+    return Rect{0, 0, screenWidth(), screenHeight()}.contains((rect.left + rect.right) / 2,
+                                                             (rect.top + rect.bottom) / 2);
 }
 
 void Program::showMessage(TextView text) {

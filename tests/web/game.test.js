@@ -70,27 +70,6 @@ test('the strip: its size, colours and crisp cells at any pixel ratio', async (t
                 assert.ok(Math.abs(pixels - at) < 4 * ratio, `${pixels} near ${at}`);
             }
             assert.equal(box.width * ratio, canvasWidth);
-            // What the screen shows: the strip's right half (clear of the "?" button's
-            // lettering) in pure colours, no edge blended.
-            const shot = await page.screenshot({encoding: 'base64', captureBeyondViewport: false});
-            // Decoded in a blank page of its own: the game's policy allows no such image.
-            const blank = await page.browserContext().newPage();
-            const blended = await blank.evaluate(async (png, x, y, w, h) => {
-                const image = await createImageBitmap(await (await fetch(png)).blob());
-                const c = new OffscreenCanvas(image.width, image.height);
-                const ctx = c.getContext('2d');
-                ctx.drawImage(image, 0, 0);
-                const d = ctx.getImageData(x, y, w, h).data;
-                const pure = ['0,0,0', '255,255,255', '255,0,0', '0,0,255'];
-                let n = 0;
-                for (let i = 0; i < d.length; i += 4) {
-                    if (!pure.includes([d[i], d[i + 1], d[i + 2]].join())) ++n;
-                }
-                return [n, w * h];
-            }, 'data:image/png;base64,' + shot, left + (width >> 1), top, width - (width >> 1),
-                                                height);
-            await blank.close();
-            assert.equal(blended[0], 0, `${blended[0]} of ${blended[1]} pixels blended on the screen`);
             // The frame as wide on every side of the window's own part of the canvas.
             const frames = await page.evaluate((w, h) => {
                 const c = document.getElementById('strip');
@@ -112,6 +91,28 @@ test('the strip: its size, colours and crisp cells at any pixel ratio', async (t
             const strip = await cells(page);
             assert.match(strip, /^[WB]W*RW*R?W*$/);
             assert.equal(strip.indexOf('R') + strip.lastIndexOf('R'), 20);
+            // What the screen shows: the strip's right half (clear of the "?" button's
+            // lettering) in pure colours, no edge blended.
+            const shot = await page.screenshot({encoding: 'base64', captureBeyondViewport: false});
+            // Decoded in a blank page of its own (the game's policy allows no such image),
+            // last: the game's strip turns black behind it.
+            const blank = await page.browserContext().newPage();
+            const blended = await blank.evaluate(async (png, x, y, w, h) => {
+                const image = await createImageBitmap(await (await fetch(png)).blob());
+                const c = new OffscreenCanvas(image.width, image.height);
+                const ctx = c.getContext('2d');
+                ctx.drawImage(image, 0, 0);
+                const d = ctx.getImageData(x, y, w, h).data;
+                const pure = ['0,0,0', '255,255,255', '255,0,0', '0,0,255'];
+                let n = 0;
+                for (let i = 0; i < d.length; i += 4) {
+                    if (!pure.includes([d[i], d[i + 1], d[i + 2]].join())) ++n;
+                }
+                return [n, w * h];
+            }, 'data:image/png;base64,' + shot, left + (width >> 1), top, width - (width >> 1),
+                                                height);
+            await blank.close();
+            assert.equal(blended[0], 0, `${blended[0]} of ${blended[1]} pixels blended on the screen`);
         });
     }
     await t.test('a zoom from 100 % to 150 % lays the game out anew', async () => {
@@ -477,6 +478,38 @@ test('the page loads every file it names, and plays offline once loaded', async 
     await page.reload();
     await shown(page);
     assert.equal((await gameBox(page)).width, 212);
+});
+
+test('a phone-sized page: the dialogs fit it whole, their close buttons in reach; the middle cell shows',
+     async () => {
+    const page = await openGame({storage: {'pendlik.nastav.lupa': '30'}});
+    await page.setViewport({width: 360, height: 640, deviceScaleFactor: 1});
+    // The strip (21 x 30 + 2 wide) wider than the page: placed anew, its middle cell in view.
+    await page.reload();
+    await shown(page);
+    const box = await gameBox(page);
+    const middle = box.left + 1 + 10 * 30 + 15;
+    assert.ok(middle >= 0 && middle < 360, `the middle cell at ${middle}`);
+    const fits = async (caption) => {
+        await waitDialog(page, caption);
+        return page.evaluate(() => {
+            const d = document.querySelector('dialog[open]:last-of-type') ||
+                      document.querySelector('dialog[open]');
+            const r = d.getBoundingClientRect();
+            const close = d.querySelector('.caption .close').getBoundingClientRect();
+            const at = document.elementFromPoint(close.left + close.width / 2,
+                                                 close.top + close.height / 2);
+            return {inside: r.left >= 0 && r.top >= 0 && r.right <= 360 && r.bottom <= 640,
+                    closeReached: !!at && !!at.closest('.close')};
+        });
+    };
+    for (const [line, caption] of [['Nápověda...', 'Nápověda Pendlik 1.0'], ['Tabulka...', TABLE],
+                                   ['Nastavení...', 'Nastavení']]) {
+        await menuCommand(page, line);
+        assert.deepEqual(await fits(caption), {inside: true, closeReached: true}, caption);
+        await page.click('dialog[open] .caption .close');
+        await page.waitForFunction(() => !document.querySelector('dialog[open]'), {timeout: WAIT});
+    }
 });
 
 test('touch: a tap on the strip is Enter, a long press opens the menu', async () => {

@@ -343,6 +343,7 @@ Pendlik.dialogs = (() => {
         modals.push(d);
         d.el.showModal();
         fitLines(d);
+        fitPage(d);
         focusOnOpen(d);
         return closed;
     };
@@ -362,8 +363,29 @@ Pendlik.dialogs = (() => {
         const d = dialogs.get(id);
         if (!d.el.open) d.el.show();
         fitLines(d);
+        fitPage(d);
         focusOnOpen(d);
     };
+
+    // A dialog larger than the page (a phone's) is shown smaller, whole, so
+    // that its close button and controls stay in reach; again when the page
+    // changes its size.
+    const MARGIN = 4;
+    function fitPage(d) {
+        d.el.style.zoom = '';
+        const page = document.documentElement;
+        const r = d.el.getBoundingClientRect();
+        const zoom = Math.min(1, (page.clientWidth - MARGIN) / r.width,
+                              (page.clientHeight - MARGIN) / r.height);
+        if (zoom < 1) {
+            // Centred again, wherever a drag had left it.
+            d.el.style.left = d.el.style.top = d.el.style.margin = '';
+            d.el.style.zoom = String(zoom);
+        }
+    }
+    window.addEventListener('resize', () => {
+        for (const d of dialogs.values()) if (d.el.open) fitPage(d);
+    });
 
     // Tab and Shift+Tab go round a dialog's controls, as in a desktop dialog.
     function cycleFocus(d, step) {
@@ -459,13 +481,15 @@ Pendlik.dialogs = (() => {
             bar.setPointerCapture(e.pointerId);
             const keep = Math.min(KEEP, r.width);
             const barBottom = bar.getBoundingClientRect().bottom - r.top;
+            // A dialog shown smaller (fitPage) takes its place in its own scale.
+            const zoom = parseFloat(el.style.zoom) || 1;
             const move = (m) => {
                 const page = document.documentElement;
                 const left = Math.min(m.clientX - dx, page.clientWidth - keep);
                 const top = Math.min(m.clientY - dy, page.clientHeight - barBottom);
                 el.style.margin = '0';
-                el.style.left = Math.max(left, keep - r.width) + 'px';
-                el.style.top = Math.max(top, 0) + 'px';
+                el.style.left = Math.max(left, keep - r.width) / zoom + 'px';
+                el.style.top = Math.max(top, 0) / zoom + 'px';
             };
             const up = () => {
                 bar.removeEventListener('pointermove', move);
