@@ -384,7 +384,7 @@ void GameWindow::onCommand(int id, int) {
 }
 
 void GameWindow::windowActivated(HWND window) {
-    session_.windowActivated(window, window == hwnd());
+    session_.windowActivated(window == hwnd());
 }
 
 void GameWindow::showMessage(TextView text) {
