@@ -1,4 +1,5 @@
-// The widget test classes, each registered by name from its own file.
+// The widget test classes by name, each listed from its own file, for main()
+// to run one or all.
 #pragma once
 
 #include <QObject>
@@ -10,15 +11,16 @@ namespace pendlik::test {
 
 using Factory = std::function<std::unique_ptr<QObject>()>;
 
-inline std::map<const char*, Factory>& registry() {
-    static std::map<const char*, Factory> tests;
-    return tests;
+inline std::map<const char*, Factory>& testClasses() {
+    static std::map<const char*, Factory> classes;
+    return classes;
 }
 
+// A static one of these lists its class under a name.
 template <class T>
-struct Register {
-    explicit Register(const char* name) {
-        registry()[name] = [] { return std::make_unique<T>(); };
+struct Listed {
+    explicit Listed(const char* name) {
+        testClasses()[name] = [] { return std::make_unique<T>(); };
     }
 };
 
