@@ -10,6 +10,7 @@ add_library(pendlik_win STATIC
     src/win32/form.cpp
     src/win32/timer.cpp
     src/win32/game_window.cpp
+    src/win32/program.cpp
     src/win32/settings_file.cpp
     src/win32/settings_dialog.cpp
     src/win32/named_lock.cpp

@@ -108,8 +108,8 @@ Run playWithStores(e2e::Screen& screen, std::size_t mebibytes) {
     screen.key("Return");  // a hit
     require(e2e::waitUntil([&] { return runner() == 3; }, 30s), "no runner on cell 3");
     screen.key("Return");  // a miss: the game ends with 1 point
-    Window box = 0;
-    require(e2e::waitUntil([&] { return (box = screen.windowTitled("Pendlik", window)) != 0; },
+    Window box = 0;        // titled after the executable
+    require(e2e::waitUntil([&] { return (box = screen.windowTitled("pendlik", window)) != 0; },
                            120s, 1ms),
             "no message box");
     require(screen.focus(box), "no focus on the box");

@@ -9,7 +9,7 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const zlib = require('zlib');
-const {start} = require('../../tests/web/browser');
+const {start} = require('../../tools/web/chromium');
 
 const args = process.argv.slice(2);
 const site = args[0];

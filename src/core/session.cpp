@@ -319,10 +319,8 @@ void Session::offerScore(std::int32_t score) {
     modal([&] { host_.showTable(); });
 }
 
-void Session::windowActivated(const void* window, bool gameWindow) {
-    if (window == activeWindow_) return;
+void Session::windowActivated(bool gameWindow) {
     const bool wasGameWindow = gameWindowActive_;
-    activeWindow_ = window;
     gameWindowActive_ = gameWindow;
     if (wasGameWindow && !gameWindow) game_.gameWindowDeactivated();
     if (gameWindow && !wasGameWindow) game_.gameWindowActivated();

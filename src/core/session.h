@@ -191,9 +191,10 @@ public:
 
     // --- activation ---------------------------------------------------------------
     // A window of the program became the active one; gameWindow tells whether
-    // it is the game window. A front end reports the program's own switch
-    // (applicationActivation) after the window-level events of the same switch.
-    void windowActivated(const void* window, bool gameWindow);
+    // it is the game window (which other window it is does not matter). A
+    // front end reports the program's own switch (applicationActivation) after
+    // the window-level events of the same switch.
+    void windowActivated(bool gameWindow);
     void applicationActivation(bool active);
 
     // --- the end --------------------------------------------------------------------
@@ -256,7 +257,6 @@ private:
     Table table_;
     bool closing_ = false;
     std::int32_t confirmedScale_ = 0;
-    const void* activeWindow_ = nullptr;
     bool gameWindowActive_ = false;
     bool dragging_ = false;
     bool helpPressed_ = false;

@@ -1,9 +1,15 @@
-// Integer entries of the settings store.
+// The settings store's reading and its integer entries.
 #include "core/settings.h"
 
 #include <algorithm>
 
 namespace pendlik {
+
+Text SettingsStore::readText(TextView section, TextView key) {
+    Text text = readStored(section, key);
+    if (text.size() > kLongestEntry) text.resize(kLongestEntry);
+    return text;
+}
 
 std::int32_t SettingsStore::readInt(TextView section, TextView key, std::int32_t fallback) {
     return parseInt(readText(section, key)).value_or(fallback);

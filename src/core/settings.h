@@ -1,6 +1,7 @@
 // The remembered settings: cell size and window position, by section and key.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <utility>
@@ -12,8 +13,11 @@
 
 namespace pendlik {
 
-// Where settings are kept. readText gives the empty text for an absent entry;
-// write throws Error when the store refuses it.
+// At most this many characters of an entry are read, as the Windows profile
+// functions read them; every store reads its entries so.
+constexpr std::size_t kLongestEntry = 2047;
+
+// Where settings are kept. write throws Error when the store refuses it.
 class SettingsStore {
 public:
     // One entry of a section, for writeTexts.
@@ -23,7 +27,9 @@ public:
     };
 
     virtual ~SettingsStore() = default;
-    virtual Text readText(TextView section, TextView key) = 0;
+    // An entry's first kLongestEntry characters; the empty text for an absent
+    // entry.
+    Text readText(TextView section, TextView key);
     virtual void writeText(TextView section, TextView key, TextView value) = 0;
     // Several entries of one section in one write: a store that replaces its
     // file whole writes them all or none, so that a kill cannot keep half of
@@ -38,6 +44,11 @@ public:
     // Integer entries of one section as decimal text, through writeTexts.
     void writeInts(TextView section,
                    std::initializer_list<std::pair<TextView, std::int32_t>> entries);
+
+protected:
+    // The entry's text as stored, or at least its first kLongestEntry
+    // characters; the empty text for an absent entry.
+    virtual Text readStored(TextView section, TextView key) = 0;
 };
 
 // What a store throws when the settings file at `path` cannot be written.

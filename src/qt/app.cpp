@@ -13,13 +13,13 @@
 #include <QScreen>
 
 #include "core/error.h"
+#include "core/title.h"
 
 namespace pendlik {
 
 QString applicationTitle(const QString& executablePath) {
-    QString name = QFileInfo(executablePath).fileName();
-    name = name.left(name.indexOf(u'.'));
-    return name.left(1).toUpper() + name.mid(1).toLower();
+    return qs(applicationTitle(toText(QFileInfo(executablePath).fileName()),
+                               [](TextView text) { return toText(qs(text).toLower()); }));
 }
 
 QString applicationTitle() {
@@ -56,8 +56,6 @@ QLabel* addLabel(QWidget* parent, const forms::LabelAt& at, bool bold) {
     return label;
 }
 
-int runModal(QDialog& dialog);
-
 void centreOnScreen(QWidget* window) {
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect desktop = screen->geometry();
@@ -67,6 +65,15 @@ void centreOnScreen(QWidget* window) {
 }
 
 namespace {
+
+// Runs a modal window; the window that was active before it is active again
+// after it.
+int runModal(QDialog& dialog) {
+    const QPointer<QWidget> previous = QApplication::activeWindow();
+    const int result = dialog.exec();
+    if (previous && previous->isVisible()) previous->activateWindow();
+    return result;
+}
 
 // Message boxes show a carriage return, alone or before a line feed, as one line break.
 QString withLineBreaks(TextView text) {
@@ -100,13 +107,6 @@ Dialog::Dialog(QWidget* parent, TextView caption, forms::Size client) : QDialog(
     setFont(dialogFont());
     setFixedSize(client.width, client.height);
     centreOnScreen(this);
-}
-
-int runModal(QDialog& dialog) {
-    const QPointer<QWidget> previous = QApplication::activeWindow();
-    const int result = dialog.exec();
-    if (previous && previous->isVisible()) previous->activateWindow();
-    return result;
 }
 
 void FirstFocus::beforeShow() {

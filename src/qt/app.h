@@ -22,9 +22,8 @@ inline Text toText(const QString& text) {
                 static_cast<std::size_t>(text.size()));
 }
 
-// The title for an executable: its file name without folder, cut at the
-// first ".", the first character in upper case and every other in lower case
-// ("pendlik" gives "Pendlik", as "Pendlik.exe" does on Windows).
+// The title for an executable, by the core's rule on its file name: the
+// installed "pendlik" gives "pendlik", "Pendlik.bin" gives "Pendlik".
 QString applicationTitle(const QString& executablePath);
 // This program's title, from its own executable.
 QString applicationTitle();

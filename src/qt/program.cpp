@@ -86,7 +86,7 @@ NameDialog& Program::nameDialog() {
 void Program::focusWindowChanged(QWindow* window) {
     // Another program's window (none of ours has the focus) and menus change nothing.
     if (!window || window->type() == Qt::Popup || window->type() == Qt::ToolTip) return;
-    guarded([&] { session_.windowActivated(window, window == game_->windowHandle()); });
+    guarded([&] { session_.windowActivated(window == game_->windowHandle()); });
 }
 
 void Program::applicationStateChanged(Qt::ApplicationState state) {

@@ -81,11 +81,12 @@ public:
     void showMenu(Point at) override;
 
 private:
+    // The settings dialog's OK with its value.
+    void confirmScale(std::int32_t value);
+
     TickTimer runner_;
     TickTimer countdown_;
     std::unique_ptr<GameWindow> game_;
-    // The settings dialog's OK with its value.
-    void confirmScale(std::int32_t value);
     std::unique_ptr<HelpWindow> help_;
     // Owned by the game window, their parent.
     SettingsDialog* settings_ = nullptr;

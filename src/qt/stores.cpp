@@ -78,9 +78,8 @@ QString tablePath() {
     return tableLocation().text;
 }
 
-Text SettingsFile::readText(TextView section, TextView key) {
-    // At most 2047 characters of an entry are read, as on Windows.
-    return toText(file_.read(qs(section), qs(key)).left(2047));
+Text SettingsFile::readStored(TextView section, TextView key) {
+    return toText(file_.read(qs(section), qs(key)));
 }
 
 void SettingsFile::writeText(TextView section, TextView key, TextView value) {

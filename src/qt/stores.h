@@ -32,11 +32,13 @@ class SettingsFile : public SettingsStore {
 public:
     explicit SettingsFile(const StorePath& at) : file_(at.native, at.text) {}
     explicit SettingsFile(const QString& path) : file_(path) {}
-    Text readText(TextView section, TextView key) override;
     // Throws "Unable to write to <full path>".
     void writeText(TextView section, TextView key, TextView value) override;
     // All the entries in one replace of the file, or none of them.
     void writeTexts(TextView section, const std::vector<Entry>& entries) override;
+
+protected:
+    Text readStored(TextView section, TextView key) override;
 
 private:
     KeyFile file_;

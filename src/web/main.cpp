@@ -20,9 +20,8 @@ namespace {
 
 Program* program = nullptr;
 
-// Window identities for the session's activation rule.
+// The page's windows are numbered from the game window's 0.
 constexpr int kWindows = Program::kHelpDialog + 1;
-const char windowTags[kWindows] = {};
 
 pendlik::Point point(double x, double y) {
     return {static_cast<std::int64_t>(x), static_cast<std::int64_t>(y)};
@@ -105,9 +104,7 @@ EMSCRIPTEN_KEEPALIVE void pendlik_command(int command) {
 // A window of the game took the focus (Program::WindowId).
 EMSCRIPTEN_KEEPALIVE void pendlik_window_activated(int window) {
     if (window < 0 || window >= kWindows) return;
-    program->guarded([&] {
-        program->session().windowActivated(&windowTags[window], window == Program::kGameWindow);
-    });
+    program->guarded([&] { program->session().windowActivated(window == Program::kGameWindow); });
 }
 
 // The page as a whole became the one the player uses, or stopped being it.

@@ -94,9 +94,8 @@ struct Entries {
 
 }  // namespace
 
-Text StorageSettings::readText(TextView section, TextView key) {
-    // At most 2047 characters of an entry are read, as from the settings file.
-    return storeGet(settingsKey(section, key)).value_or(Text()).substr(0, 2047);
+Text StorageSettings::readStored(TextView section, TextView key) {
+    return storeGet(settingsKey(section, key)).value_or(Text());
 }
 
 void StorageSettings::writeText(TextView section, TextView key, TextView value) {

@@ -1,6 +1,7 @@
-// The settings and the table in the browser's IndexedDB (site/storage.js), one
-// value per entry under the game's own keys: "pendlik.nastav.lupa",
-// "pendlik.anastav.left", "pendlik.anastav.top", "pendlik.table.n1" … .
+// The settings and the table in the browser's IndexedDB (site/storage.js; the
+// page's localStorage where IndexedDB cannot be opened), one value per entry
+// under the game's own keys: "pendlik.nastav.lupa", "pendlik.anastav.left",
+// "pendlik.anastav.top", "pendlik.table.n1" … .
 #pragma once
 
 #include "core/settings.h"
@@ -13,18 +14,23 @@ namespace pendlik {
 // away), so only a write the browser refuses at once is reported.
 class StorageSettings : public SettingsStore {
 public:
-    Text readText(TextView section, TextView key) override;
     void writeText(TextView section, TextView key, TextView value) override;
     void writeTexts(TextView section, const std::vector<Entry>& entries) override;
+
+protected:
+    Text readStored(TextView section, TextView key) override;
 };
 
-// Tabs of the game run at once and share the database; nothing in a page keeps
-// another tab from saving between two of its tasks. So exclusive() holds the
-// site's Web Lock "pendlik.table" and reads the table again inside it, and
-// write() is one read-write transaction that the program waits on: a refused
-// write leaves the stored table as it was. The waits go through Asyncify; while
-// one lasts, the session takes no input (its turn is taken), and a close of the
-// page waits for it (storeWaiting()).
+// Tabs and windows of the game run at once and share the database; nothing in a
+// page keeps another tab from saving between two of its tasks. So exclusive()
+// holds the site's Web Lock "pendlik.table" and reads the table again inside
+// it, and write() is one read-write transaction that the program waits on: a
+// refused write leaves the stored table as it was. The waits go through
+// Asyncify; while one lasts, the session takes no input (its turn is taken),
+// and a close of the page waits for it (storeWaiting()). Two turns take no
+// lock: one in the very task in which the page read every value (the
+// start-up's load), and one that cannot wait (another call of the program
+// waits in a modal window), whose write is started and not waited on.
 class StorageTable : public ScoreStore {
 public:
     Text read(TextView name) override;

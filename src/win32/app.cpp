@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/error.h"
+#include "core/title.h"
 #include "win32/form.h"
 
 namespace pendlik::ui {
@@ -129,10 +130,13 @@ Text narrow(std::wstring_view text) {
 
 std::wstring applicationTitle(std::wstring_view exePath) {
     const auto slash = exePath.find_last_of(L"\\/:");
-    std::wstring name(slash == std::wstring_view::npos ? exePath : exePath.substr(slash + 1));
-    name = name.substr(0, name.find(L'.'));
-    if (name.size() > 1) CharLowerBuffW(name.data() + 1, static_cast<DWORD>(name.size() - 1));
-    return name;
+    const std::wstring_view name =
+        slash == std::wstring_view::npos ? exePath : exePath.substr(slash + 1);
+    return wide(pendlik::applicationTitle(narrow(name), [](TextView text) {
+        std::wstring lower = wide(text);
+        CharLowerBuffW(lower.data(), static_cast<DWORD>(lower.size()));
+        return narrow(lower);
+    }));
 }
 
 void App::init(HINSTANCE instance) {

@@ -29,8 +29,7 @@ constexpr UINT kApplicationActivation = WM_APP + 1;
 std::wstring wide(TextView text);
 Text narrow(std::wstring_view text);
 
-// The title for an executable: its file name without folder, cut at the
-// first ".", every character after the first in lower case.
+// The title for an executable, by the core's rule on its file name.
 std::wstring applicationTitle(std::wstring_view exePath);
 
 // What is told which window of the program became the active one.

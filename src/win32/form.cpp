@@ -1,4 +1,5 @@
-// Top-level windows shown normally or modally, their controls, and timers.
+// The window base that ties a window to its object, and top-level forms
+// shown normally or modally with their controls, scaled to their monitor.
 #include "win32/form.h"
 
 #include <set>

@@ -1,5 +1,4 @@
-// The game window: painting, dragging, context menu and keys, and the
-// session's windows, boxes and screen on Win32.
+// The game window: painting, dragging, context menu and keys.
 #include "win32/game_window.h"
 
 #include <windowsx.h>
@@ -9,12 +8,9 @@
 #include "core/forms.h"
 #include "core/paint.h"
 #include "win32/app.h"
-#include "win32/help_window.h"
 #include "win32/ids.h"
-#include "win32/name_dialog.h"
 #include "win32/named_lock.h"
-#include "win32/settings_dialog.h"
-#include "win32/table_window.h"
+#include "win32/program.h"
 
 namespace pendlik {
 
@@ -61,33 +57,16 @@ UINT menuId(Command command) {
 
 }  // namespace
 
-GameWindow::GameWindow(std::unique_ptr<SettingsStore> settings, std::unique_ptr<ScoreStore> scores)
-    : ui::Form(gameOptions()),
-      runnerTimer_(hwnd(), ids::kRunnerTimer, kFirstIntervalPerStep, /*precise=*/true),
-      countdownTimer_(hwnd(), ids::kCountdownTimer, kCountdownMs),
-      session_(runnerTimer_, countdownTimer_, *this, std::move(settings), std::move(scores)) {
-    for (const MenuItem& item : menuItems(session_.game())) {
-        if (item.separator) {
-            AppendMenuW(menu_, MF_SEPARATOR, 0, nullptr);
-        } else {
-            AppendMenuW(menu_, MF_STRING, menuId(item.command),
-                        reinterpret_cast<const wchar_t*>(item.caption));
-        }
-    }
-    ui::App::setMainForm(hwnd(), this);
-}
-
-GameWindow::~GameWindow() {
-    ui::App::setMainForm(nullptr, nullptr);
-}
+GameWindow::GameWindow(Program& program) : ui::Form(gameOptions()), program_(program) {}
 
 LRESULT GameWindow::onMessage(UINT msg, WPARAM wp, LPARAM lp) {
     LRESULT result = 0;
-    showingErrors(session_, [&] { result = handle(msg, wp, lp); });
+    showingErrors(program_.session(), [&] { result = handle(msg, wp, lp); });
     return result;
 }
 
 LRESULT GameWindow::handle(UINT msg, WPARAM wp, LPARAM lp) {
+    Session& session = program_.session();
     switch (msg) {
         case WM_PAINT: {
             PAINTSTRUCT ps;
@@ -101,15 +80,15 @@ LRESULT GameWindow::handle(UINT msg, WPARAM wp, LPARAM lp) {
         case WM_TIMER:
             switch (wp) {
                 case ids::kRunnerTimer:
-                    session_.runnerTick();
+                    session.runnerTick();
                     break;
                 case ids::kCountdownTimer:
-                    session_.countdownTick();
+                    session.countdownTick();
                     break;
             }
             return 0;
         case WM_CHAR:
-            session_.keyPress(static_cast<char16_t>(wp));
+            session.keyPress(static_cast<char16_t>(wp));
             return 0;
         case WM_LBUTTONDOWN:
         case WM_LBUTTONDBLCLK:
@@ -133,25 +112,25 @@ LRESULT GameWindow::handle(UINT msg, WPARAM wp, LPARAM lp) {
             onPointer(PointerButton::Middle, false, lp);
             return 0;
         case WM_MOUSEMOVE:
-            if (session_.pointerHeld()) {
+            if (session.pointerHeld()) {
                 POINT p;
-                if (GetCursorPos(&p)) session_.pointerMove({p.x, p.y});
+                if (GetCursorPos(&p)) session.pointerMove({p.x, p.y});
             }
             return 0;
         case WM_CAPTURECHANGED:
-            if (!releasingCapture_) session_.pointerLost();
+            if (!releasingCapture_) session.pointerLost();
             return 0;
         case WM_CONTEXTMENU:
             // The mouse's menu opens on the right button's release; this is
             // the keyboard's.
-            if (lp == -1) session_.menuKey();
+            if (lp == -1) session.menuKey();
             return 0;
         case WM_SETCURSOR:
             if (LOWORD(lp) == HTCLIENT) {
                 POINT p;
                 GetCursorPos(&p);
                 ScreenToClient(hwnd(), &p);
-                const PointerShape shape = session_.pointerShape({p.x, p.y});
+                const PointerShape shape = session.pointerShape({p.x, p.y});
                 SetCursor(
                     LoadCursorW(nullptr, shape == PointerShape::Move ? IDC_SIZEALL : IDC_ARROW));
                 return TRUE;
@@ -163,7 +142,7 @@ LRESULT GameWindow::handle(UINT msg, WPARAM wp, LPARAM lp) {
             PostMessageW(hwnd(), ui::kApplicationActivation, wp, 0);
             return 0;
         case ui::kApplicationActivation:
-            session_.applicationActivation(wp != 0);
+            session.applicationActivation(wp != 0);
             return 0;
         case kTakeActivation:
             if (wp || beyondShown()) takeActivation();
@@ -174,7 +153,7 @@ LRESULT GameWindow::handle(UINT msg, WPARAM wp, LPARAM lp) {
             // The window has no controls to lay out, and its size is the strip's.
             const RECT* suggested = reinterpret_cast<const RECT*>(lp);
             setDpi(HIWORD(wp));
-            session_.dpiChanged();
+            session.dpiChanged();
             moveTo({suggested->left, suggested->top});
             return 0;
         }
@@ -182,7 +161,7 @@ LRESULT GameWindow::handle(UINT msg, WPARAM wp, LPARAM lp) {
             // Logging off or shutting down closes the game as any close does,
             // unless a store is waiting for its turn: it holds nothing yet,
             // and the close would release the store under its feet.
-            if (wp && !NamedLock::waiting()) session_.close();
+            if (wp && !NamedLock::waiting()) session.close();
             return 0;
         case WM_DESTROY:
             PostQuitMessage(0);
@@ -251,7 +230,7 @@ void GameWindow::onClose() {
         PostMessageW(hwnd(), WM_CLOSE, 0, 0);
         return;
     }
-    session_.close();
+    program_.session().close();
 }
 
 void GameWindow::paint(HDC dc, const RECT& area) {
@@ -267,24 +246,25 @@ void GameWindow::paint(HDC dc, const RECT& area) {
     HDC target = b ? b : dc;  // straight to the screen if no buffer can be had
     const POINT origin{b ? todo.left : 0, b ? todo.top : 0};
     DcCanvas canvas(target, origin, ui::App::font(dpi()));
-    paintGameWindow(canvas, session_.layout(), session_.state(), fromRect(todo));
+    const Session& session = program_.session();
+    paintGameWindow(canvas, session.layout(), session.state(), fromRect(todo));
     if (b) BitBlt(dc, todo.left, todo.top, w, h, b, 0, 0, SRCCOPY);
-    painted_ = session_.state();
+    painted_ = session.state();
 }
 
-void GameWindow::repaint() {
+void GameWindow::repaintChanged() {
     if (!hwnd()) return;
     // One invalidation and one paint for what changed since the last paint;
     // nothing for a second repaint of the same event.
-    const Layout layout = session_.layout();
-    const Rect area = repaintArea(layout, painted_, session_.state());
+    const Session& session = program_.session();
+    const Rect area = repaintArea(session.layout(), painted_, session.state());
     if (area.empty()) return;
     const RECT r = toRect(area);
     InvalidateRect(hwnd(), &r, FALSE);
     UpdateWindow(hwnd());
 }
 
-void GameWindow::resize(const Layout& layout) {
+void GameWindow::resizeTo(const Layout& layout) {
     if (!hwnd()) return;
     SetWindowPos(hwnd(), nullptr, 0, 0, clampToInt(layout.width(), kPixelBounds),
                  clampToInt(layout.height(), kPixelBounds),
@@ -298,28 +278,16 @@ void GameWindow::moveTo(Point place) {
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-Point GameWindow::place() {
+Point GameWindow::place() const {
     RECT r;
     GetWindowRect(hwnd(), &r);
     return {r.left, r.top};
 }
 
-void GameWindow::showGameWindow() {
+void GameWindow::showFirst() {
     ShowWindow(hwnd(), SW_SHOW);
     SetForegroundWindow(hwnd());
     UpdateWindow(hwnd());
-}
-
-void GameWindow::endProgram() {
-    DestroyWindow(hwnd());
-}
-
-std::int64_t GameWindow::screenWidth() {
-    return GetSystemMetrics(SM_CXSCREEN);
-}
-
-std::int64_t GameWindow::screenHeight() {
-    return GetSystemMetrics(SM_CYSCREEN);
 }
 
 bool GameWindow::onAnyMonitor(const Rect& rect) {
@@ -342,16 +310,17 @@ std::int64_t GameWindow::largestShownPart() {
     // Under Wine, the X11 driver shows at most 32767 pixels of a window each way.
     static const bool wine =
         GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
-    return wine ? 32767 : SessionHost::largestShownPart();
+    return wine ? 32767 : INT32_MAX;
 }
 
 void GameWindow::onPointer(PointerButton button, bool down, LPARAM lp) {
+    Session& session = program_.session();
     const Point at{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
     if (down) {
-        session_.pointerPress(button, at);
+        session.pointerPress(button, at);
         // The capture keeps the moves and the release coming while the
         // pointer is outside the window.
-        if (session_.pointerHeld() && GetCapture() != hwnd()) SetCapture(hwnd());
+        if (session.pointerHeld() && GetCapture() != hwnd()) SetCapture(hwnd());
         return;
     }
     POINT screen{static_cast<LONG>(at.x), static_cast<LONG>(at.y)};
@@ -363,54 +332,43 @@ void GameWindow::onPointer(PointerButton button, bool down, LPARAM lp) {
         ReleaseCapture();
         releasingCapture_ = false;
     }
-    session_.pointerRelease(button, at, {screen.x, screen.y});
+    session.pointerRelease(button, at, {screen.x, screen.y});
 }
 
-void GameWindow::showMenu(Point at) {
+void GameWindow::openMenu(Point at) {
+    const Game& game = program_.game();
+    if (!menuMade_) {
+        for (const MenuItem& item : menuItems(game)) {
+            if (item.separator) {
+                AppendMenuW(menu_, MF_SEPARATOR, 0, nullptr);
+            } else {
+                AppendMenuW(menu_, MF_STRING, menuId(item.command),
+                            reinterpret_cast<const wchar_t*>(item.caption));
+            }
+        }
+        menuMade_ = true;
+    }
     ModifyMenuW(menu_, ids::kMenuPause, MF_BYCOMMAND | MF_STRING, ids::kMenuPause,
-                reinterpret_cast<const wchar_t*>(session_.game().pauseCaption()));
+                reinterpret_cast<const wchar_t*>(game.pauseCaption()));
     SetForegroundWindow(hwnd());
     TrackPopupMenu(menu_, TPM_RIGHTBUTTON, clampToInt(at.x, kPixelBounds),
                    clampToInt(at.y, kPixelBounds), 0, hwnd(), nullptr);
 }
 
 void GameWindow::onCommand(int id, int) {
-    for (const MenuItem& item : menuItems(session_.game())) {
+    for (const MenuItem& item : menuItems(program_.game())) {
         if (!item.separator && menuId(item.command) == static_cast<UINT>(id)) {
-            session_.command(item.command);
+            program_.session().command(item.command);
             return;
         }
     }
 }
 
-void GameWindow::windowActivated(HWND window) {
-    session_.windowActivated(window, window == hwnd());
-}
-
-void GameWindow::showMessage(TextView text) {
-    ui::App::message(hwnd(), ui::wide(text));
-}
-
-void GameWindow::showError(TextView text) {
-    ui::App::error(ui::wide(text));
-}
-
-Text GameWindow::askName() {
-    return others_.name ? others_.name->ask() : Text();
-}
-
-void GameWindow::showTable() {
-    if (others_.table) others_.table->showModal();
-}
-
-bool GameWindow::askScale() {
-    const bool wasHuge = beyondShown();
-    const bool ok = others_.settings && others_.settings->showModal() == ui::kModalOk;
+void GameWindow::takeActivationLater(bool wasBeyondShown) {
     // Once the new size is taken: a window that was or is larger than the
     // windowing system shows loses the keyboard when Wine sizes its X window
     // across that line, so the game window takes the activation back.
-    PostMessageW(hwnd(), kTakeActivation, wasHuge, 0);
-    return ok;
+    PostMessageW(hwnd(), kTakeActivation, wasBeyondShown, 0);
 }
 
 bool GameWindow::beyondShown() {
@@ -418,10 +376,6 @@ bool GameWindow::beyondShown() {
     GetWindowRect(hwnd(), &r);
     const std::int64_t largest = largestShownPart();
     return std::int64_t{r.right} - r.left >= largest || std::int64_t{r.bottom} - r.top >= largest;
-}
-
-void GameWindow::showHelp() {
-    if (others_.help) others_.help->show();
 }
 
 }  // namespace pendlik

@@ -1,41 +1,48 @@
-// The game window: the borderless strip, its painting, dragging, context
-// menu and keys, and the session's host on Windows.
+// The game window: the borderless strip, its painting, dragging, context menu
+// and keys, handed to the program's session.
 #pragma once
 
 #include <windows.h>
 
-#include <memory>
+#include <optional>
 
 #include "core/session.h"
 #include "win32/app.h"
 #include "win32/form.h"
 #include "win32/gdi.h"
-#include "win32/timer.h"
 
 namespace pendlik {
 
-class HelpWindow;
-class SettingsDialog;
-class TableWindow;
-class NameDialog;
+class Program;
 
-// The other four windows, made after the game window.
-struct OtherWindows {
-    HelpWindow* help = nullptr;
-    SettingsDialog* settings = nullptr;
-    TableWindow* table = nullptr;
-    NameDialog* name = nullptr;
-};
-
-class GameWindow : public ui::Form, private SessionHost, private ui::ActivationSink {
+class GameWindow : public ui::Form {
 public:
-    // Opens both stores' session.
-    GameWindow(std::unique_ptr<SettingsStore> settings, std::unique_ptr<ScoreStore> scores);
-    ~GameWindow() override;
+    explicit GameWindow(Program& program);
 
-    void setOtherWindows(const OtherWindows& windows) { others_ = windows; }
-    Session& session() { return session_; }
-    const Game& game() const { return session_.game(); }
+    // The dots per inch of its monitor.
+    using ui::Form::dpi;
+
+    // Paints now what changed since the last paint, if anything.
+    void repaintChanged();
+    // The size of the layout, painted whole next time.
+    void resizeTo(const Layout& layout);
+    void moveTo(Point place);
+    Point place() const;
+    // Shown for the first time, in front, and painted.
+    void showFirst();
+    // The context menu at a point of the screen, and the command chosen in it.
+    void openMenu(Point at);
+    // Whether the window is as wide or as tall as the windowing system shows,
+    // or more (the system cuts a larger window to that size).
+    bool beyondShown();
+    // After the settings dialog, with whether the window was beyond what is
+    // shown before it: the game window takes the activation and the keyboard
+    // back if nothing else took them.
+    void takeActivationLater(bool wasBeyondShown);
+    // The most pixels of a window the windowing system shows each way.
+    static std::int64_t largestShownPart();
+    // Whether any of a rectangle of the screen can be seen on a monitor.
+    static bool onAnyMonitor(const Rect& rect);
 
 private:
     // What the handling of a message raises is shown in the session's error
@@ -45,47 +52,16 @@ private:
     void onClose() override;
     void onCommand(int id, int code) override;
 
-    // SessionHost
-    void repaint() override;
-    void resize(const Layout& layout) override;
-    void moveTo(Point place) override;
-    Point place() override;
-    void showGameWindow() override;
-    void endProgram() override;
-    std::int64_t screenWidth() override;
-    std::int64_t screenHeight() override;
-    bool onAnyMonitor(const Rect& rect) override;
-    std::int64_t largestShownPart() override;
-    int dpi() override { return ui::Form::dpi(); }
-    void showMessage(TextView text) override;
-    void showError(TextView text) override;
-    Text askName() override;
-    void showTable() override;
-    bool askScale() override;
-    void showHelp() override;
-    void showMenu(Point at) override;
-
-    // ActivationSink
-    void windowActivated(HWND hwnd) override;
-
-    // Posted after the settings dialog, with whether the window was larger
-    // than the windowing system shows: the game window takes the activation
-    // and the keyboard back if nothing else took them.
     static constexpr UINT kTakeActivation = WM_APP + 3;
     void takeActivation();
-    // Whether the window is as wide or as tall as the windowing system shows,
-    // or more (the system cuts a larger window to that size).
-    bool beyondShown();
 
     void paint(HDC dc, const RECT& area);
     // A button went down or came up at the point packed in lp.
     void onPointer(PointerButton button, bool down, LPARAM lp);
 
-    ui::WinTimer runnerTimer_;
-    ui::WinTimer countdownTimer_;
-    Session session_;
-    OtherWindows others_;
+    Program& program_;
     ui::Menu menu_;
+    bool menuMade_ = false;
     bool releasingCapture_ = false;
     ui::BackBuffer back_;
     // What the screen shows, to repaint only what changed.

@@ -6,9 +6,9 @@
 #include <memory>
 
 #include "win32/app.h"
-#include "win32/game_window.h"
 #include "win32/help_window.h"
 #include "win32/name_dialog.h"
+#include "win32/program.h"
 #include "win32/registry_store.h"
 #include "win32/settings_dialog.h"
 #include "win32/settings_file.h"
@@ -22,19 +22,20 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     InitCommonControlsEx(&controls);
     int code = 0;
     try {
-        // The game window first: it opens both stores and is the main window. It is shown and
-        // painted before the other four windows are made, which takes a good part of the
-        // start-up; they are there long before the first countdown tick.
-        GameWindow game(std::make_unique<SettingsFile>(SettingsFile::besideExecutable()),
+        // The game window first: the program opens both stores and makes it the main window.
+        // It is shown and painted before the other four windows are made, which takes a good
+        // part of the start-up; they are there long before the first countdown tick.
+        Program program(std::make_unique<SettingsFile>(SettingsFile::besideExecutable()),
                         std::make_unique<RegistryStore>());
-        game.session().start();
+        program.session().start();
+        const HWND game = program.gameWindow().hwnd();
         // The help window beside the game window, not above it: both belong
         // to the application window, so either can come in front.
         HelpWindow help(ui::App::window());
-        SettingsDialog settings(game.hwnd(), game.session());
-        TableWindow table(game.hwnd(), game.session().table());
-        NameDialog name(game.hwnd());
-        game.setOtherWindows({&help, &settings, &table, &name});
+        SettingsDialog settings(game, program.session());
+        TableWindow table(game, program.session().table());
+        NameDialog name(game);
+        program.setOtherWindows({&help, &settings, &table, &name});
         code = ui::App::run();
     } catch (...) {
         // A window that could not be made: nothing to play on.

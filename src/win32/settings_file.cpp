@@ -19,8 +19,6 @@ namespace {
 
 // A settings file larger than this is not the program's and is never rewritten.
 constexpr LONGLONG kMaxBytes = LONGLONG{16} << 20;
-// At most this many characters of an entry are read, as the profile functions read them.
-constexpr std::size_t kLongestEntry = 2047;
 
 // A path in the form the file functions take whatever its length: a long
 // one (the profile functions stop at MAX_PATH) in its "\\?\" form.
@@ -292,7 +290,7 @@ std::optional<std::wstring> lookUp(const std::string& file, const std::wstring& 
             value.back() == value[0]) {
             value = value.substr(1, value.size() - 2);
         }
-        return value.substr(0, kLongestEntry);
+        return value;
     };
     return d->wide() ? valueOf(splitLines(d->units)) : valueOf(splitLines(d->bytes));
 }
@@ -360,7 +358,7 @@ std::wstring SettingsFile::besideExecutable() {
     return ui::App::exeFolder() + ui::wide(kSettingsFile);
 }
 
-Text SettingsFile::readText(TextView section, TextView key) {
+Text SettingsFile::readStored(TextView section, TextView key) {
     if (path_.size() >= MAX_PATH) {
         // The profile functions cannot open it: read as it is written.
         const auto file = readWhole(path_);

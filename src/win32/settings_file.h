@@ -18,7 +18,6 @@ public:
     // Pendlik.dat in the folder of the running executable.
     static std::wstring besideExecutable();
 
-    Text readText(TextView section, TextView key) override;
     // Each write replaces the whole file in one step, in the encoding it
     // has (the system's 8-bit code page, UTF-8 or UTF-16 after a byte-order
     // mark); a file that cannot be written back so is left as it is and the
@@ -27,6 +26,11 @@ public:
     // The entries in one replace: a kill keeps all of them or none.
     void writeTexts(TextView section, const std::vector<Entry>& entries) override;
     const std::wstring& path() const { return path_; }
+
+protected:
+    // Through the profile functions, which read the first kLongestEntry
+    // characters.
+    Text readStored(TextView section, TextView key) override;
 
 private:
     std::wstring path_;

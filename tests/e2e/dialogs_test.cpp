@@ -79,9 +79,9 @@ public:
           command_(key_ + "\\shell\\open\\command"),
           existed_(probe::regKeyExists(key_)),
           previous_(probe::regGet(command_, "")) {
-        const std::string command = "\"" +
-                                    winePath(win32BuildDir() / "tests/e2e/probe/shellsink.exe") +
-                                    "\" \"" + winePath(record) + "\" \"%1\"";
+        const std::string command =
+            "\"" + winePath(win32BuildDir() / "tests/e2e/shellsink/shellsink.exe") + "\" \"" +
+            winePath(record) + "\" \"%1\"";
         probe::run({"reg-set", key_, "URL Protocol", "sz", "", ";",  //
                     "reg-set", command_, "", "sz", command});
     }

@@ -19,8 +19,8 @@
 #include "qt/name_dialog.h"
 #include "qt/settings_dialog.h"
 #include "qt/table_window.h"
-#include "registry.h"
 #include "support.h"
+#include "test_classes.h"
 
 namespace pendlik::test {
 
@@ -40,12 +40,12 @@ private slots:
     void theTitleComesFromTheExecutable_data() {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("title");
-        QTest::newRow("installed") << "/usr/bin/pendlik"
-                                   << "Pendlik";
+        QTest::newRow("installed: the first letter as it stands") << "/usr/games/pendlik"
+                                                                  << "pendlik";
         QTest::newRow("cut at the first dot") << "/opt/hra/PENDLIK.bin.old"
                                               << "Pendlik";
         QTest::newRow("dot in a folder only") << "/home/a.b/mojeHra"
-                                              << "Mojehra";
+                                              << "mojehra";
         QTest::newRow("accented") << "ŽLUŤOUČKÝ"
                                   << "Žluťoučký";
         QTest::newRow("starts with a dot") << "/x/.pendlik"
@@ -376,7 +376,7 @@ private slots:
     }
 };
 
-static Register<DialogsTest> registered("dialogs");
+static Listed<DialogsTest> listed("dialogs");
 
 }  // namespace pendlik::test
 

@@ -86,6 +86,8 @@ private:
 
 // The game's strip at cell size 10, placed at (20, 20) by its settings file.
 constexpr Rect kWindow{20, 20, 20 + 212, 20 + 27};
+// The boxes are titled after the executable, pendlik.
+constexpr const char* kBoxTitle = "pendlik";
 
 }  // namespace
 
@@ -147,7 +149,7 @@ protected:
             timeout, 10ms);
     }
 
-    // A window of the program other than the game window, which is titled "Pendlik" too.
+    // A window of the program other than the game window.
     Window waitForWindow(const std::string& title) {
         Window window = 0;
         waitUntil([&] { return (window = screen_->windowTitled(title, game_)) != 0; }, 10s, 10ms);
@@ -247,7 +249,7 @@ TEST_F(NativeGame, AltAndCtrlKeysNeitherPauseNorJudge) {
         },
         10s))
         << "the runner stopped";
-    EXPECT_EQ(screen_->windowTitled("Pendlik", game_), 0u) << "a press was judged";
+    EXPECT_EQ(screen_->windowTitled(kBoxTitle, game_), 0u) << "a press was judged";
 }
 
 // X11 cannot place or show a window 105002 pixels wide: the stored cell size reads as the default.
@@ -273,7 +275,7 @@ TEST_F(NativeGame, AHitAndAMissPutTheNameInTheTable) {
     ASSERT_TRUE(waitUntil([&] { return runnerCell() == 3; }, 15s));
     screen_->key("Return");  // a miss ends the game
 
-    Window box = waitForWindow("Pendlik");
+    Window box = waitForWindow(kBoxTitle);
     ASSERT_NE(box, 0u) << "no message box";
     EXPECT_TRUE(waitStrip(kBlack));
     ASSERT_TRUE(screen_->focus(box));
@@ -341,14 +343,14 @@ TEST_F(NativeGame, AKeySentStraightToTheGameWindowBehindTheTableChangesNothing) 
     // Enter would judge the round (the end box), P pause it, Esc close the game.
     for (const char* key : {"Return", "p", "Return", "Escape"}) screen_->key(key);
     EXPECT_FALSE(exited(2s)) << "Esc closed the game behind the table";
-    EXPECT_EQ(screen_->windowTitled("Pendlik", game_), 0u) << "a box opened behind the table";
+    EXPECT_EQ(screen_->windowTitled(kBoxTitle, game_), 0u) << "a box opened behind the table";
     ASSERT_TRUE(screen_->focus(table));
     screen_->key("Return");
     ASSERT_TRUE(waitGone("Tabulka  nejlepších hráčů"));
     // The round runs on, neither paused nor ended.
     EXPECT_TRUE(waitUntil([&] { return runnerCell() == 0; }, 15s));
     EXPECT_TRUE(waitUntil([&] { return runnerCell() == 20; }, 15s));
-    EXPECT_EQ(screen_->windowTitled("Pendlik", game_), 0u);
+    EXPECT_EQ(screen_->windowTitled(kBoxTitle, game_), 0u);
 }
 
 TEST_F(NativeGame, DraggedThenEndedWithTheSessionItRemembersThePlace) {
@@ -441,7 +443,7 @@ TEST_F(NativeGame, APipeOrAFolderAtTheLockPathsIsReportedAndHangsNothing) {
         const std::string before = readFile(settingsPath());
         start();
         screen_->key("Escape");
-        const Window box = waitForWindow("Pendlik");
+        const Window box = waitForWindow(kBoxTitle);
         ASSERT_NE(box, 0u) << "no error box";
         EXPECT_FALSE(exited(0ms));
         ASSERT_TRUE(screen_->focus(box));
@@ -464,7 +466,7 @@ TEST_F(NativeGame, ASaveWaitingForAStoppedCopyIsRefusedAndLosesNothing) {
     screen_->key("Return");  // a hit
     ASSERT_TRUE(waitUntil([&] { return runnerCell() == 3; }, 20s));
     screen_->key("Return");  // a miss ends the game with 1 point
-    Window box = waitForWindow("Pendlik");
+    Window box = waitForWindow(kBoxTitle);
     ASSERT_NE(box, 0u) << "no message box";
     ASSERT_TRUE(screen_->focus(box));
     screen_->key("Return");
@@ -475,7 +477,7 @@ TEST_F(NativeGame, ASaveWaitingForAStoppedCopyIsRefusedAndLosesNothing) {
     screen_->key("Return");
     // While the save waits for the turn, the game's windows answer.
     EXPECT_TRUE(screen_->ping(game_, 2s)) << "the game window does not answer";
-    box = waitForWindow("Pendlik");
+    box = waitForWindow(kBoxTitle);
     ASSERT_NE(box, 0u) << "no error box";
     EXPECT_EQ(screen_->windowTitled("Tabulka  nejlepších hráčů", game_), 0u)
         << "the table shows a row that was not saved";
@@ -498,7 +500,7 @@ TEST_F(NativeGame, AFileSizeLimitIsARefusedWriteWithItsBox) {
         signal(SIGXFSZ, SIG_DFL);
     });
     screen_->key("Escape");
-    const Window box = waitForWindow("Pendlik");
+    const Window box = waitForWindow(kBoxTitle);
     ASSERT_NE(box, 0u) << "no error box";
     ASSERT_TRUE(screen_->focus(box));
     screen_->key("Return");

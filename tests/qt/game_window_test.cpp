@@ -14,8 +14,8 @@
 #include "qt/help_window.h"
 #include "qt/name_dialog.h"
 #include "qt/table_window.h"
-#include "registry.h"
 #include "support.h"
+#include "test_classes.h"
 
 namespace pendlik::test {
 
@@ -414,7 +414,7 @@ private slots:
         });
         QTest::keyClick(&program->gameWindow(), Qt::Key_Return);  // a miss
 
-        QCOMPARE(box.title, QStringLiteral("Pendlik_qt_tests"));
+        QCOMPARE(box.title, QStringLiteral("pendlik_qt_tests"));
         QCOMPARE(box.text, QStringLiteral("Konec.\nTvůj dosažený interval: 190 ms\nBody: 2\n"
                                           "To znamená, že dokážeš zareagovat na 190 ms přesně."));
         QCOMPARE(box.icon, int(QMessageBox::NoIcon));
@@ -462,7 +462,7 @@ private slots:
     }
 };
 
-static Register<GameWindowTest> registered("game_window");
+static Listed<GameWindowTest> listed("game_window");
 
 }  // namespace pendlik::test
 

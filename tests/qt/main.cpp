@@ -5,14 +5,14 @@
 #include <map>
 #include <memory>
 
-#include "registry.h"
+#include "test_classes.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const char* only = argc > 1 && argv[1][0] != '-' ? argv[1] : nullptr;
     int failed = 0;
     bool ran = false;
-    for (const auto& [name, make] : pendlik::test::registry()) {
+    for (const auto& [name, make] : pendlik::test::testClasses()) {
         if (only && std::strcmp(only, name) != 0) continue;
         ran = true;
         std::unique_ptr<QObject> test = make();

@@ -14,8 +14,8 @@
 
 #include "core/error.h"
 #include "qt/settings_dialog.h"
-#include "registry.h"
 #include "support.h"
+#include "test_classes.h"
 
 namespace pendlik::test {
 
@@ -342,7 +342,7 @@ private slots:
     }
 };
 
-static Register<StoreTurnsTest> registered("store-turns");
+static Listed<StoreTurnsTest> listed("store-turns");
 
 }  // namespace pendlik::test
 

@@ -14,8 +14,8 @@
 #include <functional>
 
 #include "core/error.h"
-#include "registry.h"
 #include "support.h"
+#include "test_classes.h"
 
 namespace pendlik::test {
 
@@ -419,8 +419,8 @@ private slots:
     }
 };
 
-static Register<StoreSafetyTest> safety("store-safety");
-static Register<StoresTest> registered("stores");
+static Listed<StoreSafetyTest> listedSafety("store-safety");
+static Listed<StoresTest> listed("stores");
 
 }  // namespace pendlik::test
 

@@ -234,10 +234,6 @@ public:
     int writes = 0;
     Text path = u"C:\\game\\Pendlik.dat";
 
-    Text readText(TextView section, TextView key) override {
-        const auto it = entries.find({Text(section), Text(key)});
-        return it == entries.end() ? Text() : it->second;
-    }
     void writeText(TextView section, TextView key, TextView value) override {
         if (refuseWrites) throw settingsWriteFailed(path);
         entries[{Text(section), Text(key)}] = Text(value);
@@ -248,6 +244,12 @@ public:
         if (refuseWrites) throw settingsWriteFailed(path);
         for (const Entry& e : batch) entries[{Text(section), Text(e.key)}] = e.value;
         ++writes;
+    }
+
+protected:
+    Text readStored(TextView section, TextView key) override {
+        const auto it = entries.find({Text(section), Text(key)});
+        return it == entries.end() ? Text() : it->second;
     }
 };
 

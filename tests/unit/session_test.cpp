@@ -673,19 +673,18 @@ TEST(Close, EscClosesToo) {
 TEST(Activation, TheStripFollowsWhichWindowIsActiveAndThePrograms) {
     SessionRig rig;
     rig.session->start();
-    const int gameWindow = 0, helpWindow = 0;
-    rig.session->windowActivated(&gameWindow, true);
+    rig.session->windowActivated(true);
     EXPECT_EQ(rig.state().strip, StripColour::White);
-    rig.session->windowActivated(&helpWindow, false);
+    rig.session->windowActivated(false);
     EXPECT_EQ(rig.state().strip, StripColour::Black) << "another window of the program";
-    rig.session->windowActivated(&helpWindow, false);
-    rig.session->windowActivated(&gameWindow, true);
+    rig.session->windowActivated(false);
+    rig.session->windowActivated(true);
     EXPECT_EQ(rig.state().strip, StripColour::White);
     // Leaving the program with the strip white, and coming back through the
     // help window: the program's switch comes after the window's.
     rig.session->applicationActivation(false);
     EXPECT_EQ(rig.state().strip, StripColour::Black);
-    rig.session->windowActivated(&helpWindow, false);
+    rig.session->windowActivated(false);
     rig.session->applicationActivation(true);
     EXPECT_EQ(rig.state().strip, StripColour::White);
 }
@@ -693,23 +692,22 @@ TEST(Activation, TheStripFollowsWhichWindowIsActiveAndThePrograms) {
 TEST(Activation, TheStripStaysBlackWhileAModalWindowIsOpenWhateverIsActivated) {
     SessionRig rig;
     rig.session->start();
-    const int gameWindow = 0, dialog = 0;
-    rig.session->windowActivated(&gameWindow, true);
+    rig.session->windowActivated(true);
     std::vector<StripColour> during;
     rig.host.whileModal = [&] {
-        rig.session->windowActivated(&dialog, false);
+        rig.session->windowActivated(false);
         // The focus leaves the dialog for the game window and comes back; the
         // program goes away and comes back through the game window.
-        rig.session->windowActivated(&gameWindow, true);
+        rig.session->windowActivated(true);
         during.push_back(rig.state().strip);
         rig.session->applicationActivation(false);
         rig.session->applicationActivation(true);
         during.push_back(rig.state().strip);
-        rig.session->windowActivated(&dialog, false);
+        rig.session->windowActivated(false);
     };
     rig.session->command(Command::Table);
     EXPECT_EQ(during, std::vector<StripColour>(2, StripColour::Black));
-    rig.session->windowActivated(&gameWindow, true);
+    rig.session->windowActivated(true);
     EXPECT_EQ(rig.state().strip, StripColour::White);
 }
 

@@ -1,4 +1,5 @@
-// Integer entries of the settings store.
+// The settings store's reading, its integer entries, the names of its
+// entries and the cell-size field.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -36,6 +37,26 @@ INSTANTIATE_TEST_SUITE_P(Entries, ReadInt,
                                            ReadCase{u"100", 100}, ReadCase{u"0", 0},
                                            ReadCase{u"abc", 10}, ReadCase{u"0x", 10},
                                            ReadCase{u"12 ", 10}, ReadCase{u"3000000000", 10}));
+
+// Whatever a store holds, only an entry's first 2047 characters are read: a
+// number that starts past them is not there.
+TEST(ReadText, ReadsAtMostTheFirst2047Characters) {
+    struct Case {
+        std::size_t spaces;  // before a "7"
+        std::int32_t value;
+    };
+    for (const Case& c : {Case{0, 7}, Case{2046, 7}, Case{2047, 10}, Case{100000, 10}}) {
+        FakeSettingsStore store;
+        const Text stored = Text(c.spaces, u' ') + u"7";
+        store.entries[{kScaleSection, kScaleKey}] = stored;
+        EXPECT_EQ(store.readText(kScaleSection, kScaleKey), stored.substr(0, 2047))
+            << c.spaces << " spaces";
+        EXPECT_EQ(store.readInt(kScaleSection, kScaleKey, kDefaultScale), c.value)
+            << c.spaces << " spaces";
+    }
+    FakeSettingsStore empty;
+    EXPECT_EQ(empty.readText(kScaleSection, kScaleKey), u"");
+}
 
 TEST(WriteInt, WritesDecimalText) {
     FakeSettingsStore store;

@@ -1,43 +1,9 @@
-// Debian's Chromium, headless, on the page's folder served from 127.0.0.1,
-// and the game's strip, dialogs and stores read in a page: what the browser
-// tests and the benchmark share.
+// The game's strip, dialogs and stores read in a page of the browser the
+// tools start, and one browser for a test file's tests.
 'use strict';
-const fs = require('fs');
-const os = require('os');
-const path = require('path');
-const {serve} = require('./serve');
+const {start} = require('../../tools/web/chromium');
 
 const WAIT = 15000;  // generous: other builds may share the machine
-
-// puppeteer-core is installed by name into the build tree (PENDLIK_NODE_MODULES).
-function puppeteer() {
-    const modules = process.env.PENDLIK_NODE_MODULES;
-    return require(modules ? path.resolve(modules, 'puppeteer-core') : 'puppeteer-core');
-}
-
-// Starts a server and a browser of their own; close() ends both and removes the profile.
-async function start(site) {
-    const server = await serve(site);
-    const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'pendlik-chromium-'));
-    const browser = await puppeteer().launch({
-        executablePath: process.env.PENDLIK_CHROMIUM || '/usr/bin/chromium',
-        args: ['--headless=new', '--no-sandbox', '--disable-gpu',
-               '--disable-background-networking', '--disable-component-update',
-               '--disable-sync', '--no-first-run', `--user-data-dir=${profile}`,
-               '--window-size=1024,768'],
-        headless: false,  // the flag above says how
-        defaultViewport: {width: 1024, height: 768},
-    });
-    const url = `http://127.0.0.1:${server.address().port}/`;
-    return {
-        browser, url,
-        async close() {
-            await browser.close();
-            await new Promise((resolve) => server.close(resolve));
-            fs.rmSync(profile, {recursive: true, force: true});
-        },
-    };
-}
 
 // Defines __cells() in the page: the colour of each of the 21 cells on the
 // squares' row (K black, W white, R red, B blue, G green, ? anything else),

@@ -8,7 +8,7 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const {browserForTests} = require('./browser');
-const {serve} = require('./serve');
+const {serve} = require('../../tools/web/serve');
 const play = require('./play');
 
 const {WAIT, TABLE} = play;

@@ -7,7 +7,7 @@ const fs = require('fs');
 const http = require('http');
 const os = require('os');
 const path = require('path');
-const {serve} = require('./serve');
+const {serve} = require('../../tools/web/serve');
 
 let dir, server;
 before(async () => {

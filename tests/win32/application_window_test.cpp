@@ -14,9 +14,9 @@
 
 #include "support.h"
 #include "win32/app.h"
-#include "win32/game_window.h"
 #include "win32/help_window.h"
 #include "win32/named_lock.h"
+#include "win32/program.h"
 #include "win32/registry_store.h"
 #include "win32/table_window.h"
 
@@ -52,21 +52,22 @@ protected:
     void SetUp() override {
         auto settings = std::make_unique<testing::FakeSettingsStore>();
         settings_ = settings.get();
-        game_ = std::make_unique<GameWindow>(std::move(settings),
+        program_ = std::make_unique<Program>(std::move(settings),
                                              std::make_unique<testing::FakeScoreStore>());
         help_ = std::make_unique<HelpWindow>(ui::App::window());
-        table_ = std::make_unique<TableWindow>(game_->hwnd(), game_->session().table());
-        game_->setOtherWindows({help_.get(), nullptr, table_.get(), nullptr});
+        table_ = std::make_unique<TableWindow>(program_->gameWindow().hwnd(),
+                                               program_->session().table());
+        program_->setOtherWindows({help_.get(), nullptr, table_.get(), nullptr});
     }
     void TearDown() override {
         table_.reset();
         help_.reset();
-        game_.reset();
+        program_.reset();
         test::drainQueue();  // the quit message of the destroyed main window
     }
 
     testing::FakeSettingsStore* settings_ = nullptr;
-    std::unique_ptr<GameWindow> game_;
+    std::unique_ptr<Program> program_;
     std::unique_ptr<HelpWindow> help_;
     std::unique_ptr<TableWindow> table_;
 };
@@ -82,14 +83,14 @@ TEST_F(ProgramWindows, TheApplicationWindowIsTheOnlyTaskBarEntryAndOwnsTheOthers
     EXPECT_EQ(r.bottom - r.top, 0);
     EXPECT_TRUE(hasTaskBarEntry(app));
 
-    game_->session().start();
+    program_->session().start();
     help_->show();
     // The game and help windows belong to the application window, so either can come in front of
     // the other; the table, modal, belongs to the game window and stays in front of it.
-    EXPECT_EQ(ownerOf(game_->hwnd()), app);
+    EXPECT_EQ(ownerOf(program_->gameWindow().hwnd()), app);
     EXPECT_EQ(ownerOf(help_->hwnd()), app);
-    EXPECT_EQ(ownerOf(table_->hwnd()), game_->hwnd());
-    for (const HWND shown : {game_->hwnd(), help_->hwnd()}) {
+    EXPECT_EQ(ownerOf(table_->hwnd()), program_->gameWindow().hwnd());
+    for (const HWND shown : {program_->gameWindow().hwnd(), help_->hwnd()}) {
         SCOPED_TRACE(textOf(shown));
         ASSERT_TRUE(IsWindowVisible(shown));
         EXPECT_FALSE(hasTaskBarEntry(shown)) << "a second entry in the task bar";
@@ -97,7 +98,7 @@ TEST_F(ProgramWindows, TheApplicationWindowIsTheOnlyTaskBarEntryAndOwnsTheOthers
 }
 
 TEST_F(ProgramWindows, TheApplicationWindowPassesItsActivationToTheProgramsTopmostWindow) {
-    game_->session().start();
+    program_->session().start();
     help_->show();
     ASSERT_EQ(GetActiveWindow(), help_->hwnd());
     // As the task bar or Alt+Tab activate the program's entry.
@@ -108,14 +109,14 @@ TEST_F(ProgramWindows, TheApplicationWindowPassesItsActivationToTheProgramsTopmo
     // Hiding the active help window gives the activation to the application window, its owner,
     // and from there to the game window, whose strip turns white.
     SendMessageW(childWithText(help_->hwnd(), L"Button", L"Zavřít"), BM_CLICK, 0, 0);
-    EXPECT_TRUE(pumpUntil([&] { return GetActiveWindow() == game_->hwnd(); }))
+    EXPECT_TRUE(pumpUntil([&] { return GetActiveWindow() == program_->gameWindow().hwnd(); }))
         << "active: " << textOf(GetActiveWindow());
-    EXPECT_EQ(game_->game().strip(), StripColour::White);
+    EXPECT_EQ(program_->game().strip(), StripColour::White);
 }
 
 TEST_F(ProgramWindows, TheApplicationWindowsCloseCommandClosesTheGameWindow) {
-    game_->session().start();
-    const HWND game = game_->hwnd();
+    program_->session().start();
+    const HWND game = program_->gameWindow().hwnd();
     SetWindowPos(game, nullptr, 123, 45, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     // What the task bar's "Close window" sends to the program's entry.
     SendMessageW(ui::App::window(), WM_SYSCOMMAND, SC_CLOSE, 0);
@@ -145,16 +146,16 @@ void CALLBACK lookAndAnswer(HWND, UINT, UINT_PTR, DWORD) {
 }
 
 TEST_F(ProgramWindows, AMessageOrErrorBoxDisablesEveryOtherWindowUntilItCloses) {
-    game_->session().start();
+    program_->session().start();
     help_->show();
-    seenGame = game_->hwnd();
+    seenGame = program_->gameWindow().hwnd();
     seenHelp = help_->hwnd();
     const struct {
         const char* name;
         HWND active;  // the window the player is in when the box comes
         void (*open)(HWND game);
     } cases[] = {
-        {"the end of a game's message", game_->hwnd(),
+        {"the end of a game's message", program_->gameWindow().hwnd(),
          [](HWND game) { ui::App::message(game, L"Konec."); }},
         {"an error in the help window", help_->hwnd(),
          [](HWND) { ui::App::error(L"Unable to write"); }},
@@ -165,7 +166,7 @@ TEST_F(ProgramWindows, AMessageOrErrorBoxDisablesEveryOtherWindowUntilItCloses) 
         ASSERT_EQ(GetActiveWindow(), c.active);
         seen = {};
         const UINT_PTR timer = SetTimer(nullptr, 0, 20, lookAndAnswer);
-        c.open(game_->hwnd());
+        c.open(program_->gameWindow().hwnd());
         KillTimer(nullptr, timer);
         ASSERT_NE(seen.box, nullptr) << "no box";
         EXPECT_EQ(seen.owner, c.active);
@@ -173,7 +174,7 @@ TEST_F(ProgramWindows, AMessageOrErrorBoxDisablesEveryOtherWindowUntilItCloses) 
         EXPECT_FALSE(seen.helpEnabled);
         EXPECT_FALSE(seen.appEnabled);
         // Afterwards every window takes input again, and the one the player was in is active.
-        EXPECT_TRUE(IsWindowEnabled(game_->hwnd()));
+        EXPECT_TRUE(IsWindowEnabled(program_->gameWindow().hwnd()));
         EXPECT_TRUE(IsWindowEnabled(help_->hwnd()));
         EXPECT_TRUE(IsWindowEnabled(ui::App::window()));
         EXPECT_TRUE(pumpUntil([&] { return GetActiveWindow() == c.active; }));
@@ -190,9 +191,9 @@ TEST(GameWindowTurn, ACloseSentWhileAStoreWaitsForItsTurnComesOnceTheStoreIsDone
     const DWORD patience = NamedLock::setPatience(1500);
     auto settingsStore = std::make_unique<testing::FakeSettingsStore>();
     testing::FakeSettingsStore* settings = settingsStore.get();
-    auto game = std::make_unique<GameWindow>(
+    auto game = std::make_unique<Program>(
         std::move(settingsStore), std::make_unique<RegistryStore>(HKEY_CURRENT_USER, path, turn));
-    const HWND hwnd = game->hwnd();
+    const HWND hwnd = game->gameWindow().hwnd();
     const HANDLE held = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     const HANDLE go = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     std::thread holder([&] {

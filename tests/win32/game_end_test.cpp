@@ -12,9 +12,9 @@
 
 #include "support.h"
 #include "win32/app.h"
-#include "win32/game_window.h"
 #include "win32/ids.h"
 #include "win32/name_dialog.h"
+#include "win32/program.h"
 #include "win32/table_window.h"
 
 namespace pendlik {
@@ -63,24 +63,25 @@ protected:
     void SetUp() override {
         auto settings = std::make_unique<testing::FakeSettingsStore>();
         settings_ = settings.get();
-        window_ =
-            std::make_unique<GameWindow>(std::move(settings), std::make_unique<LoggedScores>(log_));
-        table_ = std::make_unique<TableWindow>(window_->hwnd(), window_->session().table());
-        name_ = std::make_unique<NameDialog>(window_->hwnd());
-        window_->setOtherWindows({nullptr, nullptr, table_.get(), name_.get()});
+        program_ =
+            std::make_unique<Program>(std::move(settings), std::make_unique<LoggedScores>(log_));
+        table_ = std::make_unique<TableWindow>(program_->gameWindow().hwnd(),
+                                               program_->session().table());
+        name_ = std::make_unique<NameDialog>(program_->gameWindow().hwnd());
+        program_->setOtherWindows({nullptr, nullptr, table_.get(), name_.get()});
     }
     void TearDown() override {
         name_.reset();
         table_.reset();
-        window_.reset();
+        program_.reset();
         test::drainQueue();  // the quit message of the destroyed main window
     }
 
     // Plays a game to a score: Enter on the target as often, then Enter off
     // it in a normal round, the game's ticks sent as the timers send them.
     void missWith(std::int32_t score) {
-        const HWND hwnd = window_->hwnd();
-        const GameState& s = window_->session().state();
+        const HWND hwnd = program_->gameWindow().hwnd();
+        const GameState& s = program_->session().state();
         auto countdown = [&] {
             for (int i = 0; i < 4; ++i) SendMessageW(hwnd, WM_TIMER, ids::kCountdownTimer, 0);
         };
@@ -107,7 +108,7 @@ protected:
 
     ScoreLog log_;  // outlives the window and so its store
     testing::FakeSettingsStore* settings_ = nullptr;
-    std::unique_ptr<GameWindow> window_;
+    std::unique_ptr<Program> program_;
     std::unique_ptr<TableWindow> table_;
     std::unique_ptr<NameDialog> name_;
 };
@@ -138,7 +139,7 @@ TEST_F(GameEndTest, AQualifyingScoreIsNamedInsertedSavedCodedAndShown) {
     EXPECT_FALSE(name_->visible());
     EXPECT_FALSE(table_->visible());
 
-    const Table& table = window_->session().table();
+    const Table& table = program_->session().table();
     EXPECT_EQ(table.row(1).name, u"Eva");
     EXPECT_EQ(table.row(1).score, u"5");
     for (int k = 2; k <= kRows; ++k) {
@@ -156,7 +157,7 @@ TEST_F(GameEndTest, AQualifyingScoreIsNamedInsertedSavedCodedAndShown) {
     EXPECT_NE(log_.values[u"n1"], u"Eva");
 
     // The game waits idle for a new one.
-    const Game& game = window_->game();
+    const Game& game = program_->game();
     EXPECT_FALSE(game.runnerTimer().running());
     EXPECT_FALSE(game.countdownTimer().running());
     EXPECT_EQ(game.state().step, 1);
@@ -185,8 +186,8 @@ TEST_F(GameEndTest, AScoreNotBeatingTheTenthRowShowsOnlyTheMessage) {
     EXPECT_FALSE(nameShown);
     EXPECT_FALSE(tableShown);
     EXPECT_TRUE(log_.writes.empty());
-    EXPECT_EQ(window_->session().table().row(10).name, u"Ota");
-    EXPECT_EQ(window_->session().table().row(10).score, u"7");
+    EXPECT_EQ(program_->session().table().row(10).name, u"Ota");
+    EXPECT_EQ(program_->session().table().row(10).score, u"7");
 }
 
 TEST_F(GameEndTest, AFailedSaveIsReportedTheRowsStayChangedAndTheTableIsNotShown) {
@@ -207,13 +208,13 @@ TEST_F(GameEndTest, AFailedSaveIsReportedTheRowsStayChangedAndTheTableIsNotShown
     EXPECT_EQ(script.boxes()[1], L"Failed to set data for 'n1'");
     EXPECT_FALSE(tableShown);
     EXPECT_TRUE(log_.writes.empty());
-    EXPECT_EQ(window_->session().table().row(1).name, u"Eva");
-    EXPECT_EQ(window_->session().table().row(1).score, u"5");
-    EXPECT_TRUE(IsWindow(window_->hwnd())) << "the program goes on";
+    EXPECT_EQ(program_->session().table().row(1).name, u"Eva");
+    EXPECT_EQ(program_->session().table().row(1).score, u"5");
+    EXPECT_TRUE(IsWindow(program_->gameWindow().hwnd())) << "the program goes on";
 }
 
 TEST_F(GameEndTest, ACloseFromOutsideWhileTheNameIsAskedEndsTheProgramCleanly) {
-    const HWND hwnd = window_->hwnd();
+    const HWND hwnd = program_->gameWindow().hwnd();
     SetWindowPos(hwnd, nullptr, 140, 70, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     bool nameShown = false;
     Script script({[&] {
@@ -227,15 +228,15 @@ TEST_F(GameEndTest, ACloseFromOutsideWhileTheNameIsAskedEndsTheProgramCleanly) {
     EXPECT_TRUE(nameShown);
     EXPECT_EQ(script.boxes(), std::vector<std::wstring>{endMessage(5)}) << "no error box";
     EXPECT_FALSE(IsWindow(hwnd));
-    EXPECT_EQ(window_->hwnd(), nullptr);
+    EXPECT_EQ(program_->gameWindow().hwnd(), nullptr);
     EXPECT_FALSE(name_->visible());
     EXPECT_FALSE(table_->visible());
     EXPECT_EQ(settings_->readText(kPlaceSection, kLeftKey), u"140");
     EXPECT_EQ(settings_->readText(kPlaceSection, kTopKey), u"70");
     EXPECT_TRUE(log_.released);
     EXPECT_TRUE(log_.writes.empty()) << "nothing is saved into the released store";
-    EXPECT_FALSE(window_->game().runnerTimer().running());
-    EXPECT_FALSE(window_->game().countdownTimer().running());
+    EXPECT_FALSE(program_->game().runnerTimer().running());
+    EXPECT_FALSE(program_->game().countdownTimer().running());
 }
 
 }  // namespace

@@ -8,9 +8,9 @@
 
 #include "support.h"
 #include "win32/app.h"
-#include "win32/game_window.h"
 #include "win32/ids.h"
 #include "win32/name_dialog.h"
+#include "win32/program.h"
 #include "win32/settings_dialog.h"
 #include "win32/table_window.h"
 
@@ -308,31 +308,32 @@ protected:
         auto scores = std::make_unique<testing::FakeScoreStore>();
         settings_ = settings.get();
         scores_ = scores.get();
-        window_ = std::make_unique<GameWindow>(std::move(settings), std::move(scores));
-        table_ = std::make_unique<TableWindow>(window_->hwnd(), window_->session().table());
-        window_->setOtherWindows({nullptr, nullptr, table_.get(), nullptr});
+        program_ = std::make_unique<Program>(std::move(settings), std::move(scores));
+        table_ = std::make_unique<TableWindow>(program_->gameWindow().hwnd(),
+                                               program_->session().table());
+        program_->setOtherWindows({nullptr, nullptr, table_.get(), nullptr});
     }
     void TearDown() override {
         table_.reset();
-        window_.reset();
+        program_.reset();
         test::drainQueue();  // the quit message of the destroyed main window
     }
 
     SIZE windowSize() {
         RECT r;
-        GetWindowRect(window_->hwnd(), &r);
+        GetWindowRect(program_->gameWindow().hwnd(), &r);
         return {r.right - r.left, r.bottom - r.top};
     }
     POINT windowPlace() {
         RECT r;
-        GetWindowRect(window_->hwnd(), &r);
+        GetWindowRect(program_->gameWindow().hwnd(), &r);
         return {r.left, r.top};
     }
-    void tick(UINT_PTR timer) { SendMessageW(window_->hwnd(), WM_TIMER, timer, 0); }
+    void tick(UINT_PTR timer) { SendMessageW(program_->gameWindow().hwnd(), WM_TIMER, timer, 0); }
 
     testing::FakeSettingsStore* settings_ = nullptr;
     testing::FakeScoreStore* scores_ = nullptr;
-    std::unique_ptr<GameWindow> window_;
+    std::unique_ptr<Program> program_;
     std::unique_ptr<TableWindow> table_;
 };
 
@@ -343,14 +344,14 @@ void moveToDpi(HWND hwnd, UINT dpi, RECT suggested) {
 }
 
 TEST_F(GameWindowTest, OnAMonitorOfOneHundredFiftyPercentTheStripIsOneAndAHalfTimesItsSize) {
-    window_->session().start();
-    moveToDpi(window_->hwnd(), 144, {30, 40, 30 + 318, 40 + 40});
+    program_->session().start();
+    moveToDpi(program_->gameWindow().hwnd(), 144, {30, 40, 30 + 318, 40 + 40});
     EXPECT_EQ(windowSize().cx, 21 * 15 + 2) << "cells of 15 pixels in a frame of 1";
     EXPECT_EQ(windowSize().cy, 15 + 23 + 2);
     EXPECT_EQ(windowPlace().x, 30);
     EXPECT_EQ(windowPlace().y, 40);
-    EXPECT_EQ(window_->game().scale(), kDefaultScale) << "the cell size as set is kept";
-    moveToDpi(window_->hwnd(), 96, {30, 40, 30 + 212, 40 + 27});
+    EXPECT_EQ(program_->game().scale(), kDefaultScale) << "the cell size as set is kept";
+    moveToDpi(program_->gameWindow().hwnd(), 96, {30, 40, 30 + 212, 40 + 27});
     EXPECT_EQ(windowSize().cx, 212);
     EXPECT_EQ(windowSize().cy, 27);
 }
@@ -393,7 +394,7 @@ TEST_F(GameWindowTest, ItsSizeFollowsTheScale) {
         SCOPED_TRACE(c.scale);
         SetUp();
         settings_->entries[{u"nastav", u"lupa"}] = formatInt(c.scale);
-        window_->session().start();
+        program_->session().start();
         const SIZE size = windowSize();
         EXPECT_EQ(size.cx, c.width);
         EXPECT_EQ(size.cy, c.height);
@@ -407,22 +408,22 @@ TEST_F(GameWindowTest, FirstShowTakesScalePlaceAndTableFromTheStores) {
     settings_->entries[{u"anastav", u"top"}] = u"50";
     scores_->values[u"n1"] = encodeName(u"Eva");
     scores_->values[u"b1"] = encodeScore(u"15");
-    window_->session().start();
-    EXPECT_TRUE(window_->visible());
-    EXPECT_EQ(window_->game().scale(), 12);
+    program_->session().start();
+    EXPECT_TRUE(program_->gameWindow().visible());
+    EXPECT_EQ(program_->game().scale(), 12);
     EXPECT_EQ(windowSize().cx, 21 * 12 + 2);
     EXPECT_EQ(windowSize().cy, 12 + 17);
     EXPECT_EQ(windowPlace().x, 100);
     EXPECT_EQ(windowPlace().y, 50);
-    EXPECT_EQ(window_->session().table().row(1).name, u"Eva");
-    EXPECT_EQ(window_->session().table().row(1).score, u"15");
-    EXPECT_EQ(window_->session().table().row(2).name, u"Někdo");
-    EXPECT_TRUE(window_->game().countdownTimer().running()) << "the first countdown starts";
+    EXPECT_EQ(program_->session().table().row(1).name, u"Eva");
+    EXPECT_EQ(program_->session().table().row(1).score, u"15");
+    EXPECT_EQ(program_->session().table().row(2).name, u"Někdo");
+    EXPECT_TRUE(program_->game().countdownTimer().running()) << "the first countdown starts";
 }
 
 TEST_F(GameWindowTest, FirstShowCentresTheWindowWithoutAStoredPlace) {
-    window_->session().start();
-    EXPECT_EQ(window_->game().scale(), kDefaultScale);
+    program_->session().start();
+    EXPECT_EQ(program_->game().scale(), kDefaultScale);
     const SIZE size = windowSize();
     EXPECT_EQ(size.cx, 212);
     EXPECT_EQ(windowPlace().x, (GetSystemMetrics(SM_CXSCREEN) - size.cx) / 2);
@@ -448,7 +449,7 @@ TEST_F(GameWindowTest, APlacePartlyOnTheScreenIsKeptOneWhollyOffItIsCentred) {
         SetUp();
         settings_->entries[{u"anastav", u"left"}] = formatInt(c.left);
         settings_->entries[{u"anastav", u"top"}] = formatInt(c.top);
-        window_->session().start();
+        program_->session().start();
         EXPECT_EQ(windowPlace().x, c.expected.x);
         EXPECT_EQ(windowPlace().y, c.expected.y);
         TearDown();
@@ -456,16 +457,16 @@ TEST_F(GameWindowTest, APlacePartlyOnTheScreenIsKeptOneWhollyOffItIsCentred) {
 }
 
 TEST_F(GameWindowTest, TheStripIsBlackWhileTheTableOpenedFromTheMenuShows) {
-    window_->session().start();
+    program_->session().start();
     StripColour during = StripColour::White;
     Script script({[&] {
-        during = window_->game().strip();
+        during = program_->game().strip();
         click(childWithText(table_->hwnd(), L"Button", L"Zavřít"));
     }});
-    SendMessageW(window_->hwnd(), WM_COMMAND, ids::kMenuTable, 0);
+    SendMessageW(program_->gameWindow().hwnd(), WM_COMMAND, ids::kMenuTable, 0);
     EXPECT_TRUE(script.finished());
     EXPECT_EQ(during, StripColour::Black);
-    EXPECT_EQ(window_->game().strip(), StripColour::White);
+    EXPECT_EQ(program_->game().strip(), StripColour::White);
 }
 
 TEST_F(GameWindowTest, AFailedLoadIsReportedAndNoCountdownStarts) {
@@ -473,18 +474,18 @@ TEST_F(GameWindowTest, AFailedLoadIsReportedAndNoCountdownStarts) {
     scores_->values[u"b1"] = encodeScore(u"15");
     scores_->failAt = u"n2";
     Script script({});
-    window_->session().start();  // the error box runs the script's loop
+    program_->session().start();  // the error box runs the script's loop
     ASSERT_EQ(script.boxes().size(), 1u);
     EXPECT_EQ(script.boxes()[0], L"Invalid data type for 'n2'");
-    EXPECT_TRUE(window_->visible());
-    EXPECT_FALSE(window_->game().countdownTimer().running());
-    EXPECT_EQ(window_->session().table().row(1).name, u"Eva");
-    EXPECT_EQ(window_->session().table().row(2).name, u"Někdo");
+    EXPECT_TRUE(program_->gameWindow().visible());
+    EXPECT_FALSE(program_->game().countdownTimer().running());
+    EXPECT_EQ(program_->session().table().row(1).name, u"Eva");
+    EXPECT_EQ(program_->session().table().row(2).name, u"Někdo");
 }
 
 TEST_F(GameWindowTest, KeysReachTheGame) {
-    const HWND hwnd = window_->hwnd();
-    const Game& game = window_->game();
+    const HWND hwnd = program_->gameWindow().hwnd();
+    const Game& game = program_->game();
     ASSERT_FALSE(game.countdownTimer().running());
     SendMessageW(hwnd, WM_CHAR, L'\r', 1);  // Enter while idle: a new game
     EXPECT_TRUE(game.countdownTimer().running());
@@ -503,17 +504,17 @@ TEST_F(GameWindowTest, KeysReachTheGame) {
 }
 
 TEST_F(GameWindowTest, ClosingStoresThePlaceAndReleasesTheScores) {
-    SetWindowPos(window_->hwnd(), nullptr, 123, -45, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
-    SendMessageW(window_->hwnd(), WM_CHAR, 27, 1);  // Esc
+    SetWindowPos(program_->gameWindow().hwnd(), nullptr, 123, -45, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    SendMessageW(program_->gameWindow().hwnd(), WM_CHAR, 27, 1);  // Esc
     EXPECT_EQ(settings_->readText(kPlaceSection, kLeftKey), u"123");
     EXPECT_EQ(settings_->readText(kPlaceSection, kTopKey), u"-45");
-    EXPECT_FALSE(IsWindow(window_->hwnd()));
+    EXPECT_FALSE(IsWindow(program_->gameWindow().hwnd()));
 }
 
 TEST_F(GameWindowTest, ARefusedPlaceWriteIsReportedAndTheWindowStillCloses) {
     settings_->refuseWrites = true;
     Script script({});
-    const HWND hwnd = window_->hwnd();
+    const HWND hwnd = program_->gameWindow().hwnd();
     SendMessageW(hwnd, WM_CLOSE, 0, 0);
     ASSERT_EQ(script.boxes().size(), 1u);
     EXPECT_EQ(script.boxes()[0], L"Unable to write to C:\\game\\Pendlik.dat.");

@@ -15,7 +15,7 @@
 'use strict';
 const fs = require('fs');
 const path = require('path');
-const {start} = require('../../../tests/web/browser');
+const {start} = require('../../../tools/web/chromium');
 
 const options = {site: null, seconds: 60, seed: Date.now() % 100000, out: null, trace: false};
 for (let i = 2; i < process.argv.length; ++i) {

@@ -134,7 +134,7 @@ namespace probe {
 
 std::vector<std::string> run(const std::vector<std::string>& args) {
     std::vector<std::string> argv = {"wine",
-                                     (win32BuildDir() / "tests/e2e/probe/probe.exe").string()};
+                                     (win32BuildDir() / "tools/wine/probe/probe.exe").string()};
     argv.insert(argv.end(), args.begin(), args.end());
     // Now and then Wine fails to start a process at all. A probe that never printed its first
     // line has done nothing yet, so it is safe to run again; one that started is never repeated.

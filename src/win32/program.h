@@ -1,0 +1,72 @@
+// One run of the program on Win32: the game's timers, its five windows and
+// the session, which the windows report to and which calls back through
+// SessionHost.
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+
+#include "core/session.h"
+#include "win32/app.h"
+#include "win32/game_window.h"
+#include "win32/timer.h"
+
+namespace pendlik {
+
+class HelpWindow;
+class SettingsDialog;
+class TableWindow;
+class NameDialog;
+
+// The other four windows, made after the game window.
+struct OtherWindows {
+    HelpWindow* help = nullptr;
+    SettingsDialog* settings = nullptr;
+    TableWindow* table = nullptr;
+    NameDialog* name = nullptr;
+};
+
+class Program : private SessionHost, private ui::ActivationSink {
+public:
+    // Makes the game window, the main window, and opens both stores' session.
+    Program(std::unique_ptr<SettingsStore> settings, std::unique_ptr<ScoreStore> scores);
+    ~Program() override;
+
+    void setOtherWindows(const OtherWindows& windows) { others_ = windows; }
+    Session& session() { return session_; }
+    const Game& game() const { return session_.game(); }
+    GameWindow& gameWindow() { return game_; }
+
+private:
+    // SessionHost
+    void repaint() override;
+    void resize(const Layout& layout) override;
+    void moveTo(Point place) override;
+    Point place() override;
+    void showGameWindow() override;
+    void endProgram() override;
+    std::int64_t screenWidth() override;
+    std::int64_t screenHeight() override;
+    bool onAnyMonitor(const Rect& rect) override;
+    std::int64_t largestShownPart() override;
+    int dpi() override { return game_.dpi(); }
+    void showMessage(TextView text) override;
+    void showError(TextView text) override;
+    Text askName() override;
+    void showTable() override;
+    bool askScale() override;
+    void showHelp() override;
+    void showMenu(Point at) override;
+
+    // ActivationSink
+    void windowActivated(HWND hwnd) override;
+
+    GameWindow game_;
+    ui::WinTimer runnerTimer_;
+    ui::WinTimer countdownTimer_;
+    Session session_;
+    OtherWindows others_;
+};
+
+}  // namespace pendlik
