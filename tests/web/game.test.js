@@ -6,7 +6,7 @@ const {test} = require('node:test');
 const assert = require('node:assert/strict');
 const {browserForTests, readStore, refuseStoreWrites, cellReader, shown, openDialogs, waitDialog,
        pressWhenRunnerOn, WAIT} = require('./browser');
-const {gameBox, cells, clickButton, scoreOne, menuCommand, TABLE} = require('./play');
+const {gameBox, cells, clickButton, scoreOne, menuCommand, noDialog, TABLE} = require('./play');
 
 const browser = browserForTests();
 
@@ -205,7 +205,7 @@ test('a robot scores hits; a miss ends the game with its box; the name goes to t
     assert.ok(stored['pendlik.table.n1'] && stored['pendlik.table.b1']);
     assert.notEqual(stored['pendlik.table.n1'], 'Žofie Novákov');  // coded
     await page.keyboard.press('Enter');
-    await page.waitForFunction(() => !document.querySelector('dialog[open]'), {timeout: WAIT});
+    await noDialog(page);
 
     // Read back from the store after a reload.
     await page.reload();
@@ -379,7 +379,7 @@ test('the words round the game are the game\'s own: the buttons, the close butto
     await waitDialog(page, TABLE);
     assert.deepEqual(await words(), [[TABLE, 'Zavřít', 'Zavřít']]);
     await page.keyboard.press('Enter');
-    await page.waitForFunction(() => !document.querySelector('dialog[open]'), {timeout: WAIT});
+    await noDialog(page);
     await page.keyboard.press('Escape');
     await page.waitForSelector('#ended:not([hidden])', {timeout: WAIT});
     assert.deepEqual(await page.$eval('#ended', (e) => [e.querySelector('p').textContent,
@@ -508,7 +508,7 @@ test('a phone-sized page: the dialogs fit it whole, their close buttons in reach
         await menuCommand(page, line);
         assert.deepEqual(await fits(caption), {inside: true, closeReached: true}, caption);
         await page.click('dialog[open] .caption .close');
-        await page.waitForFunction(() => !document.querySelector('dialog[open]'), {timeout: WAIT});
+        await noDialog(page);
     }
 });
 
@@ -523,7 +523,7 @@ test('touch: a tap on the strip is Enter, a long press opens the menu', async ()
     const end = await waitDialog(page, 'Pendlik');
     assert.match(end.text, /^Konec\./);
     await page.keyboard.press('Enter');
-    await page.waitForFunction(() => !document.querySelector('dialog[open]'), {timeout: WAIT});
+    await noDialog(page);
 
     await page.touchscreen.touchStart(box.left + 120, box.top + 5);
     await page.waitForSelector('#menu:not([hidden])', {timeout: WAIT});
@@ -541,7 +541,7 @@ test('touch: a tap on "?" opens the help, a swipe along the strip moves it and i
     await waitDialog(page, 'Nápověda Pendlik 1.0');
     assert.equal((await openDialogs(page)).length, 1, 'the help alone: the game did not end');
     await clickButton(page, 'Nápověda Pendlik 1.0', 'Zavřít');
-    await page.waitForFunction(() => !document.querySelector('dialog[open]'), {timeout: WAIT});
+    await noDialog(page);
 
     // A swipe while the runner runs: the strip follows the finger, the game goes on.
     await page.touchscreen.touchStart(box.left + 150, box.top + 5);

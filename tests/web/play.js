@@ -27,8 +27,11 @@ const gameBox = (page) => page.$eval('#game', (el) => {
 });
 const cells = (page) => page.evaluate(() => window.__cells());
 
-const noDialog = (page) => page.waitForFunction(() => !document.querySelector('dialog[open]'),
-                                                {timeout: WAIT});
+// No dialog open, and the game taking input again: the table's turn after a game's end (a
+// read or a save in IndexedDB, a few milliseconds, longer on a busy machine) holds input off
+// as a dialog does.
+const noDialog = (page) => page.waitForFunction(
+    () => !document.querySelector('dialog[open]') && !PendlikStorage.waiting(), {timeout: WAIT});
 async function clickButton(page, caption, label) {
     const dialog = await page.evaluateHandle((c) => [...document.querySelectorAll('dialog[open]')]
         .find((d) => d.querySelector('.caption span').textContent === c), caption);

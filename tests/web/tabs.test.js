@@ -11,7 +11,8 @@ const {start, WAIT, cellReader, shown, openDialogs, waitDialog, pressWhenRunnerO
 const site = process.env.PENDLIK_SITE;
 // Tries of each case; PENDLIK_TAB_TRIES asks for more (or fewer).
 const TRIES = Number(process.env.PENDLIK_TAB_TRIES) || 5;
-const {TABLE} = require('./play');
+const play = require('./play');
+const {TABLE} = play;
 
 let chromium;
 const contexts = [];  // each case's own profiles, closed after it with its tries
@@ -109,7 +110,7 @@ async function nameReady(page, hits, name) {
             await waitDialog(page, TABLE);
             await page.keyboard.press('Enter');
         }
-        await page.waitForFunction(() => !document.querySelector('dialog[open]'), {timeout: WAIT});
+        await play.noDialog(page);
         await page.keyboard.press('Enter');  // a new game
     }
     await waitDialog(page, 'Zadejte jméno');
@@ -155,8 +156,7 @@ async function saveAtOnce(pages, round, gaps = []) {
     await Promise.all(pages.map(async (page, i) => {
         if (round > 1) {
             await page.keyboard.press('Enter');  // the table closes
-            await page.waitForFunction(() => !document.querySelector('dialog[open]'),
-                                       {timeout: WAIT});
+            await play.noDialog(page);
             await page.keyboard.press('Enter');  // a new game
         }
         await nameReady(page, i + 1, names[i]);
@@ -264,8 +264,7 @@ test('a table save refused from any value on leaves the stored table as it was, 
             await page.evaluate(() => { window.__refuse = null; });
             // The boxes close; a new game.
             for (let i = 0; i < boxes.length; ++i) await page.keyboard.press('Enter');
-            await page.waitForFunction(() => !document.querySelector('dialog[open]'),
-                                       {timeout: WAIT});
+            await play.noDialog(page);
             await page.keyboard.press('Enter');
         }
     }));
