@@ -23,8 +23,31 @@ bool scaleFits(std::int32_t scale) {
     return scale >= 0 && 21 * std::int64_t{scale} + 2 <= INT32_MAX;
 }
 
-Game::Game(Timer& runnerTimer, Timer& countdownTimer, GameHost& host)
-    : runner_(runnerTimer), countdown_(countdownTimer), host_(host) {}
+Game::Game(Timer& runnerTimer, Timer& countdownTimer, GameHost& host, const Clock* clock)
+    : runner_(runnerTimer), countdown_(countdownTimer), host_(host), clock_(clock) {}
+
+void Game::noteShown() {
+    if (clock_ == nullptr) return;
+    const Shown now{clock_->ms(), s_.runner};
+    if (shownCount_ < kShownStates) {
+        shown_[(shownFirst_ + shownCount_++) % kShownStates] = now;
+    } else {
+        shown_[shownFirst_] = now;
+        shownFirst_ = (shownFirst_ + 1) % kShownStates;
+    }
+}
+
+std::int64_t Game::runnerShownAt(KeyTime pressedAt) const {
+    if (!pressedAt || clock_ == nullptr || shownCount_ == 0) return s_.runner;
+    // A stamp from the future is on a clock that is not the game's.
+    if (*pressedAt > clock_->ms()) return s_.runner;
+    // The newest state shown at or before the press.
+    for (std::size_t i = shownCount_; i-- > 0;) {
+        const Shown& state = shown_[(shownFirst_ + i) % kShownStates];
+        if (state.at <= *pressedAt) return state.runner;
+    }
+    return s_.runner;  // before every kept state
+}
 
 const char16_t* Game::pauseCaption() const {
     return s_.paused ? kResumeCaption : kPauseCaption;
@@ -65,6 +88,9 @@ void Game::layOut() {
     }
     host_.relayout();
     host_.repaint();
+    // The kept states are in the old cell size's pixels.
+    forgetShown();
+    if (runner_.running()) noteShown();
 }
 
 void Game::rescale(std::int32_t newScale) {
@@ -86,7 +112,8 @@ void Game::countdownTick() {
     const RedCells red = kCountdown[s_.phase - 1];
     s_.targetRed = std::int64_t{red.a} * s_.scale;
     s_.otherRed = std::int64_t{red.b} * s_.scale;
-    if (s_.phase == 4) {
+    const bool runs = s_.phase == 4;
+    if (runs) {
         runner_.start();
         countdown_.stop();
         s_.phase = 1;
@@ -94,6 +121,10 @@ void Game::countdownTick() {
         ++s_.phase;
     }
     host_.repaint();
+    if (runs) {
+        forgetShown();
+        noteShown();
+    }
 }
 
 void Game::runnerTick() {
@@ -114,6 +145,7 @@ void Game::runnerTick() {
         }
     }
     host_.repaint();
+    noteShown();
 }
 
 void Game::refreshRunnerColour() {
@@ -132,10 +164,10 @@ bool gameUses(char16_t c) {
     return c == kEnter || c == kEscape || c == u'P' || c == u'p' || c == u' ';
 }
 
-void Game::keyPress(char16_t key) {
+void Game::keyPress(char16_t key, KeyTime pressedAt) {
     if (key == kEnter) {
         if (runner_.running()) {
-            judgePress();
+            judgePress(pressedAt);
         } else if (s_.paused || countdown_.running()) {
             togglePause();
         } else {
@@ -160,6 +192,8 @@ void Game::togglePause() {
     } else if (!runner_.running()) {
         runner_.start();
         s_.paused = false;
+        forgetShown();
+        noteShown();
     }
     host_.repaint();
 }
@@ -182,12 +216,14 @@ void Game::restartRound() {
     host_.repaint();
 }
 
-void Game::judgePress() {
+void Game::judgePress(KeyTime pressedAt) {
     runner_.stop();
+    const std::int64_t shown = runnerShownAt(pressedAt);
+    forgetShown();
     const std::int64_t interval = runner_.interval();
     const std::int64_t s = s_.step;
     const bool bonus = isBonusRound(interval, s_.step);
-    const bool hit = s_.runner == s_.targetRed;
+    const bool hit = shown == s_.targetRed;
     if (!hit && !bonus) {
         endGame();
         return;

@@ -3,7 +3,10 @@
 // through the Timer and GameHost ports.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "core/text.h"
 
@@ -20,6 +23,21 @@ public:
     virtual std::uint32_t interval() const = 0;
     virtual void setInterval(std::uint32_t ms) = 0;
 };
+
+// The clock a front end's input is stamped with, in whole milliseconds: the
+// X server's time (on a local server, the system's monotonic clock), Windows'
+// tick count, a page's performance.now(). The game notes on it when each state
+// of the runner was shown, so that a key stamped on the same clock is judged
+// by what the screen showed when it was pressed.
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual std::int64_t ms() const = 0;
+};
+
+// A key press's time on the game's Clock; nullopt when the front end has none
+// that it can put on that clock.
+using KeyTime = std::optional<std::int64_t>;
 
 // What the game needs from its window.
 class GameHost {
@@ -100,8 +118,13 @@ struct GameState {
 class Game {
 public:
     // runnerTimer moves the runner (200 ms by design); countdownTimer runs the
-    // countdown at a fixed 1000 ms.
-    Game(Timer& runnerTimer, Timer& countdownTimer, GameHost& host);
+    // countdown at a fixed 1000 ms. Without a clock every press is judged by
+    // the runner as it stands when the key arrives.
+    Game(Timer& runnerTimer, Timer& countdownTimer, GameHost& host, const Clock* clock = nullptr);
+
+    // How many of the runner's last states are kept with the times they were
+    // shown: at 10 ms a tick, the last 640 ms.
+    static constexpr std::size_t kShownStates = 64;
 
     // --- state, read by painters and tests ----------------------------------
     const GameState& state() const { return s_; }
@@ -117,7 +140,10 @@ public:
 
     // Puts the game in a given position without playing to it (tests and
     // fuzzing). The timers are left as they are.
-    void restore(const GameState& state) { s_ = state; }
+    void restore(const GameState& state) {
+        s_ = state;
+        forgetShown();
+    }
 
     // --- events -------------------------------------------------------------
     // First show: the cell size from the settings (the default when it does
@@ -127,11 +153,20 @@ public:
     void rescale(std::int32_t newScale);
     void countdownTick();
     void runnerTick();
-    void keyPress(char16_t key);
+    // A key, with the time it was pressed when the front end knows it: Enter
+    // is judged by the runner's state shown at that time (see judgePress).
+    void keyPress(char16_t key, KeyTime pressedAt = std::nullopt);
     void togglePause();
     void newGame();
     void quit();
-    void judgePress();  // Enter while the runner runs
+    // Enter while the runner runs. A press is judged by the runner as the
+    // screen showed it when the key was pressed: a key handled after a tick
+    // it was pressed before counts against the state before that tick. A
+    // state counts as shown from the millisecond the game painted it. Without
+    // a time, with one later than the clock's now (clocks that disagree), or
+    // with one older than the kept states or than the runner's start, the
+    // press is judged by the runner as it stands now.
+    void judgePress(KeyTime pressedAt = std::nullopt);
 
     // Window activation: the game window itself, and the whole program.
     void gameWindowActivated();
@@ -160,11 +195,24 @@ private:
     void endGame();
     void restartRound();
     void refreshRunnerColour();
+    // The runner's states as they were shown while it ran, oldest first in a
+    // ring, since its timer last started.
+    struct Shown {
+        std::int64_t at;
+        std::int64_t runner;
+    };
+    void forgetShown() { shownCount_ = 0; }
+    void noteShown();
+    std::int64_t runnerShownAt(KeyTime pressedAt) const;
 
     Timer& runner_;
     Timer& countdown_;
     GameHost& host_;
+    const Clock* clock_;
     GameState s_;
+    std::array<Shown, kShownStates> shown_{};
+    std::size_t shownFirst_ = 0;
+    std::size_t shownCount_ = 0;
 };
 
 // Texts the game shows.
