@@ -23,6 +23,12 @@ bool scaleFits(std::int32_t scale) {
     return scale >= 0 && 21 * std::int64_t{scale} + 2 <= INT32_MAX;
 }
 
+KeyTime keyTimeOn(std::int64_t now, std::uint32_t stamp) {
+    const std::uint32_t waited = static_cast<std::uint32_t>(now) - stamp;  // modulo 2^32
+    if (waited > kLongestKeyWait || waited > now) return std::nullopt;
+    return now - waited;
+}
+
 Game::Game(Timer& runnerTimer, Timer& countdownTimer, GameHost& host, const Clock* clock)
     : runner_(runnerTimer), countdown_(countdownTimer), host_(host), clock_(clock) {}
 

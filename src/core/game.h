@@ -39,6 +39,19 @@ public:
 // that it can put on that clock.
 using KeyTime = std::optional<std::int64_t>;
 
+// The longest a key may have waited for a front end to take it, on a clock
+// that is the game's: a stamp older than this is on some other clock.
+constexpr std::int64_t kLongestKeyWait = 10'000;
+
+// A key's stamp in milliseconds on a 32-bit clock that wraps (the X server's
+// time, Windows' message time), put on the game's clock, whose low 32 bits
+// the stamp shares when both are the same clock: the latest time up to `now`
+// with those low bits. A stamp from another clock (a remote X server, which
+// counts from its own start; a stamp ahead of `now`, which wraps to 49 days
+// ago) lands more than kLongestKeyWait before now: nullopt, and the key is
+// judged as it arrives.
+KeyTime keyTimeOn(std::int64_t now, std::uint32_t stamp);
+
 // What the game needs from its window.
 class GameHost {
 public:

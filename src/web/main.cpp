@@ -3,6 +3,7 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <optional>
 
@@ -67,16 +68,23 @@ EMSCRIPTEN_KEEPALIVE int pendlik_takes_key(int name, int text, int ctrl, int alt
 }
 
 // A key press on the game window: its name (1 Enter, 2 Esc, 3 the menu key, 0
-// any other), the first character of its text, and Ctrl, Alt and Meta. (While
-// a save waits on the table's store the session itself takes no input.)
-EMSCRIPTEN_KEEPALIVE void pendlik_key(int name, int text, int ctrl, int alt, int meta) {
+// any other), the first character of its text, Ctrl, Alt and Meta, and when
+// it was pressed (the event's timeStamp, on performance.now()'s clock; a
+// negative or missing one for none). (While a save waits on the table's store
+// the session itself takes no input.)
+EMSCRIPTEN_KEEPALIVE void pendlik_key(int name, int text, int ctrl, int alt, int meta,
+                                      double pressedAt) {
     if (!pendlik_takes_key(name, text, ctrl, alt, meta)) return;
     Session& session = program->session();
     program->guarded([&] {
         if (name == 3) {
             session.menuKey();
         } else {
-            session.keyPress(typed(name, text, ctrl, alt, meta));
+            pendlik::KeyTime at;
+            if (std::isfinite(pressedAt) && pressedAt >= 0) {
+                at = static_cast<std::int64_t>(std::floor(pressedAt));
+            }
+            session.keyPress(typed(name, text, ctrl, alt, meta), at);
         }
     });
 }

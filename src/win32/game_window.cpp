@@ -59,13 +59,21 @@ UINT menuId(Command command) {
     return 0;
 }
 
+// PENDLIK_JUDGE_ON_ARRIVAL set: every press is judged by the runner as it
+// stands when the key is handled, as the game did before it judged by the
+// key's time (the benchmark compares the two).
+bool judgeOnArrival() {
+    return GetEnvironmentVariableW(L"PENDLIK_JUDGE_ON_ARRIVAL", nullptr, 0) > 0;
+}
+
 }  // namespace
 
 GameWindow::GameWindow(std::unique_ptr<SettingsStore> settings, std::unique_ptr<ScoreStore> scores)
     : ui::Form(gameOptions()),
       runnerTimer_(hwnd(), ids::kRunnerTimer, kFirstIntervalPerStep, /*precise=*/true),
       countdownTimer_(hwnd(), ids::kCountdownTimer, kCountdownMs),
-      session_(runnerTimer_, countdownTimer_, *this, std::move(settings), std::move(scores)) {
+      session_(runnerTimer_, countdownTimer_, *this, std::move(settings), std::move(scores),
+               judgeOnArrival() ? nullptr : &clock_) {
     for (const MenuItem& item : menuItems(session_.game())) {
         if (item.separator) {
             AppendMenuW(menu_, MF_SEPARATOR, 0, nullptr);
@@ -108,9 +116,17 @@ LRESULT GameWindow::handle(UINT msg, WPARAM wp, LPARAM lp) {
                     break;
             }
             return 0;
-        case WM_CHAR:
-            session_.keyPress(static_cast<char16_t>(wp));
+        case WM_KEYDOWN:
+            keyDownTime_ = static_cast<DWORD>(GetMessageTime());
+            break;
+        case WM_CHAR: {
+            // The key was pressed at its key-down's time, a 32-bit tick count.
+            const KeyTime pressedAt =
+                keyDownTime_ ? keyTimeOn(clock_.ms(), *keyDownTime_) : std::nullopt;
+            keyDownTime_.reset();
+            session_.keyPress(static_cast<char16_t>(wp), pressedAt);
             return 0;
+        }
         case WM_LBUTTONDOWN:
         case WM_LBUTTONDBLCLK:
             onPointer(PointerButton::Left, true, lp);

@@ -27,6 +27,13 @@ struct OtherWindows {
     NameDialog* name = nullptr;
 };
 
+// Windows' tick count in milliseconds, the clock input messages are stamped
+// with (GetMessageTime is its low 32 bits).
+class TickClock : public Clock {
+public:
+    std::int64_t ms() const override { return static_cast<std::int64_t>(GetTickCount64()); }
+};
+
 class GameWindow : public ui::Form, private SessionHost, private ui::ActivationSink {
 public:
     // Opens both stores' session.
@@ -83,7 +90,11 @@ private:
 
     ui::WinTimer runnerTimer_;
     ui::WinTimer countdownTimer_;
+    TickClock clock_;
     Session session_;
+    // The time of the last key-down message, for the character it makes:
+    // TranslateMessage posts WM_CHAR at its own time, after the key waited.
+    std::optional<DWORD> keyDownTime_;
     OtherWindows others_;
     ui::Menu menu_;
     bool releasingCapture_ = false;

@@ -110,5 +110,37 @@ TEST(PressedAt, ReachesTheGameThroughTheSession) {
     EXPECT_TRUE(rig.host.calls.empty() || rig.host.calls.back() == "show");
 }
 
+struct StampCase {
+    const char* what;
+    std::int64_t now;
+    std::uint32_t stamp;
+    KeyTime time;
+};
+
+void PrintTo(const StampCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class KeyTimeOn : public ::testing::TestWithParam<StampCase> {};
+
+TEST_P(KeyTimeOn, PutsA32BitStampOnTheGamesClock) {
+    const StampCase& c = GetParam();
+    EXPECT_EQ(keyTimeOn(c.now, c.stamp), c.time);
+}
+
+constexpr std::int64_t k2to32 = std::int64_t{1} << 32;
+
+INSTANTIATE_TEST_SUITE_P(
+    Clocks, KeyTimeOn,
+    ::testing::Values(
+        StampCase{"the same millisecond", 5'000'000, 5'000'000, 5'000'000},
+        StampCase{"waited 150 ms", 5'000'000, 4'999'850, 4'999'850},
+        StampCase{"after the 32-bit clock wrapped", 3 * k2to32 + 20, 0xffff'fff0u, 3 * k2to32 - 16},
+        StampCase{"waited the longest a key may", 5'000'000, 4'990'000, 4'990'000},
+        StampCase{"waited longer: another clock", 5'000'000, 4'989'999, std::nullopt},
+        StampCase{"a millisecond ahead: another clock", 5'000'000, 5'000'001, std::nullopt},
+        StampCase{"a remote server's own time", 5'000'000, 123'456'789, std::nullopt},
+        StampCase{"before the clock began", 100, 0xffff'ff00u, std::nullopt}));
+
 }  // namespace
 }  // namespace pendlik::testing

@@ -563,7 +563,7 @@ const Pendlik = (() => {
         const chord = [name, text, e.ctrlKey, e.altKey, e.metaKey];
         if (!game('takes_key', ...chord)) return;
         e.preventDefault();
-        game('key', ...chord);
+        game('key', ...chord, e.timeStamp);
     });
     gameEl.addEventListener('contextmenu', (e) => e.preventDefault());
     // The pointer's events, in CSS pixels of the window and of the page; a press in hand
@@ -622,7 +622,7 @@ const Pendlik = (() => {
         if (!touch || e.pointerId !== touch.id) return;
         clearTimeout(touch.timer);
         touch = null;
-        game('key', 1, 13, 0, 0, 0);
+        game('key', 1, 13, 0, 0, 0, e.timeStamp);
     });
     canvas.addEventListener('pointercancel', (e) => {
         if (!touch || e.pointerId !== touch.id) return;
