@@ -1,6 +1,7 @@
 // The game's rules: countdown, runner, judging a press, keys and commands.
 #include "core/game.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace pendlik {
@@ -27,6 +28,22 @@ KeyTime keyTimeOn(std::int64_t now, std::uint32_t stamp) {
     const std::uint32_t waited = static_cast<std::uint32_t>(now) - stamp;  // modulo 2^32
     if (waited > kLongestKeyWait || waited > now) return std::nullopt;
     return now - waited;
+}
+
+KeyTime KeyStampClock::place(std::int64_t now, std::uint32_t stamp) {
+    const std::uint32_t offset = static_cast<std::uint32_t>(now) - stamp;  // modulo 2^32
+    offsets_[next_] = offset;
+    next_ = (next_ + 1) % kKept;
+    if (count_ < kKept) ++count_;
+    // The longest any kept key waited beyond this one: how much longer than the quickest
+    // this key waited. Differences are taken modulo 2^32, as signed 32-bit values.
+    std::int64_t longerThanQuickest = 0;
+    for (std::size_t i = 0; i < count_; ++i) {
+        const auto beyond = static_cast<std::int32_t>(offset - offsets_[i]);
+        longerThanQuickest = std::max<std::int64_t>(longerThanQuickest, beyond);
+    }
+    if (longerThanQuickest > kLongestKeyWait) return std::nullopt;
+    return now - longerThanQuickest;
 }
 
 Game::Game(Timer& runnerTimer, Timer& countdownTimer, GameHost& host, const Clock* clock)

@@ -52,6 +52,29 @@ constexpr std::int64_t kLongestKeyWait = 10'000;
 // judged as it arrives.
 KeyTime keyTimeOn(std::int64_t now, std::uint32_t stamp);
 
+// Puts a front end's 32-bit key stamps on the game's clock when the two
+// clocks run at one rate but need not share an origin, or the stamps lag the
+// game's clock by some fixed amount (Wine maps the X server's time onto its
+// tick count by the difference it saw at its first event). The difference
+// between a key's stamp and the time it was handled is the clocks' offset
+// plus the key's wait; the smallest of the last few keys' differences stands
+// for the offset plus the quickest wait, so a key is put at now less how much
+// longer than that it waited. The first key, a key that waited longer than
+// kLongestKeyWait beyond the quickest (a clock that jumped), and so any clock
+// that does not run with the game's, are judged as they arrive: never earlier
+// than the key was pressed by more than the offset's drift since the quickest key.
+class KeyStampClock {
+public:
+    static constexpr std::size_t kKept = 16;
+    // A key stamped `stamp` handled at `now` on the game's clock.
+    KeyTime place(std::int64_t now, std::uint32_t stamp);
+
+private:
+    std::array<std::uint32_t, kKept> offsets_{};
+    std::size_t count_ = 0;
+    std::size_t next_ = 0;
+};
+
 // What the game needs from its window.
 class GameHost {
 public:

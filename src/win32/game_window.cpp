@@ -5,6 +5,7 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "core/forms.h"
 #include "core/paint.h"
@@ -117,13 +118,13 @@ LRESULT GameWindow::handle(UINT msg, WPARAM wp, LPARAM lp) {
             }
             return 0;
         case WM_KEYDOWN:
-            keyDownTime_ = static_cast<DWORD>(GetMessageTime());
+            keyDownAt_ = stamps_.place(clock_.ms(), static_cast<DWORD>(GetMessageTime()));
+            break;
+        case WM_KEYUP:
+            stamps_.place(clock_.ms(), static_cast<DWORD>(GetMessageTime()));
             break;
         case WM_CHAR: {
-            // The key was pressed at its key-down's time, a 32-bit tick count.
-            const KeyTime pressedAt =
-                keyDownTime_ ? keyTimeOn(clock_.ms(), *keyDownTime_) : std::nullopt;
-            keyDownTime_.reset();
+            const KeyTime pressedAt = std::exchange(keyDownAt_, std::nullopt);
             session_.keyPress(static_cast<char16_t>(wp), pressedAt);
             return 0;
         }

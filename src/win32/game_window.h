@@ -92,9 +92,13 @@ private:
     ui::WinTimer countdownTimer_;
     TickClock clock_;
     Session session_;
-    // The time of the last key-down message, for the character it makes:
-    // TranslateMessage posts WM_CHAR at its own time, after the key waited.
-    std::optional<DWORD> keyDownTime_;
+    // The message times of keys (GetMessageTime) put on the clock. Under Wine
+    // they are the X server's times shifted by what Wine saw at its first
+    // event, so they are placed by the quickest recent key.
+    KeyStampClock stamps_;
+    // When the last key went down, for the character it makes: TranslateMessage
+    // posts WM_CHAR at its own time, after the key waited.
+    KeyTime keyDownAt_;
     OtherWindows others_;
     ui::Menu menu_;
     bool releasingCapture_ = false;

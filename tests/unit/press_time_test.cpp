@@ -2,6 +2,9 @@
 // however late the key is handled.
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "support/fakes.h"
 
 namespace pendlik::testing {
@@ -141,6 +144,61 @@ INSTANTIATE_TEST_SUITE_P(
         StampCase{"a millisecond ahead: another clock", 5'000'000, 5'000'001, std::nullopt},
         StampCase{"a remote server's own time", 5'000'000, 123'456'789, std::nullopt},
         StampCase{"before the clock began", 100, 0xffff'ff00u, std::nullopt}));
+
+// Keys on a clock that runs with the game's from another origin: each is a
+// stamp and the time it was handled; the last is put where the table says.
+struct OffsetCase {
+    const char* what;
+    std::vector<std::pair<std::int64_t, std::uint32_t>> keys;  // handled at, stamp
+    KeyTime last;
+};
+
+void PrintTo(const OffsetCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class StampClock : public ::testing::TestWithParam<OffsetCase> {};
+
+TEST_P(StampClock, PutsAKeyByHowMuchLongerThanTheQuickestItWaited) {
+    const OffsetCase& c = GetParam();
+    KeyStampClock clock;
+    KeyTime placed;
+    for (const auto& [now, stamp] : c.keys) placed = clock.place(now, stamp);
+    EXPECT_EQ(placed, c.last);
+}
+
+// The stamps' clock is 7 000 ms behind the game's (plus each key's wait).
+INSTANTIATE_TEST_SUITE_P(
+    Keys, StampClock,
+    ::testing::Values(
+        OffsetCase{"the first key, as it arrives", {{10'000, 3'000}}, 10'000},
+        OffsetCase{
+            "waited 40 ms longer than the one before", {{10'000, 3'000}, {20'040, 13'000}}, 20'000},
+        OffsetCase{"quicker than every key before", {{10'040, 3'000}, {20'000, 13'000}}, 20'000},
+        OffsetCase{
+            "across the stamps' 32-bit wrap", {{10'000, 0xffff'fc18u}, {12'500, 1'000}}, 12'000},
+        OffsetCase{"waited more than 10 s longer: a clock that jumped",
+                   {{10'000, 3'000}, {40'000, 20'000}},
+                   std::nullopt},
+        OffsetCase{"the quickest key is forgotten after sixteen others",
+                   {{10'000, 3'000},
+                    {11'030, 4'000},
+                    {12'030, 5'000},
+                    {13'030, 6'000},
+                    {14'030, 7'000},
+                    {15'030, 8'000},
+                    {16'030, 9'000},
+                    {17'030, 10'000},
+                    {18'030, 11'000},
+                    {19'030, 12'000},
+                    {20'030, 13'000},
+                    {21'030, 14'000},
+                    {22'030, 15'000},
+                    {23'030, 16'000},
+                    {24'030, 17'000},
+                    {25'030, 18'000},
+                    {26'030, 19'000}},
+                   26'030}));
 
 }  // namespace
 }  // namespace pendlik::testing

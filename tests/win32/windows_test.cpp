@@ -508,6 +508,9 @@ TEST_F(GameWindowTest, AKeyQueuedBeforeATickCountsByTheCellShownThen) {
     const HWND hwnd = window_->hwnd();
     const Game& game = window_->game();
     test::Script boxes({});  // answers the end-of-game box a miss would show
+    // A key handled at once tells how the message times stand to the clock.
+    PostMessageW(hwnd, WM_KEYUP, VK_SHIFT, 0xc0000001);
+    test::drainQueue();
     SendMessageW(hwnd, WM_CHAR, L'\r', 1);
     for (int i = 0; i < 4; ++i) tick(3);
     for (int i = 0; i < 10; ++i) tick(2);
