@@ -212,9 +212,9 @@ FairFigures measureFairness(e2e::Screen& screen, FrontEnd& frontEnd, int runs) {
 std::string fairSection(const std::vector<FairFigures>& figures, const std::string& started,
                         int runs, int hogs) {
     std::ostringstream out;
-    out << "## Fair verdicts: a press judged by what the screen showed\n\n"
-        << "`bench/fair`, " << started << ", " << processor() << ", on Xvfb. Series 1 played "
-        << runs << " times on each program under each condition: quiet (the machine as it was, "
+    out << "## Fair verdicts on " << figures.front().name << " (`bench/fair`)\n\n"
+        << "Written " << started << ", " << processor() << ", on Xvfb. Series 1 played " << runs
+        << " times on each program under each condition: quiet (the machine as it was, "
         << "shared with other builds: its load average is given), and busy (" << hogs
         << " CPU hogs beside the game, one busy loop per core); with the game judging each "
         << "press as its key is handled (the rule before, set by `PENDLIK_JUDGE_ON_ARRIVAL`) and "
@@ -230,7 +230,7 @@ std::string fairSection(const std::vector<FairFigures>& figures, const std::stri
         << "strip dark behind the end-of-game box): how long the key waited to be handled, "
         << "plus the paint.\n\n";
     for (const FairFigures& f : figures) {
-        out << "### " << f.name << " (" << f.platform << ")\n\n"
+        out << f.name << " (" << f.platform << "):\n\n"
             << "| load | judged | load average | series cleared | presses seen judged | on "
                "target at the stamp | robot late | unfair misses | unfair hits | bonus presses "
                "on target / all | key → answer p50 | p90 | p99 | max |\n"

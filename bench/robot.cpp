@@ -125,12 +125,13 @@ int main(int argc, char** argv) {
         if (only != "qt") frontEnds.emplace_back("win32", &wine);
         if (only != "win32") frontEnds.emplace_back("qt", &qt);
         if (fair) {
-            std::vector<FairFigures> fairFigures;
-            for (auto& [key, frontEnd] : frontEnds) {
-                fairFigures.push_back(measureFairness(screen, *frontEnd, options.runs));
-            }
+            // A section of each front end's, so that one can be measured again alone.
             const int hogs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-            writeSection(report, "fair", fairSection(fairFigures, run.started, options.runs, hogs));
+            for (auto& [key, frontEnd] : frontEnds) {
+                const FairFigures figures = measureFairness(screen, *frontEnd, options.runs);
+                writeSection(report, "fair-" + key,
+                             fairSection({figures}, now(), options.runs, hogs));
+            }
             return 0;
         }
         std::vector<FrontEndFigures> figures;
