@@ -49,9 +49,9 @@ KeyTime KeyStampClock::place(std::int64_t now, std::uint32_t stamp) {
 Game::Game(Timer& runnerTimer, Timer& countdownTimer, GameHost& host, const Clock* clock)
     : runner_(runnerTimer), countdown_(countdownTimer), host_(host), clock_(clock) {}
 
-void Game::noteShown() {
+void Game::noteShown(std::int64_t from) {
     if (clock_ == nullptr) return;
-    const Shown now{clock_->ms(), s_.runner};
+    const Shown now{from, clock_->ms(), s_.runner};
     if (shownCount_ < kShownStates) {
         shown_[(shownFirst_ + shownCount_++) % kShownStates] = now;
     } else {
@@ -60,16 +60,23 @@ void Game::noteShown() {
     }
 }
 
-std::int64_t Game::runnerShownAt(KeyTime pressedAt) const {
-    if (!pressedAt || clock_ == nullptr || shownCount_ == 0) return s_.runner;
+bool Game::hitAt(KeyTime pressedAt) const {
+    const bool now = s_.runner == s_.targetRed;
+    if (!pressedAt || clock_ == nullptr || shownCount_ == 0) return now;
     // A stamp from the future is on a clock that is not the game's.
-    if (*pressedAt > clock_->ms()) return s_.runner;
-    // The newest state shown at or before the press.
+    if (*pressedAt > clock_->ms()) return now;
+    // The newest state on the screen at or before the press; during a paint, either the
+    // state being painted or the one before it (none before the runner's first).
     for (std::size_t i = shownCount_; i-- > 0;) {
         const Shown& state = shown_[(shownFirst_ + i) % kShownStates];
-        if (state.at <= *pressedAt) return state.runner;
+        if (state.by <= *pressedAt) return state.runner == s_.targetRed;
+        if (state.from <= *pressedAt) {
+            const bool hit = state.runner == s_.targetRed;
+            if (i == 0) return hit;
+            return hit || shown_[(shownFirst_ + i - 1) % kShownStates].runner == s_.targetRed;
+        }
     }
-    return s_.runner;  // before every kept state
+    return now;  // before every kept state
 }
 
 const char16_t* Game::pauseCaption() const {
@@ -109,11 +116,12 @@ void Game::layOut() {
         s_.targetRed = std::int64_t{red.a} * s_.scale;
         s_.otherRed = std::int64_t{red.b} * s_.scale;
     }
+    const std::int64_t from = clockMs();
     host_.relayout();
     host_.repaint();
     // The kept states are in the old cell size's pixels.
     forgetShown();
-    if (runner_.running()) noteShown();
+    if (runner_.running()) noteShown(from);
 }
 
 void Game::rescale(std::int32_t newScale) {
@@ -136,6 +144,7 @@ void Game::countdownTick() {
     s_.targetRed = std::int64_t{red.a} * s_.scale;
     s_.otherRed = std::int64_t{red.b} * s_.scale;
     const bool runs = s_.phase == 4;
+    const std::int64_t from = clockMs();
     if (runs) {
         runner_.start();
         countdown_.stop();
@@ -146,13 +155,14 @@ void Game::countdownTick() {
     host_.repaint();
     if (runs) {
         forgetShown();
-        noteShown();
+        noteShown(from);
     }
 }
 
 void Game::runnerTick() {
     const std::int64_t end = std::int64_t{20} * s_.scale;
     if (end < 0) return;  // a negative cell size leaves no strip to move on
+    const std::int64_t from = clockMs();
     const std::int64_t move = std::int64_t{s_.scale} * s_.step;
     s_.runner += s_.movingRight ? move : -move;
     // Reflect off both ends as often as it takes: once is enough while step
@@ -168,7 +178,7 @@ void Game::runnerTick() {
         }
     }
     host_.repaint();
-    noteShown();
+    noteShown(from);
 }
 
 void Game::refreshRunnerColour() {
@@ -216,7 +226,7 @@ void Game::togglePause() {
         runner_.start();
         s_.paused = false;
         forgetShown();
-        noteShown();
+        noteShown(clockMs());  // on the screen all along
     }
     host_.repaint();
 }
@@ -241,12 +251,11 @@ void Game::restartRound() {
 
 void Game::judgePress(KeyTime pressedAt) {
     runner_.stop();
-    const std::int64_t shown = runnerShownAt(pressedAt);
+    const bool hit = hitAt(pressedAt);
     forgetShown();
     const std::int64_t interval = runner_.interval();
     const std::int64_t s = s_.step;
     const bool bonus = isBonusRound(interval, s_.step);
-    const bool hit = shown == s_.targetRed;
     if (!hit && !bonus) {
         endGame();
         return;

@@ -201,7 +201,9 @@ public:
     // state counts as shown from the millisecond the game painted it. Without
     // a time, with one later than the clock's now (clocks that disagree), or
     // with one older than the kept states or than the runner's start, the
-    // press is judged by the runner as it stands now.
+    // press is judged by the runner as it stands now. A key pressed while a
+    // state was being painted (the screen showed it or the one before) hits
+    // when either of the two would.
     void judgePress(KeyTime pressedAt = std::nullopt);
 
     // Window activation: the game window itself, and the whole program.
@@ -233,13 +235,19 @@ private:
     void refreshRunnerColour();
     // The runner's states as they were shown while it ran, oldest first in a
     // ring, since its timer last started.
+    // A state came on the screen while the game painted it: some time from
+    // `from` (before the paint) to `by` (after it).
     struct Shown {
-        std::int64_t at;
+        std::int64_t from;
+        std::int64_t by;
         std::int64_t runner;
     };
     void forgetShown() { shownCount_ = 0; }
-    void noteShown();
-    std::int64_t runnerShownAt(KeyTime pressedAt) const;
+    std::int64_t clockMs() const { return clock_ != nullptr ? clock_->ms() : 0; }
+    // The current state, painted since `from`.
+    void noteShown(std::int64_t from);
+    // Whether a press at that time hits by the state then shown.
+    bool hitAt(KeyTime pressedAt) const;
 
     Timer& runner_;
     Timer& countdown_;

@@ -2,6 +2,7 @@
 // however late the key is handled.
 #include <gtest/gtest.h>
 
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -101,6 +102,43 @@ TEST(PressedAt, AfterAPauseOnlyTheStatesSinceTheRunnerWentOnCount) {
     rig.clock.advance(250);  // 7350: on cell 11
     rig.game.keyPress(kEnter, 6150);
     EXPECT_EQ(rig.host.offers.size(), 1u);
+}
+
+// Each paint takes 3 ms of the game's clock, on which the runner's states are
+// noted: a key pressed during the paint of a state saw it or the one before.
+struct SlowPaint : FakeHost, Clock {
+    const FakeClock* base = nullptr;
+    std::int64_t painting = 0;  // ms all paints so far took
+    void repaint() override { painting += 3; }
+    std::int64_t ms() const override { return base->ms() + painting; }
+};
+
+TEST(PressedAt, DuringAPaintHitsWhenEitherStateWould) {
+    // The paint that puts the runner on cell 10, and the one that moves it on to 11.
+    for (const auto& [what, paintOf11, offset, hit] :
+         {std::tuple{"before the paint of 10", false, -1, false},
+          {"during the paint of 10", false, 1, true},
+          {"once 10 was painted", false, 3, true},
+          {"during the paint of 11", true, 1, true},
+          {"once 11 was painted", true, 3, false}}) {
+        SCOPED_TRACE(what);
+        FakeClock clock;
+        FakeTimer runnerTimer{clock, 200};
+        FakeTimer countdownTimer{clock, kCountdownMs};
+        SlowPaint host;
+        host.base = &clock;
+        Game game{runnerTimer, countdownTimer, host, &host};
+        runnerTimer.onTick = [&] { game.runnerTick(); };
+        countdownTimer.onTick = [&] { game.countdownTick(); };
+        game.firstShow(10);
+        game.newGame();
+        clock.advance(4 * kCountdownMs + 10 * 200 - 1);  // the tick before the target's
+        clock.advance(paintOf11 ? 201 : 1);
+        const std::int64_t paintStarted = host.ms() - 3;
+        clock.advance(paintOf11 ? 50 : 250);  // the key is handled after the next tick
+        game.keyPress(kEnter, paintStarted + offset);
+        EXPECT_EQ(game.state().score, hit ? 1 : 0);
+    }
 }
 
 TEST(PressedAt, ReachesTheGameThroughTheSession) {
