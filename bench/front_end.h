@@ -33,6 +33,9 @@ public:
     virtual std::filesystem::path file(bool bare) const = 0;
     // Another process that works for the program, such as the wineserver, or -1.
     virtual pid_t helper() const { return -1; }
+
+    // Set in the program's environment (not the bare window's) by start().
+    std::vector<std::pair<std::string, std::string>> gameEnvironment;
 };
 
 struct Options {

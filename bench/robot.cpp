@@ -5,14 +5,19 @@
 // 0, the start-up time, the memory and the CPU time, each against the front end's bare window.
 // It writes one section of BENCHMARKS.md with every front end side by side.
 //
-//   robot [--runs N] [--startups N] [--only win32|qt] [--report FILE] [--data DIR]
+//   robot [--fair] [--runs N] [--startups N] [--only win32|qt] [--report FILE] [--data DIR]
 //
+// With --fair it measures instead whether each press is judged by what the screen showed when
+// the key was pressed, quiet and busy (fair.h), series 1 played N times under each condition.
 // DIR receives the tick periods as text for plotting. Needs DISPLAY, and WINEPREFIX for the
 // Windows program (bench/run sets both).
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <thread>
 
+#include "fair.h"
 #include "front_end.h"
 #include "harness.h"
 #include "report.h"
@@ -22,6 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace bench;
+using Environment = std::vector<std::pair<std::string, std::string>>;
 
 // Pendlik.exe and bench/win32/bare.exe under Wine: both centred on the screen, as a first start
 // without a settings file places the game.
@@ -31,7 +37,9 @@ public:
     std::string bareName() const override { return "bare Win32 window"; }
     std::string platform() const override { return wineVersion(); }
     std::string bareSource() const override { return "bench/win32/bare.cpp"; }
-    std::unique_ptr<Process> start(bool bare) override { return startUnderWine(file(bare)); }
+    std::unique_ptr<Process> start(bool bare) override {
+        return startUnderWine(file(bare), bare ? Environment{} : gameEnvironment);
+    }
     e2e::Rect strip(e2e::Screen& screen, bool) const override {
         const int left = (screen.width() - 212) / 2, top = (screen.height() - 27) / 2;
         return {left, top, left + 212, top + 27};
@@ -56,10 +64,11 @@ public:
         std::ofstream(home / "config/pendlik/Pendlik.dat") << "[anastav]\nleft=20\ntop=20\n";
         std::vector<std::string> argv{file(bare).string()};
         if (bare) argv.push_back("10");
-        const std::vector<std::pair<std::string, std::string>> environment{
-            {"XDG_CONFIG_HOME", (home / "config").string()},
-            {"XDG_DATA_HOME", (home / "data").string()},
-            {"QT_QPA_PLATFORM", "xcb"}};
+        Environment environment{{"XDG_CONFIG_HOME", (home / "config").string()},
+                                {"XDG_DATA_HOME", (home / "data").string()},
+                                {"QT_QPA_PLATFORM", "xcb"}};
+        if (!bare)
+            environment.insert(environment.end(), gameEnvironment.begin(), gameEnvironment.end());
         return std::make_unique<Process>(argv, home, environment);
     }
     e2e::Rect strip(e2e::Screen&, bool) const override { return {20, 20, 232, 47}; }
@@ -67,8 +76,8 @@ public:
 };
 
 int usage() {
-    std::cerr << "usage: robot [--runs N] [--startups N] [--only win32|qt] [--report FILE] "
-                 "[--data DIR]\n";
+    std::cerr << "usage: robot [--fair] [--runs N] [--startups N] [--only win32|qt] "
+                 "[--report FILE] [--data DIR]\n";
     return 2;
 }
 
@@ -78,8 +87,14 @@ int main(int argc, char** argv) {
     Options options;
     fs::path report = "BENCHMARKS.md", data;
     std::string only;
+    bool fair = false;
     for (int i = 1; i < argc; i += 2) {
         const std::string name = argv[i];
+        if (name == "--fair") {
+            fair = true;
+            --i;
+            continue;
+        }
         if (i + 1 >= argc) return usage();
         const std::string value = argv[i + 1];
         if (name == "--runs") {
@@ -109,6 +124,16 @@ int main(int argc, char** argv) {
         std::vector<std::pair<std::string, FrontEnd*>> frontEnds;
         if (only != "qt") frontEnds.emplace_back("win32", &wine);
         if (only != "win32") frontEnds.emplace_back("qt", &qt);
+        if (fair) {
+            // A section of each front end's, so that one can be measured again alone.
+            const int hogs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+            for (auto& [key, frontEnd] : frontEnds) {
+                const FairFigures figures = measureFairness(screen, *frontEnd, options.runs);
+                writeSection(report, "fair-" + key,
+                             fairSection({figures}, now(), options.runs, hogs));
+            }
+            return 0;
+        }
         std::vector<FrontEndFigures> figures;
         for (auto& [key, frontEnd] : frontEnds) {
             figures.push_back(measureFrontEnd(screen, *frontEnd, options));

@@ -12,12 +12,14 @@ namespace bench {
 
 namespace fs = std::filesystem;
 
-std::unique_ptr<Process> startUnderWine(const fs::path& exe) {
+std::unique_ptr<Process> startUnderWine(
+    const fs::path& exe, const std::vector<std::pair<std::string, std::string>>& environment) {
     if (!fs::exists(exe)) throw std::runtime_error("no " + exe.string() + " (build it first)");
     fs::path folder = makeTempFolder();
     const std::string name = exe.filename().string();
     fs::copy_file(exe, folder / name);
-    return std::make_unique<Process>(std::vector<std::string>{"wine", name}, std::move(folder));
+    return std::make_unique<Process>(std::vector<std::string>{"wine", name}, std::move(folder),
+                                     environment);
 }
 
 // The wineserver works in a folder named after the prefix's device and inode.

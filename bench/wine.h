@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "process.h"
 
@@ -13,7 +15,9 @@ namespace bench {
 
 // Runs a copy of `exe` under Wine from a fresh folder; the Unix process started becomes the
 // Wine process running the program.
-std::unique_ptr<Process> startUnderWine(const std::filesystem::path& exe);
+std::unique_ptr<Process> startUnderWine(
+    const std::filesystem::path& exe,
+    const std::vector<std::pair<std::string, std::string>>& environment = {});
 
 // The wineserver of $WINEPREFIX, or -1.
 pid_t wineserverPid();

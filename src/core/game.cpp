@@ -1,6 +1,7 @@
 // The game's rules: countdown, runner, judging a press, keys and commands.
 #include "core/game.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace pendlik {
@@ -23,8 +24,60 @@ bool scaleFits(std::int32_t scale) {
     return scale >= 0 && 21 * std::int64_t{scale} + 2 <= INT32_MAX;
 }
 
-Game::Game(Timer& runnerTimer, Timer& countdownTimer, GameHost& host)
-    : runner_(runnerTimer), countdown_(countdownTimer), host_(host) {}
+KeyTime keyTimeOn(std::int64_t now, std::uint32_t stamp) {
+    const std::uint32_t waited = static_cast<std::uint32_t>(now) - stamp;  // modulo 2^32
+    if (waited > kLongestKeyWait || waited > now) return std::nullopt;
+    return now - waited;
+}
+
+KeyTime KeyStampClock::place(std::int64_t now, std::uint32_t stamp) {
+    const std::uint32_t offset = static_cast<std::uint32_t>(now) - stamp;  // modulo 2^32
+    offsets_[next_] = offset;
+    next_ = (next_ + 1) % kKept;
+    if (count_ < kKept) ++count_;
+    // The longest any kept key waited beyond this one: how much longer than the quickest
+    // this key waited. Differences are taken modulo 2^32, as signed 32-bit values.
+    std::int64_t longerThanQuickest = 0;
+    for (std::size_t i = 0; i < count_; ++i) {
+        const auto beyond = static_cast<std::int32_t>(offset - offsets_[i]);
+        longerThanQuickest = std::max<std::int64_t>(longerThanQuickest, beyond);
+    }
+    if (longerThanQuickest > kLongestKeyWait) return std::nullopt;
+    return now - longerThanQuickest;
+}
+
+Game::Game(Timer& runnerTimer, Timer& countdownTimer, GameHost& host, const Clock* clock)
+    : runner_(runnerTimer), countdown_(countdownTimer), host_(host), clock_(clock) {}
+
+void Game::noteShown(std::int64_t from) {
+    if (clock_ == nullptr) return;
+    const Shown now{from, clock_->ms(), s_.runner};
+    if (shownCount_ < kShownStates) {
+        shown_[(shownFirst_ + shownCount_++) % kShownStates] = now;
+    } else {
+        shown_[shownFirst_] = now;
+        shownFirst_ = (shownFirst_ + 1) % kShownStates;
+    }
+}
+
+bool Game::hitAt(KeyTime pressedAt) const {
+    const bool now = s_.runner == s_.targetRed;
+    if (!pressedAt || clock_ == nullptr || shownCount_ == 0) return now;
+    // A stamp from the future is on a clock that is not the game's.
+    if (*pressedAt > clock_->ms()) return now;
+    // The newest state on the screen at or before the press; during a paint, either the
+    // state being painted or the one before it (none before the runner's first).
+    for (std::size_t i = shownCount_; i-- > 0;) {
+        const Shown& state = shown_[(shownFirst_ + i) % kShownStates];
+        if (state.by <= *pressedAt) return state.runner == s_.targetRed;
+        if (state.from <= *pressedAt) {
+            const bool hit = state.runner == s_.targetRed;
+            if (i == 0) return hit;
+            return hit || shown_[(shownFirst_ + i - 1) % kShownStates].runner == s_.targetRed;
+        }
+    }
+    return now;  // before every kept state
+}
 
 const char16_t* Game::pauseCaption() const {
     return s_.paused ? kResumeCaption : kPauseCaption;
@@ -63,8 +116,12 @@ void Game::layOut() {
         s_.targetRed = std::int64_t{red.a} * s_.scale;
         s_.otherRed = std::int64_t{red.b} * s_.scale;
     }
+    const std::int64_t from = clockMs();
     host_.relayout();
     host_.repaint();
+    // The kept states are in the old cell size's pixels.
+    forgetShown();
+    if (runner_.running()) noteShown(from);
 }
 
 void Game::rescale(std::int32_t newScale) {
@@ -86,7 +143,9 @@ void Game::countdownTick() {
     const RedCells red = kCountdown[s_.phase - 1];
     s_.targetRed = std::int64_t{red.a} * s_.scale;
     s_.otherRed = std::int64_t{red.b} * s_.scale;
-    if (s_.phase == 4) {
+    const bool runs = s_.phase == 4;
+    const std::int64_t from = clockMs();
+    if (runs) {
         runner_.start();
         countdown_.stop();
         s_.phase = 1;
@@ -94,11 +153,16 @@ void Game::countdownTick() {
         ++s_.phase;
     }
     host_.repaint();
+    if (runs) {
+        forgetShown();
+        noteShown(from);
+    }
 }
 
 void Game::runnerTick() {
     const std::int64_t end = std::int64_t{20} * s_.scale;
     if (end < 0) return;  // a negative cell size leaves no strip to move on
+    const std::int64_t from = clockMs();
     const std::int64_t move = std::int64_t{s_.scale} * s_.step;
     s_.runner += s_.movingRight ? move : -move;
     // Reflect off both ends as often as it takes: once is enough while step
@@ -114,6 +178,7 @@ void Game::runnerTick() {
         }
     }
     host_.repaint();
+    noteShown(from);
 }
 
 void Game::refreshRunnerColour() {
@@ -132,10 +197,10 @@ bool gameUses(char16_t c) {
     return c == kEnter || c == kEscape || c == u'P' || c == u'p' || c == u' ';
 }
 
-void Game::keyPress(char16_t key) {
+void Game::keyPress(char16_t key, KeyTime pressedAt) {
     if (key == kEnter) {
         if (runner_.running()) {
-            judgePress();
+            judgePress(pressedAt);
         } else if (s_.paused || countdown_.running()) {
             togglePause();
         } else {
@@ -160,6 +225,8 @@ void Game::togglePause() {
     } else if (!runner_.running()) {
         runner_.start();
         s_.paused = false;
+        forgetShown();
+        noteShown(clockMs());  // on the screen all along
     }
     host_.repaint();
 }
@@ -182,12 +249,13 @@ void Game::restartRound() {
     host_.repaint();
 }
 
-void Game::judgePress() {
+void Game::judgePress(KeyTime pressedAt) {
     runner_.stop();
+    const bool hit = hitAt(pressedAt);
+    forgetShown();
     const std::int64_t interval = runner_.interval();
     const std::int64_t s = s_.step;
     const bool bonus = isBonusRound(interval, s_.step);
-    const bool hit = s_.runner == s_.targetRed;
     if (!hit && !bonus) {
         endGame();
         return;

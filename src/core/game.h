@@ -3,7 +3,10 @@
 // through the Timer and GameHost ports.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "core/text.h"
 
@@ -19,6 +22,57 @@ public:
     virtual bool running() const = 0;
     virtual std::uint32_t interval() const = 0;
     virtual void setInterval(std::uint32_t ms) = 0;
+};
+
+// The clock a front end's input is stamped with, in whole milliseconds: the
+// X server's time (on a local server, the system's monotonic clock), Windows'
+// tick count, a page's performance.now(). The game notes on it when each state
+// of the runner was shown, so that a key stamped on the same clock is judged
+// by what the screen showed when it was pressed.
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual std::int64_t ms() const = 0;
+};
+
+// A key press's time on the game's Clock; nullopt when the front end has none
+// that it can put on that clock.
+using KeyTime = std::optional<std::int64_t>;
+
+// The longest a key may have waited for a front end to take it, on a clock
+// that is the game's: a stamp older than this is on some other clock.
+constexpr std::int64_t kLongestKeyWait = 10'000;
+
+// A key's stamp in milliseconds on a 32-bit clock that wraps (the X server's
+// time, Windows' message time), put on the game's clock, whose low 32 bits
+// the stamp shares when both are the same clock: the latest time up to `now`
+// with those low bits. A stamp from another clock (a remote X server, which
+// counts from its own start; a stamp ahead of `now`, which wraps to 49 days
+// ago) lands more than kLongestKeyWait before now: nullopt, and the key is
+// judged as it arrives.
+KeyTime keyTimeOn(std::int64_t now, std::uint32_t stamp);
+
+// Puts a front end's 32-bit key stamps on the game's clock when the two
+// clocks run at one rate but need not share an origin, or the stamps lag the
+// game's clock by some fixed amount (Wine maps the X server's time onto its
+// tick count by the difference it saw at its first event). The difference
+// between a key's stamp and the time it was handled is the clocks' offset
+// plus the key's wait; the smallest of the last few keys' differences stands
+// for the offset plus the quickest wait, so a key is put at now less how much
+// longer than that it waited. The first key, a key that waited longer than
+// kLongestKeyWait beyond the quickest (a clock that jumped), and so any clock
+// that does not run with the game's, are judged as they arrive: never earlier
+// than the key was pressed by more than the offset's drift since the quickest key.
+class KeyStampClock {
+public:
+    static constexpr std::size_t kKept = 16;
+    // A key stamped `stamp` handled at `now` on the game's clock.
+    KeyTime place(std::int64_t now, std::uint32_t stamp);
+
+private:
+    std::array<std::uint32_t, kKept> offsets_{};
+    std::size_t count_ = 0;
+    std::size_t next_ = 0;
 };
 
 // What the game needs from its window.
@@ -100,8 +154,13 @@ struct GameState {
 class Game {
 public:
     // runnerTimer moves the runner (200 ms by design); countdownTimer runs the
-    // countdown at a fixed 1000 ms.
-    Game(Timer& runnerTimer, Timer& countdownTimer, GameHost& host);
+    // countdown at a fixed 1000 ms. Without a clock every press is judged by
+    // the runner as it stands when the key arrives.
+    Game(Timer& runnerTimer, Timer& countdownTimer, GameHost& host, const Clock* clock = nullptr);
+
+    // How many of the runner's last states are kept with the times they were
+    // shown: at 10 ms a tick, the last 640 ms.
+    static constexpr std::size_t kShownStates = 64;
 
     // --- state, read by painters and tests ----------------------------------
     const GameState& state() const { return s_; }
@@ -117,7 +176,10 @@ public:
 
     // Puts the game in a given position without playing to it (tests and
     // fuzzing). The timers are left as they are.
-    void restore(const GameState& state) { s_ = state; }
+    void restore(const GameState& state) {
+        s_ = state;
+        forgetShown();
+    }
 
     // --- events -------------------------------------------------------------
     // First show: the cell size from the settings (the default when it does
@@ -127,11 +189,22 @@ public:
     void rescale(std::int32_t newScale);
     void countdownTick();
     void runnerTick();
-    void keyPress(char16_t key);
+    // A key, with the time it was pressed when the front end knows it: Enter
+    // is judged by the runner's state shown at that time (see judgePress).
+    void keyPress(char16_t key, KeyTime pressedAt = std::nullopt);
     void togglePause();
     void newGame();
     void quit();
-    void judgePress();  // Enter while the runner runs
+    // Enter while the runner runs. A press is judged by the runner as the
+    // screen showed it when the key was pressed: a key handled after a tick
+    // it was pressed before counts against the state before that tick. A
+    // state counts as shown from the millisecond the game painted it. Without
+    // a time, with one later than the clock's now (clocks that disagree), or
+    // with one older than the kept states or than the runner's start, the
+    // press is judged by the runner as it stands now. A key pressed while a
+    // state was being painted (the screen showed it or the one before) hits
+    // when either of the two would.
+    void judgePress(KeyTime pressedAt = std::nullopt);
 
     // Window activation: the game window itself, and the whole program.
     void gameWindowActivated();
@@ -160,11 +233,30 @@ private:
     void endGame();
     void restartRound();
     void refreshRunnerColour();
+    // The runner's states as they were shown while it ran, oldest first in a
+    // ring, since its timer last started.
+    // A state came on the screen while the game painted it: some time from
+    // `from` (before the paint) to `by` (after it).
+    struct Shown {
+        std::int64_t from;
+        std::int64_t by;
+        std::int64_t runner;
+    };
+    void forgetShown() { shownCount_ = 0; }
+    std::int64_t clockMs() const { return clock_ != nullptr ? clock_->ms() : 0; }
+    // The current state, painted since `from`.
+    void noteShown(std::int64_t from);
+    // Whether a press at that time hits by the state then shown.
+    bool hitAt(KeyTime pressedAt) const;
 
     Timer& runner_;
     Timer& countdown_;
     GameHost& host_;
+    const Clock* clock_;
     GameState s_;
+    std::array<Shown, kShownStates> shown_{};
+    std::size_t shownFirst_ = 0;
+    std::size_t shownCount_ = 0;
 };
 
 // Texts the game shows.

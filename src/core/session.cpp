@@ -38,13 +38,14 @@ std::array<MenuItem, 7> menuItems(const Game& game) {
 }
 
 Session::Session(Timer& runnerTimer, Timer& countdownTimer, SessionHost& host,
-                 std::unique_ptr<SettingsStore> settings, std::unique_ptr<ScoreStore> scores)
+                 std::unique_ptr<SettingsStore> settings, std::unique_ptr<ScoreStore> scores,
+                 const Clock* clock)
     : runnerTimer_(runnerTimer),
       countdownTimer_(countdownTimer),
       host_(host),
       settings_(std::move(settings)),
       scores_(std::move(scores)),
-      game_(runnerTimer, countdownTimer, *this) {}
+      game_(runnerTimer, countdownTimer, *this, clock) {}
 
 void Session::start() {
     std::optional<Text> failure;
@@ -100,8 +101,8 @@ void Session::keepInReach() {
     if (!inReach(host_.place())) host_.moveTo(centredPlace());
 }
 
-void Session::keyPress(char16_t key) {
-    if (takesInput()) game_.keyPress(key);
+void Session::keyPress(char16_t key, KeyTime pressedAt) {
+    if (takesInput()) game_.keyPress(key, pressedAt);
 }
 
 void Session::command(Command command) {
@@ -196,7 +197,7 @@ void Session::touchMove(Point screen) {
     pointerMove(screen);
 }
 
-void Session::touchUp(Point screen) {
+void Session::touchUp(Point screen, KeyTime liftedAt) {
     if (!touch_) return;
     const Touch touch = *touch_;
     pointerLost();
@@ -204,7 +205,7 @@ void Session::touchUp(Point screen) {
     if (layout().spotAt(touch.at.x, touch.at.y, state()) == Spot::HelpButton) {
         host_.showHelp();
     } else {
-        keyPress(kEnter);
+        keyPress(kEnter, liftedAt);
     }
 }
 

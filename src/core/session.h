@@ -98,8 +98,11 @@ class Session : private GameHost {
 public:
     // runnerTimer and countdownTimer are the game's; the stores are the
     // session's from here on (the score store until the close releases it).
+    // The clock is the one the front end's keys are stamped with (see Clock);
+    // without one every press is judged as it arrives.
     Session(Timer& runnerTimer, Timer& countdownTimer, SessionHost& host,
-            std::unique_ptr<SettingsStore> settings, std::unique_ptr<ScoreStore> scores);
+            std::unique_ptr<SettingsStore> settings, std::unique_ptr<ScoreStore> scores,
+            const Clock* clock = nullptr);
 
     const Game& game() const { return game_; }
     const GameState& state() const { return game_.state(); }
@@ -124,7 +127,9 @@ public:
     bool takesInput() const { return !closing_ && !inTurn_ && !game_.modalWindowOpen(); }
     void runnerTick() { game_.runnerTick(); }
     void countdownTick() { game_.countdownTick(); }
-    void keyPress(char16_t key);
+    // A key, with the time it was pressed on the session's clock when the
+    // front end has it (only Enter's judging uses it).
+    void keyPress(char16_t key, KeyTime pressedAt = std::nullopt);
     void command(Command command);
 
     // --- the pointer ------------------------------------------------------------
@@ -158,7 +163,8 @@ public:
     // window that opens ends a touch in hand, as pointerLost() does.
     void touchDown(Point at, Point screen);
     void touchMove(Point screen);
-    void touchUp(Point screen);
+    // A tap's Enter is judged by when the finger was lifted (`liftedAt`).
+    void touchUp(Point screen, KeyTime liftedAt = std::nullopt);
     void touchHeld();
     bool touching() const { return touch_.has_value(); }
 

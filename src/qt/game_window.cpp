@@ -128,7 +128,10 @@ void GameWindow::keyPressEvent(QKeyEvent* event) {
                                         event->modifiers().testFlag(Qt::ControlModifier),
                                         event->modifiers().testFlag(Qt::AltModifier),
                                         event->modifiers().testFlag(Qt::MetaModifier));
-    if (key) program_.guarded([&] { program_.session().keyPress(key); });
+    if (key) {
+        const KeyTime pressedAt = program_.keyTime(event->timestamp());
+        program_.guarded([&] { program_.session().keyPress(key, pressedAt); });
+    }
 }
 
 void GameWindow::mousePressEvent(QMouseEvent* event) {

@@ -6,7 +6,9 @@
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <ctime>
 
 #include "core/error.h"
 #include "qt/app.h"
@@ -23,7 +25,9 @@ Program::Program(std::unique_ptr<SettingsStore> settings, std::unique_ptr<ScoreS
     : runner_(kFirstIntervalPerStep, [this] { guarded([&] { session_.runnerTick(); }); }),
       countdown_(kCountdownMs, [this] { guarded([&] { session_.countdownTick(); }); }),
       game_(std::make_unique<GameWindow>(*this)),
-      session_(runner_, countdown_, *this, std::move(settings), std::move(scores)),
+      judgeOnArrival_(qEnvironmentVariableIsSet("PENDLIK_JUDGE_ON_ARRIVAL")),
+      session_(runner_, countdown_, *this, std::move(settings), std::move(scores),
+               judgeOnArrival_ ? nullptr : &clock_),
       canPlace_(!QGuiApplication::platformName().startsWith(QStringLiteral("wayland"))) {
     // The game runs until the session ends it, whichever windows close.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -53,6 +57,21 @@ void Program::closeOnSignal() {
 }
 
 Program::~Program() = default;
+
+std::int64_t MonotonicClock::ms() const {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return std::int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1'000'000;
+}
+
+KeyTime Program::keyTime(std::uint64_t stamp) const {
+    // A platform that stamps nothing gives 0; a local X server's stamps are
+    // the monotonic clock's low 32 bits, taken a moment before now, and a
+    // remote server's land anywhere on a 49-day round, seldom within the few
+    // seconds a key may wait.
+    if (judgeOnArrival_ || stamp == 0 || stamp > UINT32_MAX) return std::nullopt;
+    return keyTimeOn(clock_.ms(), static_cast<std::uint32_t>(stamp));
+}
 
 void Program::start() {
     guarded([&] { session_.start(); });

@@ -21,6 +21,15 @@ class SettingsDialog;
 class TableWindow;
 class NameDialog;
 
+// The system's monotonic clock in milliseconds: the clock a local X server
+// (Xorg, Xvfb, Xwayland) stamps its input events with, so that a key's X
+// server time tells when it was pressed on the clock the game's states are
+// noted on.
+class MonotonicClock : public Clock {
+public:
+    std::int64_t ms() const override;
+};
+
 class Program : public QObject, public SessionHost {
     Q_OBJECT
 
@@ -34,6 +43,10 @@ public:
     bool ended() const { return ended_; }
     // Whether the program can place its own windows (not on Wayland).
     bool canPlace() const { return canPlace_; }
+    // A key event's time stamp (QKeyEvent::timestamp(): on X11 the server's
+    // time, 32-bit milliseconds) on the game's clock; nullopt when it is on
+    // another clock (a remote X server), or is none.
+    KeyTime keyTime(std::uint64_t stamp) const;
 
     GameWindow& gameWindow() { return *game_; }
     // The other four windows, each made on its first use: a game that never
@@ -92,6 +105,11 @@ private:
     SettingsDialog* settings_ = nullptr;
     TableWindow* table_ = nullptr;
     NameDialog* name_ = nullptr;
+    MonotonicClock clock_;
+    // PENDLIK_JUDGE_ON_ARRIVAL set: every press is judged by the runner as it
+    // stands when the key is handled, as the game did before it judged by the
+    // key's time (the benchmark compares the two).
+    bool judgeOnArrival_;
     Session session_;
     // Where the window was put: on Wayland a program cannot place its own
     // window, so the remembered place is kept as it was.

@@ -3,6 +3,7 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -25,6 +26,13 @@ constexpr int kWindows = Program::kHelpDialog + 1;
 
 pendlik::Point point(double x, double y) {
     return {static_cast<std::int64_t>(x), static_cast<std::int64_t>(y)};
+}
+
+// An event's timeStamp (performance.now()'s clock) as the game takes a key's
+// time: none for a negative or missing one.
+pendlik::KeyTime keyTime(double stamp) {
+    if (!std::isfinite(stamp) || stamp < 0) return std::nullopt;
+    return static_cast<std::int64_t>(std::floor(stamp));
 }
 
 std::optional<pendlik::PointerButton> pointerButton(int button) {
@@ -82,17 +90,19 @@ EMSCRIPTEN_KEEPALIVE int pendlik_takes_key(int name, int text, int ctrl, int alt
 }
 
 // A key press on the game window: its name (page::KeyName), the first
-// character of its text, and Ctrl, Alt and Meta. (While a save waits on the
-// table's store the session itself takes no input.) Every key of the game
-// enters here.
-EMSCRIPTEN_KEEPALIVE void pendlik_key(int name, int text, int ctrl, int alt, int meta) {
+// character of its text, Ctrl, Alt and Meta, and when it was pressed (the
+// event's timeStamp, on performance.now()'s clock; a negative or missing one
+// for none). (While a save waits on the table's store the session itself
+// takes no input.) Every key of the game enters here.
+EMSCRIPTEN_KEEPALIVE void pendlik_key(int name, int text, int ctrl, int alt, int meta,
+                                      double pressedAt) {
     if (!pendlik_takes_key(name, text, ctrl, alt, meta)) return;
     Session& session = program->session();
     program->guarded([&] {
         if (name == page::kMenuKey) {
             session.menuKey();
         } else {
-            session.keyPress(typed(name, text, ctrl, alt, meta));
+            session.keyPress(typed(name, text, ctrl, alt, meta), keyTime(pressedAt));
         }
     });
 }
@@ -161,8 +171,8 @@ EMSCRIPTEN_KEEPALIVE void pendlik_touch_move(double pageX, double pageY) {
     program->guarded([&] { program->session().touchMove(point(pageX, pageY)); });
 }
 
-EMSCRIPTEN_KEEPALIVE void pendlik_touch_up(double pageX, double pageY) {
-    program->guarded([&] { program->session().touchUp(point(pageX, pageY)); });
+EMSCRIPTEN_KEEPALIVE void pendlik_touch_up(double pageX, double pageY, double liftedAt) {
+    program->guarded([&] { program->session().touchUp(point(pageX, pageY), keyTime(liftedAt)); });
 }
 
 EMSCRIPTEN_KEEPALIVE void pendlik_touch_held() {

@@ -2,6 +2,8 @@
 // and the viewport is its screen; dialogs are the page's <dialog> elements.
 #include "web/program.h"
 
+#include <emscripten.h>
+
 #include <cmath>
 #include <cstdio>
 
@@ -64,7 +66,11 @@ void PageTimer::setInterval(std::uint32_t ms) {
 Program::Program(std::unique_ptr<SettingsStore> settings, std::unique_ptr<ScoreStore> scores)
     : runner_(kRunnerTimer, kFirstIntervalPerStep),
       countdown_(kCountdownTimer, kCountdownMs),
-      session_(runner_, countdown_, *this, std::move(settings), std::move(scores)) {}
+      session_(runner_, countdown_, *this, std::move(settings), std::move(scores), &clock_) {}
+
+std::int64_t PageClock::ms() const {
+    return static_cast<std::int64_t>(std::floor(emscripten_get_now()));
+}
 
 void Program::start() {
     guarded([&] { session_.start(); });

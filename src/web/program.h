@@ -29,6 +29,13 @@ private:
     bool running_ = false;
 };
 
+// The page's clock, performance.now() in whole milliseconds: the clock a key
+// event's timeStamp is on.
+class PageClock : public Clock {
+public:
+    std::int64_t ms() const override;
+};
+
 class Program : public SessionHost {
 public:
     enum TimerId { kRunnerTimer = 1, kCountdownTimer = 2 };
@@ -90,6 +97,7 @@ private:
 
     PageTimer runner_;
     PageTimer countdown_;
+    PageClock clock_;
     Session session_;
     bool dialogsMade_ = false;
     bool waiting_ = false;

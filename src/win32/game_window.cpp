@@ -4,6 +4,7 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "core/forms.h"
 #include "core/paint.h"
@@ -87,9 +88,17 @@ LRESULT GameWindow::handle(UINT msg, WPARAM wp, LPARAM lp) {
                     break;
             }
             return 0;
-        case WM_CHAR:
-            session.keyPress(static_cast<char16_t>(wp));
+        case WM_KEYDOWN:
+            keyDownAt_ = stamps_.place(program_.clock().ms(), static_cast<DWORD>(GetMessageTime()));
+            break;
+        case WM_KEYUP:
+            stamps_.place(program_.clock().ms(), static_cast<DWORD>(GetMessageTime()));
+            break;
+        case WM_CHAR: {
+            const KeyTime pressedAt = std::exchange(keyDownAt_, std::nullopt);
+            session.keyPress(static_cast<char16_t>(wp), pressedAt);
             return 0;
+        }
         case WM_LBUTTONDOWN:
         case WM_LBUTTONDBLCLK:
             onPointer(PointerButton::Left, true, lp);

@@ -63,6 +63,13 @@ private:
     ui::Menu menu_;
     bool menuMade_ = false;
     bool releasingCapture_ = false;
+    // The message times of keys (GetMessageTime) put on the clock. Under Wine
+    // they are the X server's times shifted by what Wine saw at its first
+    // event, so they are placed by the quickest recent key.
+    KeyStampClock stamps_;
+    // When the last key went down, for the character it makes: TranslateMessage
+    // posts WM_CHAR at its own time, after the key waited.
+    KeyTime keyDownAt_;
     ui::BackBuffer back_;
     // What the screen shows, to repaint only what changed.
     std::optional<GameState> painted_;

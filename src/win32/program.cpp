@@ -9,11 +9,23 @@
 
 namespace pendlik {
 
+namespace {
+
+// PENDLIK_JUDGE_ON_ARRIVAL set: every press is judged by the runner as it
+// stands when the key is handled, as the game did before it judged by the
+// key's time (the benchmark compares the two).
+bool judgeOnArrival() {
+    return GetEnvironmentVariableW(L"PENDLIK_JUDGE_ON_ARRIVAL", nullptr, 0) > 0;
+}
+
+}  // namespace
+
 Program::Program(std::unique_ptr<SettingsStore> settings, std::unique_ptr<ScoreStore> scores)
     : game_(*this),
       runnerTimer_(game_.hwnd(), ids::kRunnerTimer, kFirstIntervalPerStep, /*precise=*/true),
       countdownTimer_(game_.hwnd(), ids::kCountdownTimer, kCountdownMs),
-      session_(runnerTimer_, countdownTimer_, *this, std::move(settings), std::move(scores)) {
+      session_(runnerTimer_, countdownTimer_, *this, std::move(settings), std::move(scores),
+               judgeOnArrival() ? nullptr : &clock_) {
     ui::App::setMainForm(game_.hwnd(), this);
 }
 

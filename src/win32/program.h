@@ -27,6 +27,13 @@ struct OtherWindows {
     NameDialog* name = nullptr;
 };
 
+// Windows' tick count in milliseconds, the clock input messages are stamped
+// with (GetMessageTime is its low 32 bits).
+class TickClock : public Clock {
+public:
+    std::int64_t ms() const override { return static_cast<std::int64_t>(GetTickCount64()); }
+};
+
 class Program : private SessionHost, private ui::ActivationSink {
 public:
     // Makes the game window, the main window, and opens both stores' session.
@@ -35,6 +42,8 @@ public:
 
     void setOtherWindows(const OtherWindows& windows) { others_ = windows; }
     Session& session() { return session_; }
+    // The clock the session judges key presses on.
+    const Clock& clock() const { return clock_; }
     const Game& game() const { return session_.game(); }
     GameWindow& gameWindow() { return game_; }
 
@@ -65,6 +74,7 @@ private:
     GameWindow game_;
     ui::WinTimer runnerTimer_;
     ui::WinTimer countdownTimer_;
+    TickClock clock_;
     Session session_;
     OtherWindows others_;
 };

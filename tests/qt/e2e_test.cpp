@@ -299,6 +299,32 @@ TEST_F(NativeGame, AHitAndAMissPutTheNameInTheTable) {
     EXPECT_EQ(file.rfind("[pendlik]\nn1=xExvxa\nb1=474\nn2=xNxěxkxdxo\nb2=473\n", 0), 0u) << file;
 }
 
+// A key that waits for a held-up program (stopped here, as a busy machine holds it) counts by
+// the cell the screen showed when it was pressed, not by where the runner went meanwhile. With
+// the game's clock set aside (PENDLIK_JUDGE_ON_ARRIVAL) the same key is a miss whenever the
+// runner's due tick runs before the key, as it does on resuming.
+TEST_F(NativeGame, AKeyHeldUpPastATickCountsByTheCellShownWhenItWasPressed) {
+    start();
+    // Stopped with the runner on the target in the 200 ms round, the screen showing it still.
+    for (int tries = 0;; ++tries) {
+        ASSERT_LT(tries, 5) << "could not stop the game with the runner on the target";
+        ASSERT_TRUE(waitUntil([&] { return runnerCell() == 10; }, 15s, 0ms));
+        ASSERT_EQ(kill(pid_, SIGSTOP), 0);
+        if (runnerCell() == 10) break;
+        kill(pid_, SIGCONT);
+    }
+    screen_->key("Return");              // the X server stamps it now
+    std::this_thread::sleep_for(450ms);  // the next tick is due, and the one after
+    ASSERT_EQ(kill(pid_, SIGCONT), 0);
+    // A hit starts the next countdown; a miss would end the game with its box.
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return cellsOf(strip().cells(), kRed) == std::vector<int>{7, 13};
+        },
+        5s));
+    EXPECT_EQ(screen_->windowTitled("Pendlik", game_), 0u) << "judged a miss";
+}
+
 TEST_F(NativeGame, TheMenuChangesTheScaleAndTheHelpTakesTheFocus) {
     start();
     screen_->click(kWindow.left + 100, kWindow.top + 5, 3);

@@ -26,9 +26,10 @@ class FakeTimer;
 // Milliseconds since the test began. Advancing it fires every due tick of
 // its timers in time order; ticks due at the same moment fire in the order
 // the timers were made.
-class FakeClock {
+class FakeClock : public Clock {
 public:
     std::uint64_t now() const { return now_; }
+    std::int64_t ms() const override { return static_cast<std::int64_t>(now_); }
     void advance(std::uint64_t ms);
 
 private:
@@ -130,7 +131,7 @@ struct GameRig {
     FakeTimer runnerTimer{clock, 200};
     FakeTimer countdownTimer{clock, kCountdownMs};
     FakeHost host;
-    Game game{runnerTimer, countdownTimer, host};
+    Game game{runnerTimer, countdownTimer, host, &clock};
 
     GameRig() {
         host.game = &game;
@@ -351,7 +352,7 @@ struct SessionRig {
         settings = s.get();
         scores = t.get();
         session = std::make_unique<Session>(runnerTimer, countdownTimer, host, std::move(s),
-                                            std::move(t));
+                                            std::move(t), &clock);
         host.session = session.get();
         runnerTimer.onTick = [this] { session->runnerTick(); };
         countdownTimer.onTick = [this] { session->countdownTick(); };

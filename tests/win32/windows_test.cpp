@@ -503,6 +503,31 @@ TEST_F(GameWindowTest, KeysReachTheGame) {
     EXPECT_TRUE(game.paused());
 }
 
+// A key that waited in the queue past a tick counts by the runner the window showed when the
+// key went down (the key-down message's time), not by where the tick moved it meanwhile.
+TEST_F(GameWindowTest, AKeyQueuedBeforeATickCountsByTheCellShownThen) {
+    const HWND hwnd = program_->gameWindow().hwnd();
+    const Game& game = program_->game();
+    test::Script boxes({});  // answers the end-of-game box a miss would show
+    // A key handled at once tells how the message times stand to the clock.
+    PostMessageW(hwnd, WM_KEYUP, VK_SHIFT, 0xc0000001);
+    test::drainQueue();
+    SendMessageW(hwnd, WM_CHAR, L'\r', 1);
+    for (int i = 0; i < 4; ++i) tick(3);
+    for (int i = 0; i < 10; ++i) tick(2);
+    ASSERT_EQ(game.state().runner, game.state().targetRed);
+    Sleep(20);
+    // Enter goes down now, on the target; the next tick is handled before it.
+    PostMessageW(hwnd, WM_KEYDOWN, VK_RETURN, 1);
+    PostMessageW(hwnd, WM_CHAR, L'\r', 1);
+    Sleep(20);
+    tick(2);
+    ASSERT_NE(game.state().runner, game.state().targetRed);
+    test::drainQueue();
+    EXPECT_EQ(game.score(), 1);
+    EXPECT_TRUE(boxes.boxes().empty());
+}
+
 TEST_F(GameWindowTest, ClosingStoresThePlaceAndReleasesTheScores) {
     SetWindowPos(program_->gameWindow().hwnd(), nullptr, 123, -45, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     SendMessageW(program_->gameWindow().hwnd(), WM_CHAR, 27, 1);  // Esc

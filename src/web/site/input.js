@@ -25,7 +25,7 @@ Pendlik.input = (() => {
         const chord = [name, text, e.ctrlKey, e.altKey, e.metaKey];
         if (!game('takes_key', ...chord)) return;
         e.preventDefault();
-        game('key', ...chord);
+        game('key', ...chord, e.timeStamp);
     });
     win.addEventListener('contextmenu', (e) => e.preventDefault());
 
@@ -85,7 +85,7 @@ Pendlik.input = (() => {
         if (!touch || e.pointerId !== touch.id) return;
         clearTimeout(touch.timer);
         touch = null;
-        game('touch_up', ...display(e.clientX, e.clientY));
+        game('touch_up', ...display(e.clientX, e.clientY), e.timeStamp);
     });
     strip.addEventListener('pointercancel', (e) => {
         if (!touch || e.pointerId !== touch.id) return;
