@@ -2,6 +2,8 @@
 // pendlik and Pendlik.exe are started, found and read.
 #pragma once
 
+#include <sys/file.h>
+
 #include "common.h"
 
 namespace chaos {
@@ -98,6 +100,13 @@ public:
     virtual void setTableValue(const std::string& name, const std::string& value) = 0;
     virtual void deleteTableValue(const std::string& name) = 0;
     virtual bool blockTable(bool blocked) = 0;  // false where it cannot be blocked
+    // A change from outside made in the program's own turn for the table, where the platform
+    // lets another process take it, so that it never meets a save half-way; false when the
+    // turn did not come.
+    virtual bool inTableTurn(const std::function<void()>& change) {
+        change();
+        return true;
+    }
     // What the name dialog's field holds, where the player can read it: keys typed just as the
     // dialog opened may have gone to another window, and the row saved is the field's text.
     virtual std::optional<std::string> nameField() { return std::nullopt; }
@@ -206,6 +215,15 @@ public:
             if (line.rfind(name + "=", 0) != 0) out += line + "\n";
         }
         writeFile(tablePath(), out);
+    }
+    bool inTableTurn(const std::function<void()>& change) override {
+        const int fd = ::open((home_ / "data/pendlik/table.ini.lock").c_str(),
+                              O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0) return false;
+        const bool turn = waitUntil([&] { return flock(fd, LOCK_EX | LOCK_NB) == 0; }, 5s, 10ms);
+        if (turn) change();
+        ::close(fd);
+        return turn;
     }
     bool blockTable(bool blocked) override {
         // Permissions do not stop root: a folder where the file should be refuses every write.
