@@ -791,8 +791,15 @@ private:
             menuCommand(copy, *game, 5);
         }
         if ((!onScreen(rect) || covered(*game, windowsOf(copy.pid()))) &&
-            !dragIntoView(*game, windowsOf(copy.pid())))
+            !dragIntoView(*game, windowsOf(copy.pid()))) {
+            // The help window over the whole strip: closed as with its close button.
+            for (Window w : windowsOf(copy.pid())) {
+                if (!isHelp(w)) continue;
+                actions_.add("close request to the help window over the strip");
+                screen_.requestClose(w);
+            }
             return;
+        }
         // Mostly one hit: each round costs the countdown's three seconds.
         const int hits = 1 + dice_.weighted({6, 3, 1});
         makeRoom(hits);
@@ -879,8 +886,20 @@ private:
         // Clear of the "?" button at the left and of the right end.
         const int low = std::max(r.left + 32, 0),
                   high = std::min(r.right - 12, screen_.width() - 1);
-        if (low > high) return false;
-        const int x = (low + high) / 2;
+        // A point of the strip no other window lies over.
+        std::optional<int> free;
+        for (int i = 0; i <= 16 && !free; ++i) {
+            const int x = low + (high - low) * i / 16;
+            bool over = false;
+            for (Window w : windows) {
+                if (w == game) continue;
+                const Rect o = screen_.rectOf(w);
+                if (x >= o.left && x < o.right && y >= o.top && y < o.bottom) over = true;
+            }
+            if (!over) free = x;
+        }
+        if (low > high || !free) return false;
+        const int x = *free;
         const int toLeft = (screen_.width() - r.width()) / 2;
         // A place clear of the help window, where one can be found.
         int toTop = 0;
