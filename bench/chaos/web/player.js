@@ -392,11 +392,27 @@ class Player {
             await this.page.mouse.click(b.left + b.width * (0.2 + 0.7 * this.roll.next()),
                                         b.top + 4, {button: 'right'});
         }
-        const items = await this.page.$$('#menu:not([hidden]) .item');
-        if (!items.length) return;
-        const k = this.roll.below(items.length);
+        const count = await this.page.evaluate(
+            () => document.querySelectorAll('#menu:not([hidden]) .item').length);
+        if (!count) return;
+        const k = this.roll.below(count);
         this.note(`menu line ${k + 1}`);
-        await items[k].click();
+        await this.clickLine(this.page, k);
+    }
+
+    // Clicks the middle of a line of the open menu with the mouse. (Puppeteer's own click on an
+    // element waits for the page to draw a frame first, which a tab in the background never
+    // does: it would wait for ever.)
+    async clickLine(page, k) {
+        const r = await page.evaluate((at) => {
+            const item = document.querySelectorAll('#menu:not([hidden]) .item')[at];
+            if (!item) return null;
+            const b = item.getBoundingClientRect();
+            return {x: b.left + b.width / 2, y: b.top + b.height / 2};
+        }, k);
+        if (!r) return false;
+        await page.mouse.click(r.x, r.y);
+        return true;
     }
 
     async type() {
@@ -522,9 +538,7 @@ class Player {
             (k) => document.querySelectorAll('#menu:not([hidden]) .item').length > k,
             {timeout: 2000}, line).catch(() => null);
         if (!shown) return false;
-        const items = await page.$$('#menu:not([hidden]) .item');
-        await items[line].click();
-        return true;
+        return this.clickLine(page, line);
     }
 
     // A cell size typed into the settings dialog, opened from the menu.
@@ -555,7 +569,11 @@ class Player {
     async playAndName(page = this.page, alone = true) {
         let look = await this.look(page);
         if (look.ended) {
-            await page.click('#again').catch(() => {});
+            const again = await page.evaluate(() => {
+                const b = document.getElementById('again').getBoundingClientRect();
+                return {x: b.left + b.width / 2, y: b.top + b.height / 2};
+            }).catch(() => null);
+            if (again) await page.mouse.click(again.x, again.y);
             await this.settle(page);
         }
         for (let i = 0; i < 5; ++i) {
