@@ -520,9 +520,25 @@ class Player {
     // A line of the context menu opened near the strip's right end (0 pause, 1 new game,
     // 2 settings, 3 table, 4 help, 5 quit); whether it was there to click.
     async menuItem(page, box, line) {
-        // A point of the strip's top edge that no window of the page covers (the help window
-        // may lie over the strip).
-        const at = await page.evaluate((b) => {
+        const at = await this.stripFree(page, box);
+        if (!at) return false;
+        await page.mouse.click(at.x, at.y, {button: 'right'});
+        const shown = await page.waitForFunction(
+            (k) => document.querySelectorAll('#menu:not([hidden]) .item').length > k,
+            {timeout: 2000}, line).catch(() => null);
+        if (!shown) return false;
+        return this.clickLine(page, line);
+    }
+
+    // A point of the strip's top edge that no window of the page covers (the help window may
+    // lie over the strip), or null.
+    async stripFree(page, box = null) {
+        if (!box) {
+            const look = await this.look(page);
+            if (!look.game) return null;
+            box = look.game.box;
+        }
+        return page.evaluate((b) => {
             const game = document.getElementById('game');
             for (let i = 0; i <= 20; ++i) {
                 const x = b.left + b.width - 3 - i * (b.width - 6) / 20, y = b.top + 4;
@@ -532,13 +548,6 @@ class Player {
             }
             return null;
         }, box);
-        if (!at) return false;
-        await page.mouse.click(at.x, at.y, {button: 'right'});
-        const shown = await page.waitForFunction(
-            (k) => document.querySelectorAll('#menu:not([hidden]) .item').length > k,
-            {timeout: 2000}, line).catch(() => null);
-        if (!shown) return false;
-        return this.clickLine(page, line);
     }
 
     // A cell size typed into the settings dialog, opened from the menu.
@@ -592,6 +601,41 @@ class Player {
                 look.game && !look.modals.length) {
                 this.note('help opened to play beside it');
                 await this.menuItem(page, look.game.box, 4);
+            }
+        }
+        if (alone && !await this.stripFree(page)) {
+            // The help window over the strip: dragged by its caption above or below the strip,
+            // or closed with its close button where it can go neither way.
+            const help = await page.evaluate(() => {
+                const d = [...document.querySelectorAll('dialog[open]')].find(
+                    (e) => /^Nápověda/.test((e.querySelector('.caption span') || {}).textContent));
+                if (!d) return null;
+                const rect = (e) => {
+                    const b = e.getBoundingClientRect();
+                    return {left: b.left, top: b.top, width: b.width, height: b.height};
+                };
+                const close = d.querySelector('[aria-label="Zavřít"]');
+                return {box: rect(d), caption: rect(d.querySelector('.caption')),
+                        close: close && rect(close),
+                        strip: rect(document.getElementById('game')), height: innerHeight};
+            });
+            if (help) {
+                const {box, caption, strip} = help;
+                const above = strip.top - 4 - box.height, below = strip.top + strip.height + 4;
+                // Below the strip it may reach past the page's bottom, its caption in view.
+                const top = above >= 0 ? above : below + caption.height <= help.height ? below : null;
+                if (top !== null) {
+                    this.note('the help window dragged off the strip');
+                    const x = caption.left + 40, y = caption.top + caption.height / 2;
+                    await page.mouse.move(x, y);
+                    await page.mouse.down();
+                    await page.mouse.move(x, y + (top - box.top), {steps: 5});
+                    await page.mouse.up();
+                } else if (help.close) {
+                    this.note('the help window over the strip closed');
+                    await page.mouse.click(help.close.left + help.close.width / 2,
+                                           help.close.top + help.close.height / 2);
+                }
             }
         }
         const ready = await this.look(page);
