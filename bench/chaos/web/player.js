@@ -430,6 +430,15 @@ class Player {
         }
     }
 
+    async reloaded(e) {
+        await sleep(500);
+        const url = this.page.url();
+        this.note(`the page loaded anew at ${url} (${String(e.message).split('\n')[0]})`);
+        ++this.counts.reloads;
+        if (!url.startsWith(this.chromium.url)) await this.page.goto(this.chromium.url);
+        await this.settle(this.page);
+    }
+
     async reload() {
         this.note('reload');
         ++this.counts.reloads;
@@ -738,16 +747,26 @@ class Player {
         let nextSample = Date.now() + Math.min(20, seconds / 3) * 1000;
         while (Date.now() < end) {
             const action = this.roll.weighted(actions);
-            const before = await this.look();
-            let movingBefore = null;
-            if (before.modals.length && before.game && action.name === 'key') {
-                movingBefore = await this.moving();
-                ++this.counts.modalInputs;
+            let before, after, movingBefore = null;
+            try {
+                before = await this.look();
+                if (before.modals.length && before.game && action.name === 'key') {
+                    movingBefore = await this.moving();
+                    ++this.counts.modalInputs;
+                }
+                await action.act();
+                ++this.counts.actions;
+                await sleep(40);
+                after = await this.look();
+            } catch (e) {
+                // The page loaded anew under the action (the ended game's "start again" loads
+                // it, a link may lead away): the game is found again, and nothing is judged
+                // across the load.
+                if (!/context was destroyed|navigat|Target closed|detached/i.test(String(e.message)))
+                    throw e;
+                await this.reloaded(e);
+                continue;
             }
-            await action.act();
-            ++this.counts.actions;
-            await sleep(40);
-            const after = await this.look();
             await this.check(before, after);
             // Behind a window still open, the round neither started nor stopped.
             if (movingBefore !== null && after.modals.length &&
