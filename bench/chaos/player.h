@@ -1012,6 +1012,25 @@ private:
                          " points, but the store holds " + std::to_string(now.score(*row)) + "\n" +
                          stores.dump);
         }
+        // The table window shows the row as stored, where it can be read.
+        try {
+            if (const auto shown = program_.shownTable()) {
+                const auto found = std::find_if(shown->begin(), shown->end(),
+                                                [&](const auto& r) { return r.first == name; });
+                if (found == shown->end() || found->second != std::to_string(now.score(*row))) {
+                    throw Broken("the table window after naming " + name + " shows " +
+                                 (found == shown->end() ? "no such row"
+                                                        : "it with " + found->second + " points") +
+                                 ", the store holds it with " + std::to_string(now.score(*row)) +
+                                 "\n" + stores.dump);
+                }
+                actions_.add("the table window shows " + name + " with " + found->second);
+            }
+        } catch (const Broken&) {
+            throw;
+        } catch (const std::exception&) {
+            // The window went meanwhile.
+        }
         saved_.push_back({name, now.score(*row)});
         ++savesChecked_;
         actions_.add("saved " + name + " with " + std::to_string(now.score(*row)) + " in row " +

@@ -110,6 +110,11 @@ public:
     // What the name dialog's field holds, where the player can read it: keys typed just as the
     // dialog opened may have gone to another window, and the row saved is the field's text.
     virtual std::optional<std::string> nameField() { return std::nullopt; }
+    // The rows the table window shows (name and score as shown), where the player can read
+    // them: nothing where it cannot, or when more than one table window is open.
+    virtual std::optional<std::vector<std::pair<std::string, std::string>>> shownTable() {
+        return std::nullopt;
+    }
     // Whether an exit status is one the program may end with after what was sent to it.
     virtual bool crashText(const std::string& log, std::string& found) const {
         for (const char* mark : {"Sanitizer", "runtime error:", "terminate called", "Aborted",
@@ -346,6 +351,28 @@ public:
         }
         // With a dialog in each of two copies, which one took the keys cannot be told.
         return dialogs == 1 ? text : std::nullopt;
+    }
+
+    // The labels at (64, 8 + 16k) and (184, 8 + 16k) of the table window's client area are
+    // row k's name and score.
+    std::optional<std::vector<std::pair<std::string, std::string>>> shownTable() override {
+        std::optional<WinWindow> table;
+        for (const auto& w : probe::windows()) {
+            if (!w.visible || w.title != kTableCaption) continue;
+            if (table) return std::nullopt;
+            table = w;
+        }
+        if (!table) return std::nullopt;
+        std::vector<std::pair<std::string, std::string>> rows(pendlik::kRows);
+        for (const auto& child : probe::children(table->hwnd)) {
+            const int x = child.rect.left - table->client.left;
+            const int y = child.rect.top - table->client.top;
+            const int k = (y - 8) / 16;
+            if ((y - 8) % 16 != 0 || k < 1 || k > pendlik::kRows) continue;
+            if (x == 64) rows[static_cast<std::size_t>(k - 1)].first = child.text;
+            if (x == 184) rows[static_cast<std::size_t>(k - 1)].second = child.text;
+        }
+        return rows;
     }
 
 private:
