@@ -324,14 +324,15 @@ class Player {
         }
     }
 
-    // Whether the runner or the countdown moves: cells sampled for a while.
+    // Whether the runner or the countdown moves: cells sampled for a while, longer than the
+    // countdown's one-second step.
     async moving() {
         const seen = new Set();
-        for (let i = 0; i < 6; ++i) {
+        for (let i = 0; i < 14; ++i) {
             const game = await this.page.evaluate(() => window.__chaos.game());
             if (!game || !game.cells) return null;
             seen.add(game.cells.replace(/K/g, 'W'));
-            await sleep(60);
+            await sleep(100);
         }
         return seen.size > 1;
     }
