@@ -317,8 +317,11 @@ class Player {
     checkTable(rows) {
         for (const row of this.saved) {
             if (rows.some((r) => r.name === row.name && r.score === row.score)) continue;
-            const higher = rows.filter((r) => r.score > row.score).length;
-            if (higher < rows.length) {
+            // A new row takes the last row's place and rises past lower scores only: a row may
+            // go once the last row holds as many points as it, an older equal score staying.
+            const pushedOut = rows.length === 10 && rows[9].score >= row.score &&
+                              !rows.some((r) => r.name === row.name);
+            if (!pushedOut) {
                 this.fail(`the row ${row.name} ${row.score} is gone: ${JSON.stringify(rows)}`);
             }
         }
