@@ -4,15 +4,19 @@
 // fields, plays a few rounds to earn a place in the table and names it, closes the program from
 // outside (a close request, SIGTERM, the end of the desktop session), kills it at random moments
 // (also just after the name is confirmed, while the table is saved), starts a second copy beside
-// the first, and between runs damages, blocks, removes or rewrites the stores. It starts the
+// the first, and between runs damages, blocks, removes or rewrites the stores. Most of its games
+// it plays well through to the name dialog, at any cell size and beside the help window, and it
+// lowers a stored table full of higher scores from outside so that they earn a place. It starts the
 // program again whenever it has ended. The whole time it holds the program to its promises:
 //
 //   - no crash, abort or sanitizer report, and a clean exit only after a close was asked for;
 //   - no hang: every copy answers a ping on its windows within the bound (2 s);
 //   - no window left where it cannot be seen;
 //   - nothing lost: a row counts as saved once the table has been shown after the name dialog,
-//     and it stays until scores above it push it out; the table always decodes whole and the
-//     settings file is never half-written, and nothing is left beside them;
+//     and it stays until scores above it push it out; a game it played well through to the name
+//     is stored (and, where the table window can be read, shown) with the score it made; the
+//     table always decodes whole and the settings file is never half-written, and nothing is
+//     left beside them;
 //   - flat resources: file descriptors, X resources, memory (and GDI handles and windows under
 //     Wine) of a copy that lived long enough grow no more after its first minute.
 //
@@ -52,8 +56,12 @@ void writeReport(const fs::path& benchmarks, const Options& options) {
         << static_cast<long>(options.seconds / 60) << "`)\n\n"
         << bench::now() << ", seed " << options.seed << ", " << bench::processor()
         << ". Each program is played at random and restarted whenever it ends; a copy is ended "
-           "from outside about every 90 s. \"Saves checked\": rows named in the name dialog and "
-           "found in the store once the table showed. Resources: the longest-lived copy after its "
+           "from outside about every 90 s. Most games are played through to a name, at cell sizes "
+           "from 1 to 48 set in the settings dialog and now and then beside the help window; a "
+           "stored table full of higher scores is lowered from outside first. \"Saves checked\": "
+           "rows named in the name dialog and found in the store once the table showed, with the "
+           "score the game made where the player played it (and, for Pendlik.exe, in the table "
+           "window too). Resources: the longest-lived copy after its "
            "first minute, sampled with only its game window open. A broken promise stops the run; "
            "its seed, last 200 actions and stores are in build/chaos/<program>/broken.txt.\n\n"
         << "| Program | Seed | Time | Actions | Starts | Kills | Saves checked | Slowest answer to "

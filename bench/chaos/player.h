@@ -461,7 +461,8 @@ private:
                          {14, [&] { click(copy, window); }},
                          {6, [&] { drag(window); }},
                          {8, [&] { menuLine(copy, windows); }},
-                         {10, [&] { play(copy, windows); }},
+                         {6, [&] { play(copy, windows, dice_.between(1, 2)); }},
+                         {saveWeight(), [&] { playToSave(copy, windows); }},
                          {3,
                           [&] {
                               const int ms = dice_.between(50, 1500);
@@ -649,39 +650,59 @@ private:
         screen_.key("Return");
     }
 
-    // Plays a few rounds well, then misses: a score that may earn a place in the table.
-    void play(Copy& copy, const std::vector<Window>& windows) {
+    // Plays `hits` rounds well, then misses: a score that may earn a place in the table. The
+    // number of hits made when the miss was pressed, or nothing when the game went elsewhere.
+    std::optional<int> play(Copy& copy, const std::vector<Window>& windows, int hits,
+                            bool fresh = false) {
         const auto game = gameWindow(windows);
-        if (!game) return;
+        if (!game) return std::nullopt;
         const Rect rect = screen_.rectOf(*game);
         // Plays at any cell size whose cells can be told apart, with the whole strip on the
         // screen, and with no other window of its own open but the help window, which the
         // game window takes the focus from.
         const int scale = (rect.width() - 2) / 21;
-        if (scale < 3 || rect.left < 0 || rect.top < 0 || rect.right > screen_.width() ||
-            rect.bottom > screen_.height()) {
-            return;
-        }
+        if (scale < 1 || !onScreen(rect) || covered(*game, windows)) return std::nullopt;
         for (Window w : windows) {
-            if (w != *game && screen_.title(w).rfind(kHelpCaptionStart, 0) != 0) return;
+            if (w != *game && !isHelp(w)) return std::nullopt;
         }
         measure::StripReader strip(screen_, rect);
-        if (!screen_.focus(*game)) return;
-        const int hits = dice_.between(1, 2);
-        actions_.add("play " + std::to_string(hits) + " hits, then a miss");
-        if (strip.read().white == 0) return;  // dark: a window of its own has the focus
-        // Still for a while: idle or paused, and Enter starts or resumes the game.
-        const measure::Frame before = strip.read();
-        std::this_thread::sleep_for(600ms);
-        const measure::Frame after = strip.read();
-        if (before.runner == after.runner && before.reds == after.reds) screen_.key("Return");
+        if (!screen_.focus(*game)) return std::nullopt;
+        actions_.add("play " + std::to_string(hits) + " hits, then a miss, at cell size " +
+                     std::to_string(scale) + (fresh ? " in a new game" : ""));
+        if (strip.read().white == 0) return std::nullopt;  // dark: a window of its own has focus
+        if (fresh) {
+            // "Nová hra" from the menu: a game from 0 points, whatever went on before.
+            if (!menuCommand(copy, *game, 2)) return std::nullopt;
+            if (!screen_.focus(*game)) return std::nullopt;
+        } else {
+            // Still for a while: idle or paused, and Enter starts or resumes the game.
+            const measure::Frame before = strip.read();
+            std::this_thread::sleep_for(600ms);
+            const measure::Frame after = strip.read();
+            if (before.runner == after.runner && before.reds == after.reds) screen_.key("Return");
+        }
+        int made = 0;
         for (int i = 0; i < hits; ++i) {
             if (!waitUntil([&] { return strip.read().runner == 10; }, 8s, 1ms)) {
                 actions_.add("no runner on the target");
-                return;
+                return std::nullopt;
             }
             screen_.key("Return");
-            if (!waitUntil([&] { return strip.read().runner != 10; }, 5s, 1ms)) return;
+            // A hit starts the next round's countdown from the start cell; a miss ends the game
+            // with a box, which darkens the strip.
+            measure::Frame frame;
+            if (!waitUntil(
+                    [&] {
+                        frame = strip.read();
+                        return frame.runner != 10 || frame.white == 0;
+                    },
+                    5s, 1ms))
+                return std::nullopt;
+            if (frame.white == 0 || otherThanHelp(copy, *game)) {
+                actions_.add("the press missed");
+                return made;
+            }
+            ++made;
         }
         if (!waitUntil(
                 [&] {
@@ -692,23 +713,264 @@ private:
                 },
                 8s, 1ms)) {
             actions_.add("no runner away from the target");
-            return;
+            return std::nullopt;
         }
         actions_.add("miss");
         screen_.key("Return");
-        (void)copy;
+        return made;
+    }
+
+    // Whether another window of the copy lies over part of the game window: with no window
+    // manager nothing raises the game window again.
+    bool covered(Window game, const std::vector<Window>& windows) {
+        const Rect g = screen_.rectOf(game);
+        for (Window w : windows) {
+            if (w == game) continue;
+            const Rect r = screen_.rectOf(w);
+            if (r.left < g.right && g.left < r.right && r.top < g.bottom && g.top < r.bottom)
+                return true;
+        }
+        return false;
+    }
+
+    bool isHelp(Window w) { return screen_.title(w).rfind(kHelpCaptionStart, 0) == 0; }
+
+    bool onScreen(const Rect& r) {
+        return r.left >= 0 && r.top >= 0 && r.right <= screen_.width() &&
+               r.bottom <= screen_.height();
+    }
+
+    // Whether the copy shows a window other than its game window and help.
+    bool otherThanHelp(Copy& copy, Window game) {
+        for (Window w : windowsOf(copy.pid()))
+            if (w != game && !isHelp(w)) return true;
+        return false;
+    }
+
+    // A line of the context menu opened on the game window (1 pause, 2 new game, 3 settings,
+    // 4 table, 5 help, 6 quit); whether the menu opened.
+    bool menuCommand(Copy& copy, Window game, int line) {
+        const Rect r = screen_.rectOf(game);
+        // Near the right end, clear of the "?" button even at the smallest cell sizes.
+        const int x = std::clamp(r.right - 3, 0, screen_.width() - 1);
+        const int y = std::clamp(r.top + 4, 0, screen_.height() - 1);
+        const std::size_t before = windowsOf(copy.pid()).size();
+        screen_.click(x, y, 3);
+        if (!waitUntil([&] { return windowsOf(copy.pid()).size() > before; }, 2s, 10ms))
+            return false;
+        for (int i = 0; i < line; ++i) screen_.key("Down");
+        screen_.key("Return");
+        waitUntil([&] { return windowsOf(copy.pid()).size() <= before; }, 2s, 10ms);
+        return true;
+    }
+
+    // How often a game is played through to its name: one action in five or so, which takes
+    // most of the player's time, each game lasting some ten seconds.
+    double saveWeight() const { return 24; }
+
+    // A game played well through to its name in the table, then the row checked in the store
+    // with the score the game made. On the way, now and then: a new cell size from the settings
+    // dialog, the help window opened, the window dragged into view, and the stored table
+    // lowered from outside so that the game's score earns a place.
+    void playToSave(Copy& copy, std::vector<Window> windows) {
+        auto game = gameWindow(windows);
+        if (!game) return;
+        for (Window w : windows)
+            if (w != *game && !isHelp(w)) return;
+        Rect rect = screen_.rectOf(*game);
+        if (dice_.chance(0.2) || (rect.width() - 2) / 21 < 1) {
+            if (!setCellSize(copy, *game)) return;
+            windows = windowsOf(copy.pid());
+            game = gameWindow(windows);
+            if (!game) return;
+            rect = screen_.rectOf(*game);
+        }
+        if (dice_.chance(0.15) &&
+            std::none_of(windows.begin(), windows.end(), [&](Window w) { return isHelp(w); })) {
+            actions_.add("help opened to play beside it");
+            menuCommand(copy, *game, 5);
+        }
+        if ((!onScreen(rect) || covered(*game, windowsOf(copy.pid()))) &&
+            !dragIntoView(*game, windowsOf(copy.pid()))) {
+            // The help window over the whole strip: closed as with its close button.
+            for (Window w : windowsOf(copy.pid())) {
+                if (!isHelp(w)) continue;
+                actions_.add("close request to the help window over the strip");
+                screen_.requestClose(w);
+            }
+            return;
+        }
+        // Mostly one hit: each round costs the countdown's three seconds.
+        const int hits = 1 + dice_.weighted({6, 3, 1});
+        makeRoom(hits);
+        const auto made = play(copy, windowsOf(copy.pid()), hits, true);
+        if (!made) return;
+        // The end box, then the name dialog when the score places, then the table.
+        const auto until = Clock::now() + 15s;
+        std::vector<Window> pressed;  // boxes Enter was sent to
+        while (Clock::now() < until && copy.running()) {
+            const auto now = windowsOf(copy.pid());
+            std::optional<Window> dialog, table, other;
+            for (Window w : now) {
+                const std::string title = screen_.title(w);
+                if (title == kNameCaption)
+                    dialog = w;
+                else if (title == kTableCaption)
+                    table = w;
+                else if (w != *game && !isHelp(w))
+                    other = w;
+            }
+            if (dialog) {
+                if (nameRow(copy, *dialog, *made, 0.1)) closeTable(copy);
+                return;
+            }
+            if (table) return;
+            if (other) {
+                if (std::find(pressed.begin(), pressed.end(), *other) != pressed.end()) {
+                    // Still going: Wine takes two seconds to hide a window with no window
+                    // manager.
+                    std::this_thread::sleep_for(50ms);
+                    continue;
+                }
+                actions_.add("Enter on the end box");
+                pressed.push_back(*other);
+                if (screen_.focus(*other)) screen_.key("Return");
+                // No place earned: the game is over once the box closed with no dialog after.
+                if (*made == 0 &&
+                    waitUntil([&] { return !otherThanHelp(copy, *game); }, 4s, 20ms)) {
+                    return;
+                }
+                continue;
+            }
+            std::this_thread::sleep_for(30ms);
+        }
+    }
+
+    // Types a cell size into the settings dialog and confirms it; whether the game window
+    // took it.
+    bool setCellSize(Copy& copy, Window game) {
+        static const std::vector<int> sizes = {1,  2,  3,  4,  5,  7,  10, 10,
+                                               12, 16, 20, 24, 32, 40, 48};
+        const int size = dice_.chance(0.05) ? 0 : dice_.pick(sizes);
+        actions_.add("cell size " + std::to_string(size) + " from the settings dialog");
+        if (!menuCommand(copy, game, 3)) return false;
+        std::optional<Window> dialog;
+        waitUntil(
+            [&] {
+                for (Window w : windowsOf(copy.pid()))
+                    if (screen_.title(w) == "Nastavení") dialog = w;
+                return dialog.has_value();
+            },
+            3s, 20ms);
+        if (!dialog || !screen_.focus(*dialog)) return false;
+        screen_.key("End");
+        for (int i = 0; i < 12; ++i) screen_.key("BackSpace");
+        screen_.type(std::to_string(size));
+        screen_.key("Return");
+        const bool closed = waitUntil(
+            [&] {
+                for (Window w : windowsOf(copy.pid()))
+                    if (w == *dialog) return false;
+                return true;
+            },
+            3s, 20ms);
+        std::this_thread::sleep_for(200ms);
+        return closed && size > 0;
+    }
+
+    // Drags the strip by a part of it on the screen so that the whole window is in view.
+    bool dragIntoView(Window game, const std::vector<Window>& windows) {
+        const Rect r = screen_.rectOf(game);
+        const int y = r.top + 4;
+        if (r.width() < 60 || y < 0 || y >= screen_.height()) return false;
+        // Clear of the "?" button at the left and of the right end.
+        const int low = std::max(r.left + 32, 0),
+                  high = std::min(r.right - 12, screen_.width() - 1);
+        // A point of the strip no other window lies over.
+        std::optional<int> free;
+        for (int i = 0; i <= 16 && !free; ++i) {
+            const int x = low + (high - low) * i / 16;
+            bool over = false;
+            for (Window w : windows) {
+                if (w == game) continue;
+                const Rect o = screen_.rectOf(w);
+                if (x >= o.left && x < o.right && y >= o.top && y < o.bottom) over = true;
+            }
+            if (!over) free = x;
+        }
+        if (low > high || !free) return false;
+        const int x = *free;
+        const int toLeft = (screen_.width() - r.width()) / 2;
+        // A place clear of the help window, where one can be found.
+        int toTop = 0;
+        for (int tries = 0; tries < 10; ++tries) {
+            toTop = dice_.between(0, std::max(0, screen_.height() - r.height()));
+            bool clear = true;
+            for (Window w : windows) {
+                if (w == game) continue;
+                const Rect o = screen_.rectOf(w);
+                if (o.top < toTop + r.height() && toTop < o.bottom && o.left < toLeft + r.width() &&
+                    toLeft < o.right)
+                    clear = false;
+            }
+            if (clear) break;
+        }
+        const int toX = x + toLeft - r.left, toY = y + toTop - r.top;
+        actions_.add("drag the strip into view from " + std::to_string(x) + "," +
+                     std::to_string(y) + " to " + std::to_string(toX) + "," + std::to_string(toY));
+        screen_.moveMouse(x, y);
+        screen_.button(1, true);
+        for (int i = 1; i <= 8; ++i) {
+            screen_.moveMouse(x + (toX - x) * i / 8, y + (toY - y) * i / 8);
+            std::this_thread::sleep_for(10ms);
+        }
+        screen_.button(1, false);
+        return waitUntil([&] { return onScreen(screen_.rectOf(game)) && !covered(game, windows); },
+                         2s, 20ms);
+    }
+
+    // When the stored table's last row would keep a game of `score` points out, the table is
+    // emptied or its lower rows set to 0 from outside, as another program or the player may do:
+    // only while this copy is the only one, and never during a save (the program's own turn is
+    // taken for it where the platform lets the player take it).
+    void makeRoom(int score) {
+        if (copies_.size() != 1) return;
+        const Stores stores = program_.stores();
+        const Decoded now = decode(stores);
+        if (stores.table.size() != 2 * pendlik::kRows || now.failure) {
+            if (stores.table.empty() || !dice_.chance(0.5)) return;
+        } else if (now.score(pendlik::kRows) < score) {
+            return;
+        }
+        bool changed = false;
+        if (dice_.chance(0.3) || stores.table.size() != 2 * pendlik::kRows || now.failure) {
+            actions_.add("outside: table emptied for room");
+            changed = program_.inTableTurn([&] { program_.removeTable(); });
+        } else {
+            const int from = dice_.between(5, pendlik::kRows);
+            actions_.add("outside: scores of rows " + std::to_string(from) + " to 10 set to 0");
+            changed = program_.inTableTurn([&] {
+                for (int k = from; k <= pendlik::kRows; ++k)
+                    program_.setTableValue(pendlik::toUtf8(pendlik::scoreValue(k)),
+                                           pendlik::toUtf8(pendlik::encodeScore(u"0")));
+            });
+        }
+        if (!changed) actions_.add("no turn for the table: left as it was");
+        tableChangedOutside();
     }
 
     // Names the row, and perhaps kills the copy while it saves; a table shown counts it saved.
-    void nameRow(Copy& copy, Window dialog) {
+    // `earned` is the game's score where the player knows it: the row then has to hold it.
+    bool nameRow(Copy& copy, Window dialog, std::optional<int> earned = std::nullopt,
+                 double killChance = 0.25) {
         std::string name =
             "C" + std::to_string(options_.seed % 1000) + "n" + std::to_string(++names_);
-        const bool killWhileSaving = dice_.chance(0.25);
+        const bool killWhileSaving = dice_.chance(killChance);
         const int killAfterMs = dice_.between(0, 30);
         actions_.add(
             "name " + name +
             (killWhileSaving ? ", killed " + std::to_string(killAfterMs) + " ms after Enter" : ""));
-        if (!screen_.focus(dialog)) return;
+        if (!screen_.focus(dialog)) return false;
         screen_.keyWith("Control_L", "a");
         screen_.type(name);
         try {
@@ -723,7 +985,7 @@ private:
         if (killWhileSaving) {
             std::this_thread::sleep_for(std::chrono::milliseconds(killAfterMs));
             kill(copy);
-            return;
+            return false;
         }
         bool shown = waitUntil(
             [&] {
@@ -733,8 +995,10 @@ private:
             },
             10s, 20ms);
         if (!shown) {
-            actions_.add("no table shown after the name");
-            return;
+            std::string open;
+            for (Window w : windowsOf(copy.pid())) open += " \"" + screen_.title(w) + "\"";
+            actions_.add("no table shown after the name; open:" + open);
+            return false;
         }
         const Stores stores = program_.stores();
         const Decoded now = decode(stores);
@@ -743,11 +1007,51 @@ private:
             throw Broken("lost: the table was shown after naming " + name +
                          ", but the store does not hold the row\n" + stores.dump);
         }
+        if (earned && now.score(*row) != *earned) {
+            throw Broken("wrong score: " + name + " earned " + std::to_string(*earned) +
+                         " points, but the store holds " + std::to_string(now.score(*row)) + "\n" +
+                         stores.dump);
+        }
+        // The table window shows the row as stored, where it can be read.
+        try {
+            if (const auto shown = program_.shownTable()) {
+                const auto found = std::find_if(shown->begin(), shown->end(),
+                                                [&](const auto& r) { return r.first == name; });
+                if (found == shown->end() || found->second != std::to_string(now.score(*row))) {
+                    throw Broken("the table window after naming " + name + " shows " +
+                                 (found == shown->end() ? "no such row"
+                                                        : "it with " + found->second + " points") +
+                                 ", the store holds it with " + std::to_string(now.score(*row)) +
+                                 "\n" + stores.dump);
+                }
+                actions_.add("the table window shows " + name + " with " + found->second);
+            }
+        } catch (const Broken&) {
+            throw;
+        } catch (const std::exception&) {
+            // The window went meanwhile.
+        }
         saved_.push_back({name, now.score(*row)});
         ++savesChecked_;
         actions_.add("saved " + name + " with " + std::to_string(now.score(*row)) + " in row " +
                      std::to_string(*row));
         if (!tableBlocked_) tableChangedOutside_ = false;
+        return true;
+    }
+
+    // Closes the table window shown after a save with its button.
+    void closeTable(Copy& copy) {
+        for (Window w : windowsOf(copy.pid())) {
+            if (screen_.title(w) != kTableCaption) continue;
+            actions_.add("Enter on the table");
+            if (screen_.focus(w)) screen_.key("Return");
+            waitUntil(
+                [&] {
+                    const auto now = windowsOf(copy.pid());
+                    return std::find(now.begin(), now.end(), w) == now.end();
+                },
+                2s, 20ms);
+        }
     }
 
     // ---- results

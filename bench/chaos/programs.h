@@ -2,6 +2,8 @@
 // pendlik and Pendlik.exe are started, found and read.
 #pragma once
 
+#include <sys/file.h>
+
 #include "common.h"
 
 namespace chaos {
@@ -98,9 +100,21 @@ public:
     virtual void setTableValue(const std::string& name, const std::string& value) = 0;
     virtual void deleteTableValue(const std::string& name) = 0;
     virtual bool blockTable(bool blocked) = 0;  // false where it cannot be blocked
+    // A change from outside made in the program's own turn for the table, where the platform
+    // lets another process take it, so that it never meets a save half-way; false when the
+    // turn did not come.
+    virtual bool inTableTurn(const std::function<void()>& change) {
+        change();
+        return true;
+    }
     // What the name dialog's field holds, where the player can read it: keys typed just as the
     // dialog opened may have gone to another window, and the row saved is the field's text.
     virtual std::optional<std::string> nameField() { return std::nullopt; }
+    // The rows the table window shows (name and score as shown), where the player can read
+    // them: nothing where it cannot, or when more than one table window is open.
+    virtual std::optional<std::vector<std::pair<std::string, std::string>>> shownTable() {
+        return std::nullopt;
+    }
     // Whether an exit status is one the program may end with after what was sent to it.
     virtual bool crashText(const std::string& log, std::string& found) const {
         for (const char* mark : {"Sanitizer", "runtime error:", "terminate called", "Aborted",
@@ -206,6 +220,15 @@ public:
             if (line.rfind(name + "=", 0) != 0) out += line + "\n";
         }
         writeFile(tablePath(), out);
+    }
+    bool inTableTurn(const std::function<void()>& change) override {
+        const int fd = ::open((home_ / "data/pendlik/table.ini.lock").c_str(),
+                              O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0) return false;
+        const bool turn = waitUntil([&] { return flock(fd, LOCK_EX | LOCK_NB) == 0; }, 5s, 10ms);
+        if (turn) change();
+        ::close(fd);
+        return turn;
     }
     bool blockTable(bool blocked) override {
         // Permissions do not stop root: a folder where the file should be refuses every write.
@@ -328,6 +351,28 @@ public:
         }
         // With a dialog in each of two copies, which one took the keys cannot be told.
         return dialogs == 1 ? text : std::nullopt;
+    }
+
+    // The labels at (64, 8 + 16k) and (184, 8 + 16k) of the table window's client area are
+    // row k's name and score.
+    std::optional<std::vector<std::pair<std::string, std::string>>> shownTable() override {
+        std::optional<WinWindow> table;
+        for (const auto& w : probe::windows()) {
+            if (!w.visible || w.title != kTableCaption) continue;
+            if (table) return std::nullopt;
+            table = w;
+        }
+        if (!table) return std::nullopt;
+        std::vector<std::pair<std::string, std::string>> rows(pendlik::kRows);
+        for (const auto& child : probe::children(table->hwnd)) {
+            const int x = child.rect.left - table->client.left;
+            const int y = child.rect.top - table->client.top;
+            const int k = (y - 8) / 16;
+            if ((y - 8) % 16 != 0 || k < 1 || k > pendlik::kRows) continue;
+            if (x == 64) rows[static_cast<std::size_t>(k - 1)].first = child.text;
+            if (x == 184) rows[static_cast<std::size_t>(k - 1)].second = child.text;
+        }
+        return rows;
     }
 
 private:

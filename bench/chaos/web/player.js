@@ -11,21 +11,29 @@
 //   - no row lost from the table: a row counts as saved once the table showed after its name,
 //     and only higher scores may push it out;
 //   - the page's memory flat after its first part.
-//   node player.js --site DIR [--seconds N] [--seed N] [--out DIR] [--trace]
+// Most of its games are played through to a name; each named row is then looked up in the
+// table the page shows and in the browser's store, with the score the game made. When the
+// stored table is full of higher scores, the player lowers it from outside first (in the
+// table's own lock, as another tab would) and reloads the page.
+//   node player.js --site DIR [--seconds N] [--seed N] [--out DIR] [--report BENCHMARKS.md]
+//                  [--trace]
+// With --report, its figures go into BENCHMARKS.md between the markers of its section.
 'use strict';
 const fs = require('fs');
 const path = require('path');
 const {start} = require('../../../tools/web/chromium');
 
-const options = {site: null, seconds: 60, seed: Date.now() % 100000, out: null, trace: false};
+const options = {site: null, seconds: 60, seed: Date.now() % 100000, out: null, report: null,
+                 trace: false};
 for (let i = 2; i < process.argv.length; ++i) {
     const name = process.argv[i].replace(/^--/, '');
     if (name === 'trace') options.trace = true;
-    else options[name] = name === 'site' || name === 'out' ? process.argv[++i]
-                                                           : Number(process.argv[++i]);
+    else options[name] = ['site', 'out', 'report'].includes(name) ? process.argv[++i]
+                                                                  : Number(process.argv[++i]);
 }
 if (!options.site) {
-    console.error('usage: player.js --site DIR [--seconds N] [--seed N] [--out DIR] [--trace]');
+    console.error('usage: player.js --site DIR [--seconds N] [--seed N] [--out DIR] ' +
+                  '[--report BENCHMARKS.md] [--trace]');
     process.exit(2);
 }
 
@@ -75,7 +83,7 @@ function probe() {
             const width = parseFloat(canvas.style.width) || 0;
             const scale = (width - 2) / 21;
             let cells = '';
-            if (scale >= 3) {
+            if (scale >= 1) {
                 for (let k = 0; k < 21; ++k) cells += pixel(canvas, 1 + k * scale + scale / 2,
                                                             16 + scale / 2);
             }
@@ -119,6 +127,85 @@ function probe() {
             });
             return rows;
         },
+        // The table as stored, decoded as the game decodes it: rows 1 to 10.
+        async stored() {
+            const values = await new Promise((resolve, reject) => {
+                const r = indexedDB.open('pendlik');
+                // No database yet: none is made here, the page makes its own.
+                r.onupgradeneeded = () => r.transaction.abort();
+                r.onerror = () => (r.error && r.error.name === 'AbortError' ? resolve({})
+                                                                            : reject(r.error));
+                r.onsuccess = () => {
+                    const db = r.result;
+                    const out = {};
+                    if (!db.objectStoreNames.contains('values')) {
+                        db.close();
+                        resolve(out);
+                        return;
+                    }
+                    const store = db.transaction('values', 'readonly').objectStore('values');
+                    const c = store.openCursor();
+                    c.onsuccess = () => {
+                        if (!c.result) {
+                            db.close();
+                            resolve(out);
+                            return;
+                        }
+                        if (typeof c.result.key === 'string' && typeof c.result.value === 'string')
+                            out[c.result.key] = c.result.value;
+                        c.result.continue();
+                    };
+                    c.onerror = () => reject(c.error);
+                };
+            });
+            const name = (text) => {
+                if (text === undefined || text === '') return 'Někdo';
+                const chars = Array.from(text);
+                if (chars.length === 1 && chars[0] === 'x') return '';
+                return chars.filter((_, i) => i % 2 === 1).join('');
+            };
+            const score = (text) =>
+                (text !== undefined && /^[+-]?\d+$/.test(text.trim()) ? (Number(text) - 473) | 0 : 0);
+            const rows = [];
+            for (let k = 1; k <= 10; ++k) {
+                rows.push({name: name(values[`pendlik.table.n${k % 10}`]),
+                           score: score(values[`pendlik.table.b${k % 10}`])});
+            }
+            return {rows, count: Object.keys(values).filter((k) => /^pendlik\.table\./.test(k)).length};
+        },
+        // Changes the stored table from outside, holding the table's lock as a tab does:
+        // `set` maps keys to text, null removes a key; every table key when `clear`.
+        async change(set, clear) {
+            await navigator.locks.request('pendlik.table', () => new Promise((resolve, reject) => {
+                const r = indexedDB.open('pendlik');
+                r.onupgradeneeded = () => r.transaction.abort();
+                r.onerror = () => (r.error && r.error.name === 'AbortError' ? resolve()
+                                                                            : reject(r.error));
+                r.onsuccess = () => {
+                    const db = r.result;
+                    if (!db.objectStoreNames.contains('values')) {
+                        db.close();
+                        resolve();
+                        return;
+                    }
+                    const tx = db.transaction('values', 'readwrite');
+                    const store = tx.objectStore('values');
+                    if (clear) {
+                        for (const kind of ['n', 'b'])
+                            for (let k = 0; k < 10; ++k) store.delete(`pendlik.table.${kind}${k}`);
+                    }
+                    for (const [key, value] of Object.entries(set || {})) {
+                        if (value === null) store.delete(key);
+                        else store.put(value, key);
+                    }
+                    tx.oncomplete = () => {
+                        db.close();
+                        resolve();
+                    };
+                    tx.onabort = () => reject(tx.error);
+                };
+            }));
+        },
         // Rectangles of what can be clicked on the open dialogs and the menu.
         targets() {
             const all = [...document.querySelectorAll(
@@ -142,14 +229,15 @@ class Player {
         this.named = 0;
         this.faults = [];
         this.counts = {actions: 0, saves: 0, reloads: 0, backForward: 0, secondTabs: 0,
-                       modalInputs: 0};
+                       modalInputs: 0, lowered: 0};
         this.memory = [];
+        this.born = Date.now();
     }
 
     note(text) {
         this.log.push(`${new Date().toISOString()} ${text}`);
         if (this.log.length > 200) this.log.shift();
-        if (options.trace) console.log(text);
+        if (options.trace) console.log(`${((Date.now() - this.born) / 1000).toFixed(3)} s  ${text}`);
     }
 
     async open(page) {
@@ -177,20 +265,20 @@ class Player {
                                    {timeout: 30000});
     }
 
-    // What the page shows. A click may have started the game again (the end page's
-    // button reloads it): then what the new page shows once it has settled.
-    async look(page = this.page) {
-        const read = () => page.evaluate(() => ({
-            game: window.__chaos.game(), modals: window.__chaos.modals(),
-            open: window.__chaos.open(), menu: window.__chaos.menuOpen(),
-            ended: window.__chaos.ended(), table: window.__chaos.table()}));
-        try {
-            return await read();
-        } catch (e) {
-            if (!/context was destroyed|__chaos/.test(String(e))) throw e;
-            await this.settle(page);
-            return read();
-        }
+    // What the page shows; a page that does not answer in 30 s has hung.
+    look(page = this.page) {
+        let timer;
+        const hung = new Promise((_, reject) => {
+            timer = setTimeout(() => reject(new Broken('hang: the page did not answer in 30 s')),
+                               30000);
+        });
+        const seen = page.evaluate(() => ({game: window.__chaos.game(),
+                                           modals: window.__chaos.modals(),
+                                           open: window.__chaos.open(),
+                                           menu: window.__chaos.menuOpen(),
+                                           ended: window.__chaos.ended(),
+                                           table: window.__chaos.table()}));
+        return Promise.race([seen, hung]).finally(() => clearTimeout(timer));
     }
 
     fail(text) {
@@ -229,21 +317,25 @@ class Player {
     checkTable(rows) {
         for (const row of this.saved) {
             if (rows.some((r) => r.name === row.name && r.score === row.score)) continue;
-            const higher = rows.filter((r) => r.score > row.score).length;
-            if (higher < rows.length) {
+            // A new row takes the last row's place and rises past lower scores only: a row may
+            // go once the last row holds as many points as it, an older equal score staying.
+            const pushedOut = rows.length === 10 && rows[9].score >= row.score &&
+                              !rows.some((r) => r.name === row.name);
+            if (!pushedOut) {
                 this.fail(`the row ${row.name} ${row.score} is gone: ${JSON.stringify(rows)}`);
             }
         }
     }
 
-    // Whether the runner or the countdown moves: cells sampled for a while.
+    // Whether the runner or the countdown moves: cells sampled for a while, longer than the
+    // countdown's one-second step.
     async moving() {
         const seen = new Set();
-        for (let i = 0; i < 6; ++i) {
+        for (let i = 0; i < 14; ++i) {
             const game = await this.page.evaluate(() => window.__chaos.game());
             if (!game || !game.cells) return null;
             seen.add(game.cells.replace(/K/g, 'W'));
-            await sleep(60);
+            await sleep(100);
         }
         return seen.size > 1;
     }
@@ -304,11 +396,27 @@ class Player {
             await this.page.mouse.click(b.left + b.width * (0.2 + 0.7 * this.roll.next()),
                                         b.top + 4, {button: 'right'});
         }
-        const items = await this.page.$$('#menu:not([hidden]) .item');
-        if (!items.length) return;
-        const k = this.roll.below(items.length);
+        const count = await this.page.evaluate(
+            () => document.querySelectorAll('#menu:not([hidden]) .item').length);
+        if (!count) return;
+        const k = this.roll.below(count);
         this.note(`menu line ${k + 1}`);
-        await items[k].click();
+        await this.clickLine(this.page, k);
+    }
+
+    // Clicks the middle of a line of the open menu with the mouse. (Puppeteer's own click on an
+    // element waits for the page to draw a frame first, which a tab in the background never
+    // does: it would wait for ever.)
+    async clickLine(page, k) {
+        const r = await page.evaluate((at) => {
+            const item = document.querySelectorAll('#menu:not([hidden]) .item')[at];
+            if (!item) return null;
+            const b = item.getBoundingClientRect();
+            return {x: b.left + b.width / 2, y: b.top + b.height / 2};
+        }, k);
+        if (!r) return false;
+        await page.mouse.click(r.x, r.y);
+        return true;
     }
 
     async type() {
@@ -324,6 +432,15 @@ class Player {
             this.note(`paste "${text.replace('\u0000', '\\0')}"`);
             await this.cdp.send('Input.insertText', {text});
         }
+    }
+
+    async reloaded(e) {
+        await sleep(500);
+        const url = this.page.url();
+        this.note(`the page loaded anew at ${url} (${String(e.message).split('\n')[0]})`);
+        ++this.counts.reloads;
+        if (!url.startsWith(this.chromium.url)) await this.page.goto(this.chromium.url);
+        await this.settle(this.page);
     }
 
     async reload() {
@@ -379,19 +496,106 @@ class Player {
             await this.page.bringToFront();
             if (this.roll.chance(0.5)) {
                 this.note('both tabs play and name at once');
-                await Promise.all([this.playAndName(this.page), this.playAndName(other)]);
+                await Promise.all([this.playAndName(this.page, false),
+                                   this.playAndName(other, false)]);
             }
         } finally {
             await other.close();
         }
     }
 
+    // Lowers the stored table from outside when its last row would keep a game of `score`
+    // points out, then reloads the page so that it reads the table anew: the rows recorded as
+    // saved keep the scores they now have.
+    async makeRoom(score) {
+        const before = await this.page.evaluate(() => window.__chaos.stored());
+        if (before.count === 20 && before.rows[9].score < score) return;
+        if (before.count === 0) return;
+        ++this.counts.lowered;
+        if (before.count !== 20 || this.roll.chance(0.3)) {
+            this.note('outside: table emptied for room');
+            await this.page.evaluate(() => window.__chaos.change({}, true));
+        } else {
+            const from = 5 + this.roll.below(6);
+            this.note(`outside: scores of rows ${from} to 10 set to 0`);
+            const set = {};
+            for (let k = from; k <= 10; ++k) set[`pendlik.table.b${k % 10}`] = '473';
+            await this.page.evaluate((values) => window.__chaos.change(values, false), set);
+        }
+        const after = await this.page.evaluate(() => window.__chaos.stored());
+        this.saved = this.saved.flatMap((row) => {
+            const now = after.rows.find((r) => r.name === row.name);
+            return now ? [{name: row.name, score: now.score}] : [];
+        });
+        await this.reload();
+    }
+
+    // A line of the context menu opened near the strip's right end (0 pause, 1 new game,
+    // 2 settings, 3 table, 4 help, 5 quit); whether it was there to click.
+    async menuItem(page, box, line) {
+        const at = await this.stripFree(page, box);
+        if (!at) return false;
+        await page.mouse.click(at.x, at.y, {button: 'right'});
+        const shown = await page.waitForFunction(
+            (k) => document.querySelectorAll('#menu:not([hidden]) .item').length > k,
+            {timeout: 2000}, line).catch(() => null);
+        if (!shown) return false;
+        return this.clickLine(page, line);
+    }
+
+    // A point of the strip's top edge that no window of the page covers (the help window may
+    // lie over the strip), or null.
+    async stripFree(page, box = null) {
+        if (!box) {
+            const look = await this.look(page);
+            if (!look.game) return null;
+            box = look.game.box;
+        }
+        return page.evaluate((b) => {
+            const game = document.getElementById('game');
+            for (let i = 0; i <= 20; ++i) {
+                const x = b.left + b.width - 3 - i * (b.width - 6) / 20, y = b.top + 4;
+                if (x < 0 || y < 0 || x >= innerWidth || y >= innerHeight) continue;
+                const hit = document.elementFromPoint(x, y);
+                if (hit && game.contains(hit) && hit.id === 'strip') return {x, y};
+            }
+            return null;
+        }, box);
+    }
+
+    // A cell size typed into the settings dialog, opened from the menu.
+    async cellSize(page) {
+        const look = await this.look(page);
+        if (!look.game || look.modals.length) return;
+        const size = this.roll.pick([1, 2, 3, 5, 7, 10, 10, 16, 24, 32, 48]);
+        this.note(`cell size ${size} from the settings dialog`);
+        const b = look.game.box;
+        if (!await this.menuItem(page, b, 2)) return;
+        const open = await page.waitForFunction(
+            () => window.__chaos.modals().some((m) => /^Nastavení/.test(m.caption)),
+            {timeout: 3000}).catch(() => null);
+        if (!open) return;
+        await page.keyboard.down('Control');
+        await page.keyboard.press('a');
+        await page.keyboard.up('Control');
+        await page.keyboard.type(String(size));
+        await page.keyboard.press('Enter');
+        await page.waitForFunction(() => !window.__chaos.modals().length, {timeout: 3000})
+            .catch(() => {});
+    }
+
     // Plays a game to a score of one or more and names it, when the page lets it: no window
     // open, the game shown and running. A game that cannot be brought there is left alone.
-    async playAndName(page = this.page) {
-        const look = await this.look(page);
+    // The named row has to be in the table shown and in the store with the game's score.
+    // `alone`: the only tab, which may set a cell size, open the help and lower the table.
+    async playAndName(page = this.page, alone = true) {
+        let look = await this.look(page);
         if (look.ended) {
-            await page.click('#again').catch(() => {});
+            const again = await page.evaluate(() => {
+                const b = document.getElementById('again').getBoundingClientRect();
+                return {x: b.left + b.width / 2, y: b.top + b.height / 2};
+            }).catch(() => null);
+            if (again) await page.mouse.click(again.x, again.y);
             await this.settle(page);
         }
         for (let i = 0; i < 5; ++i) {
@@ -400,26 +604,92 @@ class Player {
             await page.keyboard.press(now.menu ? 'Escape' : 'Enter');
             await sleep(100);
         }
+        const hits = 1 + this.roll.weighted([{weight: 6, n: 0}, {weight: 3, n: 1},
+                                             {weight: 1, n: 2}]).n;
+        if (alone) {
+            await this.makeRoom(hits);
+            if (this.roll.chance(0.2)) await this.cellSize(page);
+            look = await this.look(page);
+            if (this.roll.chance(0.15) && !look.open.some((c) => /^Nápověda/.test(c)) &&
+                look.game && !look.modals.length) {
+                this.note('help opened to play beside it');
+                await this.menuItem(page, look.game.box, 4);
+            }
+        }
+        if (alone && !await this.stripFree(page)) {
+            // The help window over the strip: dragged by its caption above or below the strip,
+            // or closed with its close button where it can go neither way.
+            const help = await page.evaluate(() => {
+                const d = [...document.querySelectorAll('dialog[open]')].find(
+                    (e) => /^Nápověda/.test((e.querySelector('.caption span') || {}).textContent));
+                if (!d) return null;
+                const rect = (e) => {
+                    const b = e.getBoundingClientRect();
+                    return {left: b.left, top: b.top, width: b.width, height: b.height};
+                };
+                const close = d.querySelector('[aria-label="Zavřít"]');
+                return {box: rect(d), caption: rect(d.querySelector('.caption')),
+                        close: close && rect(close),
+                        strip: rect(document.getElementById('game')), height: innerHeight};
+            });
+            if (help) {
+                const {box, caption, strip} = help;
+                const above = strip.top - 4 - box.height, below = strip.top + strip.height + 4;
+                // Below the strip it may reach past the page's bottom, its caption in view.
+                const top = above >= 0 ? above : below + caption.height <= help.height ? below : null;
+                if (top !== null) {
+                    this.note('the help window dragged off the strip');
+                    const x = caption.left + 40, y = caption.top + caption.height / 2;
+                    await page.mouse.move(x, y);
+                    await page.mouse.down();
+                    await page.mouse.move(x, y + (top - box.top), {steps: 5});
+                    await page.mouse.up();
+                } else if (help.close) {
+                    this.note('the help window over the strip closed');
+                    await page.mouse.click(help.close.left + help.close.width / 2,
+                                           help.close.top + help.close.height / 2);
+                }
+            }
+        }
         const ready = await this.look(page);
         if (ready.modals.length || ready.ended || !ready.game || !ready.game.cells) return;
+        this.note(`play ${hits} hits, then a miss, at ${ready.game.cells.length ? '' : 'no '}` +
+                  `cells of ${((ready.game.box.width - 2) / 21) | 0} px`);
+        // "Nová hra" from the menu: a game from 0 points, whatever went on before.
+        const b = ready.game.box;
+        if (!await this.menuItem(page, b, 1)) return;
         await page.evaluate(() => document.getElementById('strip').focus());
         const on = (k) => page.waitForFunction((at) => {
             const g = window.__chaos.game();
             return g && g.cells[at] === 'B' && !window.__chaos.modals().length;
         }, {timeout: 20000, polling: 1}, k);
+        let made = 0;
         try {
-            await on(10);
-            await page.keyboard.press('Enter');  // a hit
-            await on(3);
-            await page.keyboard.press('Enter');  // a miss
+            for (let i = 0; i < hits; ++i) {
+                await on(10);
+                await page.keyboard.press('Enter');  // a hit, most of the time
+                await page.waitForFunction(() => {
+                    const g = window.__chaos.game();
+                    return !g || g.cells[10] !== 'B' || window.__chaos.modals().length;
+                }, {timeout: 5000, polling: 1});
+                if ((await this.look(page)).modals.length) break;
+                ++made;
+            }
+            if (made === hits) {
+                await on(3);
+                await page.keyboard.press('Enter');  // a miss
+            }
             await page.waitForFunction(() => window.__chaos.modals().some((m) => m.box),
                                        {timeout: 10000});
             await page.keyboard.press('Enter');  // the end box
+            if (!made) return;
             await page.waitForFunction(() => window.__chaos.open().includes('Zadejte jméno'),
                                        {timeout: 5000});
         } catch (e) {
             if (e instanceof Broken) throw e;
-            return;  // the page went elsewhere meanwhile (a paused round, a miss): no game
+            // The page went elsewhere meanwhile (a paused round, a miss): no game.
+            this.note(`no game to name after ${made} hits: ${String(e.message).split('\n')[0]}`);
+            return;
         }
         const name = `H${++this.named}`;
         const scoreText = await page.evaluate(() => [...document.querySelectorAll('dialog[open]')]
@@ -431,6 +701,17 @@ class Player {
         const rows = await page.evaluate(() => window.__chaos.table());
         const mine = rows.find((r) => r.name === name);
         if (!mine) this.fail(`the table after ${name} lacks it: ${JSON.stringify(rows)} ${scoreText}`);
+        if (mine.score !== made) {
+            this.fail(`${name} made ${made} points, but the table shows ${mine.score}`);
+        }
+        const stored = await page.evaluate(() => window.__chaos.stored());
+        const kept = stored.rows.find((r) => r.name === name);
+        // Only a row another tab saved at the same time may have pushed it out since.
+        const pushedOut = !kept && stored.rows[9].score >= made;
+        if ((!kept && !pushedOut) || (kept && kept.score !== made)) {
+            this.fail(`the store after ${name} (${made} points) holds ` +
+                      `${JSON.stringify(stored.rows)}`);
+        }
         this.saved.push(mine);
         ++this.counts.saves;
         this.note(`saved ${name} ${mine.score}`);
@@ -461,7 +742,7 @@ class Player {
             {weight: 8, name: 'menu line', act: () => this.menuLine()},
             {weight: 8, name: 'type or paste', act: () => this.type()},
             {weight: 12, name: 'wait', act: () => this.wait()},
-            {weight: 6, name: 'play and name', act: () => this.playAndName()},
+            {weight: 20, name: 'play and name', act: () => this.playAndName()},
             {weight: 1.5, name: 'reload', act: () => this.reload()},
             {weight: 1.5, name: 'back and forward', act: () => this.backForward()},
             {weight: 1, name: 'second tab', act: () => this.secondTab()},
@@ -470,16 +751,26 @@ class Player {
         let nextSample = Date.now() + Math.min(20, seconds / 3) * 1000;
         while (Date.now() < end) {
             const action = this.roll.weighted(actions);
-            const before = await this.look();
-            let movingBefore = null;
-            if (before.modals.length && before.game && action.name === 'key') {
-                movingBefore = await this.moving();
-                ++this.counts.modalInputs;
+            let before, after, movingBefore = null;
+            try {
+                before = await this.look();
+                if (before.modals.length && before.game && action.name === 'key') {
+                    movingBefore = await this.moving();
+                    ++this.counts.modalInputs;
+                }
+                await action.act();
+                ++this.counts.actions;
+                await sleep(40);
+                after = await this.look();
+            } catch (e) {
+                // The page loaded anew under the action (the ended game's "start again" loads
+                // it, a link may lead away): the game is found again, and nothing is judged
+                // across the load.
+                if (!/context was destroyed|navigat|Target closed|detached/i.test(String(e.message)))
+                    throw e;
+                await this.reloaded(e);
+                continue;
             }
-            await action.act();
-            ++this.counts.actions;
-            await sleep(40);
-            const after = await this.look();
             await this.check(before, after);
             // Behind a window still open, the round neither started nor stopped.
             if (movingBefore !== null && after.modals.length &&
@@ -507,16 +798,64 @@ class Player {
     }
 }
 
+// The player's section of BENCHMARKS.md, between its own markers.
+function writeReport(file, player, seconds, broken) {
+    const os = require('os');
+    const c = player.counts;
+    const mem = player.memory;
+    const mb = (bytes) => (bytes / 1e6).toFixed(1);
+    const at = (m) => `at ${((m.at - player.started) / 60000).toFixed(1)} min: JS heap ${mb(m.js)} MB, ` +
+                      `wasm memory ${mb(m.wasm)} MB`;
+    const utc = new Date().toISOString().replace('T', ' ').slice(0, 16) + ' UTC';
+    const cpus = os.cpus();
+    const cpu = `${cpus.length} cores (${(cpus[0] || {model: '?'}).model.split(' ').slice(0, 2).join(' ')})`;
+    const body = [
+        `## The random player in the browser (\`bench/chaos/run --minutes ${Math.round(options.seconds / 60)} --program web\`)`,
+        '',
+        `${utc}, seed ${options.seed}, ${cpu}, headless Chromium. The page is played at random: ` +
+            'keys with and without modifiers, clicks and drags, menu lines, typing and pasting, ' +
+            'reloads, Back and Forward, a second tab saving at the same time, the stored table ' +
+            'lowered from outside when it is full of higher scores. "Saves checked": rows named ' +
+            'in the name dialog and found, with the score the game made, both in the table the ' +
+            'page showed and in the browser\'s store. Memory: the page\'s JS heap after a ' +
+            'garbage collection, and its WebAssembly memory, sampled every 20 s. A broken ' +
+            'promise stops the run; its seed and last 200 actions are in build/chaos/web/broken.txt.',
+        '',
+        '| Program | Seed | Time | Actions | Reloads | Back/Forward | Second tabs | Tables lowered | ' +
+            'Saves checked | Memory, first and last | Broken promise |',
+        '| --- | --- | --- | --- | --- | --- | --- | --- | --- | --- | --- |',
+        `| page (Chromium) | ${options.seed} | ${(seconds / 60).toFixed(1)} min | ${c.actions} | ` +
+            `${c.reloads} | ${c.backForward} | ${c.secondTabs} | ${c.lowered} | ${c.saves} | ` +
+            (mem.length ? `${at(mem[0])}; ${at(mem[mem.length - 1])}` : 'not sampled') + ' | ' +
+            (broken ? broken.split('\n')[0].replace(/\|/g, '/') : 'none') + ' |',
+        '',
+    ].join('\n');
+    let text = fs.existsSync(file) ? fs.readFileSync(file, 'utf8') : '# Benchmarks\n';
+    const begin = '<!-- chaos-web:begin -->\n', end = '<!-- chaos-web:end -->\n';
+    const from = text.indexOf(begin), to = text.indexOf(end);
+    const block = begin + body + end;
+    if (from >= 0 && to > from) {
+        text = text.slice(0, from) + block + text.slice(to + end.length);
+    } else {
+        text += (text.endsWith('\n') ? '' : '\n') + '\n' + block;
+    }
+    fs.writeFileSync(file + '.web.new', text);
+    fs.renameSync(file + '.web.new', file);
+}
+
 async function main() {
     const chromium = await start(options.site);
     const player = new Player(chromium, dice(options.seed));
     const started = Date.now();
+    player.started = started;
     let status = 0;
+    let broken = null;
     try {
         await player.start();
         await player.run(options.seconds);
     } catch (e) {
         status = 1;
+        broken = e instanceof Broken ? e.message : String(e);
         const report = [`broken: ${e instanceof Broken ? e.message : e.stack}`,
                         `seed ${options.seed}, ${options.seconds} s`, '', 'the last actions:',
                         ...player.log].join('\n');
@@ -532,10 +871,12 @@ async function main() {
     const mem = player.memory;
     console.log(`random player in the browser, seed ${options.seed}: ` +
                 `${Math.round((Date.now() - started) / 1000)} s, ${c.actions} actions, ` +
-                `${c.saves} saves checked, ${c.reloads} reloads, ${c.backForward} Back/Forward, ` +
+                `${c.saves} saves checked, ${c.lowered} tables lowered, ${c.reloads} reloads, ` +
+                `${c.backForward} Back/Forward, ` +
                 `${c.secondTabs} second tabs, ${c.modalInputs} keys behind a modal window` +
                 (mem.length ? `, JS heap ${(mem[0].js / 1e6).toFixed(1)} → ` +
                               `${(mem[mem.length - 1].js / 1e6).toFixed(1)} MB` : ''));
+    if (options.report) writeReport(options.report, player, (Date.now() - started) / 1000, broken);
     console.log(status ? '0 passed, 1 failed' : '1 passed, 0 failed');
     process.exit(status);
 }
