@@ -241,7 +241,7 @@ bool Program::onAnyMonitor(const Rect& rect) {
     // is: a page smaller than the one it was left on (a phone's) shows its
     // middle cell, not an edge, when the game starts or takes a new size.
     return Rect{0, 0, screenWidth(), screenHeight()}.contains((rect.left + rect.right) / 2,
-                                                             (rect.top + rect.bottom) / 2);
+                                                              (rect.top + rect.bottom) / 2);
 }
 
 void Program::showMessage(TextView text) {
