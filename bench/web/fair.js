@@ -15,14 +15,10 @@
 const fs = require('fs');
 const os = require('os');
 const {spawn} = require('child_process');
-const {start} = require('../../tests/web/browser');
+const {start} = require('../../tools/web/chromium');
+const {commandLine} = require('./options');
 
-const args = process.argv.slice(2);
-const site = args[0];
-const option = (name, fallback) => {
-    const i = args.indexOf(name);
-    return i >= 0 ? args[i + 1] : fallback;
-};
+const {site, option} = commandLine();
 const runs = Number(option('--runs', 2));
 const output = option('--write', null);
 

@@ -10,13 +10,9 @@ const os = require('os');
 const path = require('path');
 const zlib = require('zlib');
 const {start} = require('../../tools/web/chromium');
+const {commandLine} = require('./options');
 
-const args = process.argv.slice(2);
-const site = args[0];
-const option = (name, fallback) => {
-    const i = args.indexOf(name);
-    return i >= 0 ? args[i + 1] : fallback;
-};
+const {site, option} = commandLine();
 const runs = Number(option('--runs', 1));
 const loads = Number(option('--loads', 5));
 const output = option('--write', null);
