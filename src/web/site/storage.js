@@ -225,9 +225,11 @@ const PendlikStorage = (() => {
         return (values.get(SAVED) || '').split(' ').filter((id) => id);
     }
 
+    const ownRow = () => (current ? [current] : []);
+
     // The entries with the ids of this turn's rows added to the saved list.
     function withSaved(entries) {
-        const ids = finishing.concat(current ? [current] : []);
+        const ids = finishing.concat(ownRow());
         if (!ids.length) return entries;
         const list = savedIds().filter((id) => !ids.includes(id)).concat(ids);
         return entries.concat([[SAVED, list.slice(-SAVED_KEPT).join(' ')]]);
@@ -279,7 +281,7 @@ const PendlikStorage = (() => {
     // go (the player has seen the table or the error), the rows left by others
     // once they are saved.
     S.turnEnded = () => {
-        forget(landed ? finishing.concat(current ? [current] : []) : current ? [current] : []);
+        forget(landed ? finishing.concat(ownRow()) : ownRow());
         current = '';
         finishing = [];
         landed = false;
