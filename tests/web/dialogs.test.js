@@ -88,27 +88,30 @@ test('a dialog\'s labels are not selected by a double click or a drag', async ()
 
 test('a double click on a help link opens it once', async (t) => {
     for (const link of ['hra@example.org', 'http://pendlik.example.org']) {
-        await t.test(link, async () => {
-            const page = await openGame();
-            await play.menuCommand(page, 'Nápověda...');
-            await play.waitDialog(page, HELP);
-            // Counts the clicks the browser follows (after the page's own handlers).
-            await page.evaluate(() => {
-                window.__followed = 0;
-                window.__clicks = 0;
-                for (const a of document.querySelectorAll('dialog[open] a')) {
-                    a.addEventListener('click', (e) => {
-                        ++window.__clicks;
-                        if (!e.defaultPrevented) ++window.__followed;
-                        e.preventDefault();  // the test goes nowhere
-                    });
-                }
+        // The middle button's clicks come as auxclick, which the browser follows as well.
+        for (const [button, event] of [['left', 'click'], ['middle', 'auxclick']]) {
+            await t.test(`${link}, ${button} button`, async () => {
+                const page = await openGame();
+                await play.menuCommand(page, 'Nápověda...');
+                await play.waitDialog(page, HELP);
+                // Counts the clicks the browser follows (after the page's own handlers).
+                await page.evaluate((type) => {
+                    window.__followed = 0;
+                    window.__clicks = 0;
+                    for (const a of document.querySelectorAll('dialog[open] a')) {
+                        a.addEventListener(type, (e) => {
+                            ++window.__clicks;
+                            if (!e.defaultPrevented) ++window.__followed;
+                            e.preventDefault();  // the test goes nowhere
+                        });
+                    }
+                }, event);
+                const at = await centreOf(page, 'a', link);
+                await page.mouse.click(at.x, at.y, {count: 2, button});
+                await page.waitForFunction(() => window.__clicks === 2, {timeout: WAIT});
+                assert.equal(await page.evaluate(() => window.__followed), 1);
             });
-            const at = await centreOf(page, 'a', link);
-            await page.mouse.click(at.x, at.y, {count: 2});
-            await page.waitForFunction(() => window.__clicks === 2, {timeout: WAIT});
-            assert.equal(await page.evaluate(() => window.__followed), 1);
-        });
+        }
     }
 });
 

@@ -301,16 +301,19 @@ Pendlik.dialogs = (() => {
     // A link reading `caption` to `target` (a mailto: address opens in its
     // program, any other in a new tab), in a box of `width` × `height`. As a
     // desktop link label it is no stop of Tab, and a double click opens it
-    // once.
+    // once, with the middle button too (which the browser would otherwise
+    // follow twice, and refuse the second mailto: with an error).
     D.addLink = (id, caption, target, x, y, width, height) => {
         const link = document.createElement('a');
         link.className = 'link';
         link.textContent = caption;
         link.href = target;
         link.tabIndex = -1;
-        link.addEventListener('click', (e) => {
+        const once = (e) => {
             if (e.detail > 1) e.preventDefault();
-        });
+        };
+        link.addEventListener('click', once);
+        link.addEventListener('auxclick', once);
         if (!target.startsWith('mailto:')) {
             link.target = '_blank';
             link.rel = 'noopener';
