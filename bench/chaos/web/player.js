@@ -219,6 +219,10 @@ function probe() {
 }
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+// Waits until `fn` holds in the page, asking every 50 ms (unless told otherwise) rather than at
+// each of its frames, which a tab in the background never draws.
+const until = (page, fn, options = {}, ...args) =>
+    page.waitForFunction(fn, {polling: 50, ...options}, ...args);
 
 class Player {
     constructor(chromium, roll) {
@@ -229,7 +233,7 @@ class Player {
         this.named = 0;
         this.faults = [];
         this.counts = {actions: 0, saves: 0, reloads: 0, backForward: 0, secondTabs: 0,
-                       modalInputs: 0, lowered: 0};
+                       modalInputs: 0, lowered: 0, linkTabs: 0};
         this.memory = [];
         this.born = Date.now();
     }
@@ -260,7 +264,7 @@ class Player {
 
     // Waits until the page shows the game or its end.
     async settle(page) {
-        await page.waitForFunction(() => window.__chaos &&
+        await until(page, () => window.__chaos &&
                                          (window.__chaos.game() || window.__chaos.ended()),
                                    {timeout: 30000});
     }
@@ -443,6 +447,17 @@ class Player {
         await this.settle(this.page);
     }
 
+    // A tab that a help link opened (a click on its web address) is closed, as a player would,
+    // and the game's tab is in front again: a tab in the background is not what the player sees.
+    async closeLinkTabs() {
+        const opened = (await this.context.pages()).filter((p) => p !== this.page);
+        if (!opened.length) return;
+        this.note(`the tab a link opened closed (${opened.map((p) => p.url()).join(', ')})`);
+        this.counts.linkTabs += opened.length;
+        for (const p of opened) await p.close().catch(() => {});
+        await this.page.bringToFront();
+    }
+
     async reload() {
         this.note('reload');
         ++this.counts.reloads;
@@ -478,7 +493,7 @@ class Player {
                          Math.min(b.left + b.width, view[0]) - 2);
         const y = within(b.top + 4, Math.max(b.top, 0) + 1, Math.min(b.top + b.height, view[1]) - 2);
         await this.page.mouse.click(x, y, {button: 'right'});
-        const opened = await this.page.waitForFunction(() => window.__chaos.menuOpen() ||
+        const opened = await until(this.page, () => window.__chaos.menuOpen() ||
                                                              window.__chaos.modals().length,
                                                        {timeout: 3000}).catch(() => null);
         if (!opened) this.fail('the game does not answer after Back: no menu on the strip');
@@ -536,8 +551,8 @@ class Player {
         const at = await this.stripFree(page, box);
         if (!at) return false;
         await page.mouse.click(at.x, at.y, {button: 'right'});
-        const shown = await page.waitForFunction(
-            (k) => document.querySelectorAll('#menu:not([hidden]) .item').length > k,
+        const shown = await until(
+            page, (k) => document.querySelectorAll('#menu:not([hidden]) .item').length > k,
             {timeout: 2000}, line).catch(() => null);
         if (!shown) return false;
         return this.clickLine(page, line);
@@ -571,8 +586,8 @@ class Player {
         this.note(`cell size ${size} from the settings dialog`);
         const b = look.game.box;
         if (!await this.menuItem(page, b, 2)) return;
-        const open = await page.waitForFunction(
-            () => window.__chaos.modals().some((m) => /^Nastavení/.test(m.caption)),
+        const open = await until(
+            page, () => window.__chaos.modals().some((m) => /^Nastavení/.test(m.caption)),
             {timeout: 3000}).catch(() => null);
         if (!open) return;
         await page.keyboard.down('Control');
@@ -580,7 +595,7 @@ class Player {
         await page.keyboard.up('Control');
         await page.keyboard.type(String(size));
         await page.keyboard.press('Enter');
-        await page.waitForFunction(() => !window.__chaos.modals().length, {timeout: 3000})
+        await until(page, () => !window.__chaos.modals().length, {timeout: 3000})
             .catch(() => {});
     }
 
@@ -659,7 +674,7 @@ class Player {
         const b = ready.game.box;
         if (!await this.menuItem(page, b, 1)) return;
         await page.evaluate(() => document.getElementById('strip').focus());
-        const on = (k) => page.waitForFunction((at) => {
+        const on = (k) => until(page, (at) => {
             const g = window.__chaos.game();
             return g && g.cells[at] === 'B' && !window.__chaos.modals().length;
         }, {timeout: 20000, polling: 1}, k);
@@ -668,7 +683,7 @@ class Player {
             for (let i = 0; i < hits; ++i) {
                 await on(10);
                 await page.keyboard.press('Enter');  // a hit, most of the time
-                await page.waitForFunction(() => {
+                await until(page, () => {
                     const g = window.__chaos.game();
                     return !g || g.cells[10] !== 'B' || window.__chaos.modals().length;
                 }, {timeout: 5000, polling: 1});
@@ -679,16 +694,23 @@ class Player {
                 await on(3);
                 await page.keyboard.press('Enter');  // a miss
             }
-            await page.waitForFunction(() => window.__chaos.modals().some((m) => m.box),
+            await until(page, () => window.__chaos.modals().some((m) => m.box),
                                        {timeout: 10000});
             await page.keyboard.press('Enter');  // the end box
             if (!made) return;
-            await page.waitForFunction(() => window.__chaos.open().includes('Zadejte jméno'),
+            await until(page, () => window.__chaos.open().includes('Zadejte jméno'),
                                        {timeout: 5000});
         } catch (e) {
             if (e instanceof Broken) throw e;
             // The page went elsewhere meanwhile (a paused round, a miss): no game.
-            this.note(`no game to name after ${made} hits: ${String(e.message).split('\n')[0]}`);
+            // What the page showed then, and who held or waited for the table's lock.
+            const state = await page.evaluate(async () => ({
+                open: window.__chaos.open(),
+                ended: window.__chaos.ended(),
+                locks: navigator.locks ? await navigator.locks.query() : null,
+            })).catch(() => null);
+            this.note(`no game to name after ${made} hits: ${String(e.message).split('\n')[0]}` +
+                      ` ${JSON.stringify(state)}`);
             return;
         }
         const name = `H${++this.named}`;
@@ -697,7 +719,7 @@ class Player {
         await page.keyboard.press('Control+A').catch(() => {});
         await page.keyboard.type(name);
         await page.keyboard.press('Enter');
-        await page.waitForFunction(() => window.__chaos.table(), {timeout: 10000});
+        await until(page, () => window.__chaos.table(), {timeout: 10000});
         const rows = await page.evaluate(() => window.__chaos.table());
         const mine = rows.find((r) => r.name === name);
         if (!mine) this.fail(`the table after ${name} lacks it: ${JSON.stringify(rows)} ${scoreText}`);
@@ -742,10 +764,12 @@ class Player {
             {weight: 8, name: 'menu line', act: () => this.menuLine()},
             {weight: 8, name: 'type or paste', act: () => this.type()},
             {weight: 12, name: 'wait', act: () => this.wait()},
-            {weight: 20, name: 'play and name', act: () => this.playAndName()},
-            {weight: 1.5, name: 'reload', act: () => this.reload()},
-            {weight: 1.5, name: 'back and forward', act: () => this.backForward()},
-            {weight: 1, name: 'second tab', act: () => this.secondTab()},
+            // Sequences of their own: they close what is open, reload, open the help and play
+            // on, so what they do is not one input that could have passed an open window.
+            {weight: 20, name: 'play and name', act: () => this.playAndName(), sequence: true},
+            {weight: 1.5, name: 'reload', act: () => this.reload(), sequence: true},
+            {weight: 1.5, name: 'back and forward', act: () => this.backForward(), sequence: true},
+            {weight: 1, name: 'second tab', act: () => this.secondTab(), sequence: true},
         ];
         const end = Date.now() + seconds * 1000;
         let nextSample = Date.now() + Math.min(20, seconds / 3) * 1000;
@@ -760,6 +784,7 @@ class Player {
                 }
                 await action.act();
                 ++this.counts.actions;
+                await this.closeLinkTabs();
                 await sleep(40);
                 after = await this.look();
             } catch (e) {
@@ -771,7 +796,7 @@ class Player {
                 await this.reloaded(e);
                 continue;
             }
-            await this.check(before, after);
+            await this.check(action.sequence ? null : before, after);
             // Behind a window still open, the round neither started nor stopped.
             if (movingBefore !== null && after.modals.length &&
                 after.modals[0].caption === before.modals[0].caption) {
@@ -873,7 +898,8 @@ async function main() {
                 `${Math.round((Date.now() - started) / 1000)} s, ${c.actions} actions, ` +
                 `${c.saves} saves checked, ${c.lowered} tables lowered, ${c.reloads} reloads, ` +
                 `${c.backForward} Back/Forward, ` +
-                `${c.secondTabs} second tabs, ${c.modalInputs} keys behind a modal window` +
+                `${c.secondTabs} second tabs, ${c.linkTabs} tabs a link opened, ` +
+                `${c.modalInputs} keys behind a modal window` +
                 (mem.length ? `, JS heap ${(mem[0].js / 1e6).toFixed(1)} → ` +
                               `${(mem[mem.length - 1].js / 1e6).toFixed(1)} MB` : ''));
     if (options.report) writeReport(options.report, player, (Date.now() - started) / 1000, broken);
