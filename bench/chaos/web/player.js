@@ -318,8 +318,9 @@ class Player {
         if (after.table) this.checkTable(after.table);
     }
 
-    checkTable(rows) {
-        for (const row of this.saved) {
+    // Every row in `saved` is in the table's `rows`, or pushed out by higher scores.
+    checkTable(rows, saved = this.saved) {
+        for (const row of saved) {
             if (rows.some((r) => r.name === row.name && r.score === row.score)) continue;
             // A new row takes the last row's place and rises past lower scores only: a row may
             // go once the last row holds as many points as it, an older equal score staying.
@@ -511,8 +512,12 @@ class Player {
             await this.page.bringToFront();
             if (this.roll.chance(0.5)) {
                 this.note('both tabs play and name at once');
+                this.savedBeforeBoth = this.saved.slice();
                 await Promise.all([this.playAndName(this.page, false),
                                    this.playAndName(other, false)]);
+                // Both saves have ended: the store holds both rows and every earlier one.
+                const stored = await this.page.evaluate(() => window.__chaos.stored());
+                this.checkTable(stored.rows);
             }
         } finally {
             await other.close();
@@ -734,10 +739,12 @@ class Player {
             this.fail(`the store after ${name} (${made} points) holds ` +
                       `${JSON.stringify(stored.rows)}`);
         }
+        // A tab saving beside another shows the table as its own save left it: the other's row
+        // may come later, so it is held only to the rows saved before both began.
+        this.checkTable(rows, alone ? this.saved : this.savedBeforeBoth);
         this.saved.push(mine);
         ++this.counts.saves;
         this.note(`saved ${name} ${mine.score}`);
-        this.checkTable(rows);
         await page.keyboard.press('Enter');
     }
 
