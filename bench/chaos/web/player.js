@@ -429,6 +429,10 @@ class Player {
         const letters = 'abcdefghijklmnopqrstuvwxyzáčďéěíňóřšťúůýž ŽĚŠ0123456789-+.,';
         let text = '';
         for (let n = 1 + r.below(16); n > 0; --n) text += r.pick(letters.split(''));
+        // The ended game's page has nothing to type into, and a space there presses "Hrát
+        // znovu": the browser never answers the text sent on to the page it is leaving, and
+        // every input after it waits for that answer. Keys are pressed there one at a time.
+        if ((await this.look()).ended) return;
         if (r.chance(0.5)) {
             this.note(`type "${text}"`);
             await this.page.keyboard.type(text);
