@@ -265,8 +265,8 @@ class Player {
     // Waits until the page shows the game or its end.
     async settle(page) {
         await until(page, () => window.__chaos &&
-                                         (window.__chaos.game() || window.__chaos.ended()),
-                                   {timeout: 30000});
+                                (window.__chaos.game() || window.__chaos.ended()),
+                    {timeout: 30000});
     }
 
     // What the page shows; a page that does not answer in 30 s has hung.
@@ -499,8 +499,8 @@ class Player {
         const y = within(b.top + 4, Math.max(b.top, 0) + 1, Math.min(b.top + b.height, view[1]) - 2);
         await this.page.mouse.click(x, y, {button: 'right'});
         const opened = await until(this.page, () => window.__chaos.menuOpen() ||
-                                                             window.__chaos.modals().length,
-                                                       {timeout: 3000}).catch(() => null);
+                                                    window.__chaos.modals().length,
+                                   {timeout: 3000}).catch(() => null);
         if (!opened) this.fail('the game does not answer after Back: no menu on the strip');
         await this.page.keyboard.press('Escape');
     }
