@@ -516,9 +516,9 @@ class Player {
             await this.page.bringToFront();
             if (this.roll.chance(0.5)) {
                 this.note('both tabs play and name at once');
-                this.savedBeforeBoth = this.saved.slice();
-                await Promise.all([this.playAndName(this.page, false),
-                                   this.playAndName(other, false)]);
+                const earlier = this.saved.slice();
+                await Promise.all([this.playAndName(this.page, earlier),
+                                   this.playAndName(other, earlier)]);
                 // Both saves have ended: the store holds both rows and every earlier one.
                 const stored = await this.page.evaluate(() => window.__chaos.stored());
                 this.checkTable(stored.rows);
@@ -611,8 +611,10 @@ class Player {
     // Plays a game to a score of one or more and names it, when the page lets it: no window
     // open, the game shown and running. A game that cannot be brought there is left alone.
     // The named row has to be in the table shown and in the store with the game's score.
-    // `alone`: the only tab, which may set a cell size, open the help and lower the table.
-    async playAndName(page = this.page, alone = true) {
+    // `beside`: the rows saved before another tab began to play beside this one, else null for
+    // the only tab, which may set a cell size, open the help and lower the table.
+    async playAndName(page = this.page, beside = null) {
+        const alone = !beside;
         let look = await this.look(page);
         if (look.ended) {
             const again = await page.evaluate(() => {
@@ -745,7 +747,7 @@ class Player {
         }
         // A tab saving beside another shows the table as its own save left it: the other's row
         // may come later, so it is held only to the rows saved before both began.
-        this.checkTable(rows, alone ? this.saved : this.savedBeforeBoth);
+        this.checkTable(rows, beside || this.saved);
         this.saved.push(mine);
         ++this.counts.saves;
         this.note(`saved ${name} ${mine.score}`);
