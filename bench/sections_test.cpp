@@ -1,6 +1,7 @@
 // BENCHMARKS.md keeps each command's latest section once: a section written again replaces its
 // old text and leaves the others as they were.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -28,7 +29,9 @@ class ReportTest : public testing::Test {
 protected:
     void SetUp() override {
         const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-        folder = fs::temp_directory_path() / (std::string("pendlik-report-") + info->name());
+        // Of this process's own, as other builds may run the same test at once.
+        folder = fs::temp_directory_path() /
+                 ("pendlik-report-" + std::to_string(getpid()) + "-" + info->name());
         fs::remove_all(folder);
         fs::create_directories(folder);
         file = folder / "BENCHMARKS.md";
