@@ -209,28 +209,32 @@ FairFigures measureFairness(e2e::Screen& screen, FrontEnd& frontEnd, int runs) {
     return figures;
 }
 
+std::string fairMethod() {
+    return "## Fair verdicts: a press judged by what the screen showed (`bench/fair`)\n\n"
+           "Series 1 is played on each program under each condition: quiet (the machine as it "
+           "was, shared with other builds: its load average is given), and busy (one CPU hog "
+           "beside the game for each core, a busy loop); with the game judging each press as its "
+           "key is handled (the rule before, set by `PENDLIK_JUDGE_ON_ARRIVAL`) and by the key's "
+           "own time stamp (the rule now). The robot presses Enter (XTest) on the runner's first "
+           "visit of cell 10 each round; in the same request stream it reads the strip right "
+           "after the X server stamped the key, which is the cell the screen showed then. A press "
+           "whose runner had already left (the robot's own lateness) is expected to miss. An "
+           "**unfair verdict** differs from the cell shown at the stamp: a miss while the runner "
+           "showed on cell 10, a hit while it did not. A miss in a normal round ends the series; "
+           "in a bonus round (40 ms and faster) a hit and a miss look alike on the screen, so "
+           "those presses count only as shown. *Key → answer* is the stamp to the game's answer "
+           "seen on the screen (the runner drawn on cell 0, or the strip dark behind the "
+           "end-of-game box): how long the key waited to be handled, plus the paint.\n\n";
+}
+
 std::string fairSection(const std::vector<FairFigures>& figures, const std::string& started,
                         int runs, int hogs) {
     std::ostringstream out;
-    out << "## Fair verdicts on " << figures.front().name << " (`bench/fair`)\n\n"
-        << "Written " << started << ", " << processor() << ", on Xvfb. Series 1 played " << runs
-        << " times on each program under each condition: quiet (the machine as it was, "
-        << "shared with other builds: its load average is given), and busy (" << hogs
-        << " CPU hogs beside the game, one busy loop per core); with the game judging each "
-        << "press as its key is handled (the rule before, set by `PENDLIK_JUDGE_ON_ARRIVAL`) and "
-        << "by the key's own time stamp (the rule now). The robot presses Enter (XTest) on the "
-        << "runner's first visit of cell 10 each round; in the same request stream it reads the "
-        << "strip right after the X server stamped the key, which is the cell the screen showed "
-        << "then. A press whose runner had already left (the robot's own lateness) is expected "
-        << "to miss. An **unfair verdict** differs from the cell shown at the stamp: a miss "
-        << "while the runner showed on cell 10, a hit while it did not. A miss in a normal "
-        << "round ends the series; in a bonus round (40 ms and faster) a hit and a miss look "
-        << "alike on the screen, so those presses count only as shown. *Key → answer* is the "
-        << "stamp to the game's answer seen on the screen (the runner drawn on cell 0, or the "
-        << "strip dark behind the end-of-game box): how long the key waited to be handled, "
-        << "plus the paint.\n\n";
     for (const FairFigures& f : figures) {
-        out << f.name << " (" << f.platform << "):\n\n"
+        out << "### " << f.name << " (`bench/fair`)\n\n"
+            << "Written " << started << ", " << processor() << ", on Xvfb, " << f.name << " on "
+            << f.platform << ". Series 1 played " << runs << " times under each condition; " << hogs
+            << " CPU hogs when busy.\n\n"
             << "| load | judged | load average | series cleared | presses seen judged | on "
                "target at the stamp | robot late | unfair misses | unfair hits | bonus presses "
                "on target / all | key → answer p50 | p90 | p99 | max |\n"

@@ -41,7 +41,10 @@ struct FairFigures {
 // Plays `runs` series under each of the four conditions; progress goes to standard error.
 FairFigures measureFairness(e2e::Screen& screen, FrontEnd& frontEnd, int runs);
 
-// The section of BENCHMARKS.md with every front end's figures.
+// The section of BENCHMARKS.md that says how the figures are made, once for every front end.
+std::string fairMethod();
+
+// A section of BENCHMARKS.md with the figures of each of `figures`.
 std::string fairSection(const std::vector<FairFigures>& figures, const std::string& started,
                         int runs, int hogs);
 

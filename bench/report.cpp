@@ -17,9 +17,8 @@ void writeSection(const fs::path& file, const std::string& section, const std::s
     }
     if (text.empty()) {
         text =
-            "# Benchmarks\n\nFigures of `bench/run` (a robot player on both front ends) and "
-            "`bench/soak` (a long game). Each command rewrites its own section; see the README's "
-            "Benchmarks section.\n";
+            "# Benchmarks\n\nThe latest figures of each benchmark. Each command rewrites its own "
+            "sections; what each measures and how to run it is in docs/benchmarks.md.\n";
     }
     const std::string begin = "<!-- " + section + ":begin -->\n";
     const std::string end = "<!-- " + section + ":end -->\n";

@@ -125,7 +125,9 @@ int main(int argc, char** argv) {
         if (only != "qt") frontEnds.emplace_back("win32", &wine);
         if (only != "win32") frontEnds.emplace_back("qt", &qt);
         if (fair) {
-            // A section of each front end's, so that one can be measured again alone.
+            // A section of each front end's, so that one can be measured again alone, after
+            // the method they share.
+            writeSection(report, "fair-method", fairMethod());
             const int hogs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
             for (auto& [key, frontEnd] : frontEnds) {
                 const FairFigures figures = measureFairness(screen, *frontEnd, options.runs);

@@ -1,4 +1,6 @@
-# Checks that the zip ZIP holds exactly the files listed in EXPECTED (comma-separated).
+# Checks that the zip ZIP holds exactly the files listed in EXPECTED (comma-separated), and that
+# each file in NOTEPAD_TEXT (comma-separated, optional) starts with a UTF-8 byte-order mark and
+# has Windows line ends only.
 execute_process(COMMAND ${CMAKE_COMMAND} -E tar tf "${ZIP}" OUTPUT_VARIABLE listing RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
     message(FATAL_ERROR "cannot read ${ZIP}")
@@ -10,5 +12,35 @@ string(REPLACE "," ";" expected "${EXPECTED}")
 list(SORT expected)
 if(NOT entries STREQUAL expected)
     message(FATAL_ERROR "${ZIP} holds [${entries}], expected [${expected}]")
+endif()
+
+string(REPLACE "," ";" notepad "${NOTEPAD_TEXT}")
+if(notepad)
+    get_filename_component(zip_name "${ZIP}" NAME)
+    set(unpacked "${CMAKE_CURRENT_BINARY_DIR}/${zip_name}.unpacked")
+    file(REMOVE_RECURSE "${unpacked}")
+    file(MAKE_DIRECTORY "${unpacked}")
+    execute_process(COMMAND ${CMAKE_COMMAND} -E tar xf "${ZIP}" ${notepad}
+                    WORKING_DIRECTORY "${unpacked}" RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 0)
+        message(FATAL_ERROR "cannot unpack ${notepad} from ${ZIP}")
+    endif()
+    foreach(name IN LISTS notepad)
+        file(READ "${unpacked}/${name}" head LIMIT 3 HEX)
+        if(NOT head STREQUAL "efbbbf")
+            message(FATAL_ERROR "${name} in ${ZIP} starts with ${head}, not the byte-order mark efbbbf")
+        endif()
+        # Read as bytes: a text read would drop the carriage returns.
+        file(READ "${unpacked}/${name}" hex HEX)
+        string(REGEX MATCHALL ".." bytes "${hex}")
+        string(JOIN " " bytes ${bytes})
+        string(FIND "${bytes}" "0d 0a" crlf)
+        string(REPLACE "0d 0a" "" bare "${bytes}")
+        string(REGEX MATCH "(^| )0[ad]( |$)" lone "${bare}")
+        if(crlf EQUAL -1 OR lone)
+            message(FATAL_ERROR "${name} in ${ZIP} has line ends other than CR LF")
+        endif()
+    endforeach()
+    file(REMOVE_RECURSE "${unpacked}")
 endif()
 message(STATUS "${ZIP}: ${entries}")

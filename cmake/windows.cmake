@@ -27,7 +27,15 @@ target_link_libraries(pendlik_win PUBLIC pendlik_core comctl32 gdi32 user32 adva
 # The version comes from the project, into the resource file and the manifest.
 configure_file(src/win32/pendlik.rc.in ${CMAKE_CURRENT_BINARY_DIR}/pendlik.rc @ONLY)
 configure_file(src/win32/pendlik.manifest.in ${CMAKE_CURRENT_BINARY_DIR}/pendlik.manifest @ONLY)
-configure_file(packaging/windows/CTIMNE.txt.in ${CMAKE_CURRENT_BINARY_DIR}/CTIMNE.txt @ONLY)
+# The read-me is opened in Notepad: Windows line ends and a UTF-8 byte-order mark, which older
+# Notepad needs to read it as UTF-8 and not as one line in the system's code page.
+configure_file(packaging/windows/CTIMNE.txt.in ${CMAKE_CURRENT_BINARY_DIR}/CTIMNE.crlf.txt @ONLY
+               NEWLINE_STYLE CRLF)
+string(ASCII 239 187 191 bom)
+file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/bom.txt "${bom}")
+execute_process(COMMAND ${CMAKE_COMMAND} -E cat ${CMAKE_CURRENT_BINARY_DIR}/bom.txt
+                        ${CMAKE_CURRENT_BINARY_DIR}/CTIMNE.crlf.txt
+                OUTPUT_FILE ${CMAKE_CURRENT_BINARY_DIR}/CTIMNE.txt COMMAND_ERROR_IS_FATAL ANY)
 
 add_executable(Pendlik WIN32 src/win32/main.cpp ${CMAKE_CURRENT_BINARY_DIR}/pendlik.rc)
 target_link_libraries(Pendlik PRIVATE pendlik_win)
@@ -55,7 +63,8 @@ add_test(NAME package_builds COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR
 set_tests_properties(package_builds PROPERTIES FIXTURES_SETUP release_zip)
 add_test(NAME package_contents
          COMMAND ${CMAKE_COMMAND} -DZIP=${CMAKE_BINARY_DIR}/Pendlik-${PENDLIK_VERSION}-win64.zip
-                 -DEXPECTED=Pendlik.exe,CTIMNE.txt,LICENSE.txt -P ${CMAKE_SOURCE_DIR}/cmake/check_zip.cmake)
+                 -DEXPECTED=Pendlik.exe,CTIMNE.txt,LICENSE.txt
+                 -DNOTEPAD_TEXT=CTIMNE.txt -P ${CMAKE_SOURCE_DIR}/cmake/check_zip.cmake)
 set_tests_properties(package_contents PROPERTIES FIXTURES_REQUIRED release_zip)
 
 if(PENDLIK_TESTS)
