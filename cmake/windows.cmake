@@ -67,7 +67,7 @@ add_test(NAME package_contents
                  -DNOTEPAD_TEXT=CTIMNE.txt -P ${CMAKE_SOURCE_DIR}/cmake/check_zip.cmake)
 set_tests_properties(package_contents PROPERTIES FIXTURES_REQUIRED release_zip)
 
-if(PENDLIK_TESTS)
+if(BUILD_TESTING)
     # Pendlik.exe built again in another folder is the same, byte for byte.
     add_test(NAME exe_reproducible
              COMMAND ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR} -DAGAIN=${CMAKE_BINARY_DIR}/again
