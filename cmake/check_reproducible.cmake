@@ -2,7 +2,7 @@
 # that it is the same file as EXE: no link time, build folder or date inside.
 execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE} -B ${AGAIN} -G Ninja
                         -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN} -DCMAKE_BUILD_TYPE=Release
-                        -DPENDLIK_TESTS=OFF
+                        -DBUILD_TESTING=OFF
                 RESULT_VARIABLE rc OUTPUT_QUIET)
 if(NOT rc EQUAL 0)
     message(FATAL_ERROR "configuring ${AGAIN} failed")

@@ -37,7 +37,7 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/pendlik.6.gz DESTINATION ${CMAKE_INSTA
 install(FILES ${pack}/copyright ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/pendlik)
 
-if(PENDLIK_TESTS)
+if(BUILD_TESTING)
     # The icons and the help picture are what tools/make_art.py draws.
     find_program(PYTHON3 python3 REQUIRED)
     add_test(NAME art_is_current

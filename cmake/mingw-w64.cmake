@@ -10,5 +10,5 @@ set(CMAKE_FIND_ROOT_PATH /usr/${TOOLCHAIN_PREFIX})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-# Tests built here run under Wine (cmake/windows.cmake chooses the prefix).
+# Tests built here run under Wine (the top CMakeLists.txt chooses the prefix).
 set(CMAKE_CROSSCOMPILING_EMULATOR wine)

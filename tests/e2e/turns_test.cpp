@@ -20,8 +20,7 @@ public:
         const int fd = mkstemp(pattern.data());
         if (fd >= 0) close(fd);
         log_ = pattern;
-        pid_ = startLogged({"wine", (win32BuildDir() / "tools/wine/probe/probe.exe").string(),
-                            "hold-turn", name, std::to_string(ms)},
+        pid_ = startLogged({"wine", probeExe().string(), "hold-turn", name, std::to_string(ms)},
                            std::filesystem::temp_directory_path(), log_);
     }
     ~TurnHolder() {

@@ -16,6 +16,8 @@ namespace e2e {
 
 // Where the win32 build put Pendlik.exe and probe.exe (PENDLIK_WIN32_DIR overrides).
 std::filesystem::path win32BuildDir();
+// probe.exe in that build.
+std::filesystem::path probeExe();
 // An absolute Unix path as Windows programs under Wine see it: on drive Z:, with backslashes.
 std::string winePath(const std::filesystem::path& path);
 

@@ -23,6 +23,10 @@ fs::path win32BuildDir() {
     return PENDLIK_WIN32_BUILD_DIR;
 }
 
+fs::path probeExe() {
+    return win32BuildDir() / "tests/support/wine/probe/probe.exe";
+}
+
 std::string winePath(const fs::path& path) {
     std::string out = "Z:" + fs::absolute(path).lexically_normal().string();
     std::replace(out.begin(), out.end(), '/', '\\');
@@ -133,8 +137,7 @@ Captured capture(const std::vector<std::string>& argv) {
 namespace probe {
 
 std::vector<std::string> run(const std::vector<std::string>& args) {
-    std::vector<std::string> argv = {"wine",
-                                     (win32BuildDir() / "tools/wine/probe/probe.exe").string()};
+    std::vector<std::string> argv = {"wine", probeExe().string()};
     argv.insert(argv.end(), args.begin(), args.end());
     // Now and then Wine fails to start a process at all. A probe that never printed its first
     // line has done nothing yet, so it is safe to run again; one that started is never repeated.
