@@ -101,8 +101,17 @@ void Session::keepInReach() {
     if (!inReach(host_.place())) host_.moveTo(centredPlace());
 }
 
-void Session::keyPress(char16_t key, KeyTime pressedAt) {
-    if (takesInput()) game_.keyPress(key, pressedAt);
+void Session::keyPress(char16_t key, KeyTime pressedAt, bool repeat) {
+    if (keyActs(kGameWindowKeys, key, repeat) && takesInput()) game_.keyPress(key, pressedAt);
+}
+
+bool Session::keyActs(int window, char16_t key, bool repeat) {
+    if (!repeat) {
+        firstPress_ = FirstPress{window, key, windowsChanged_};
+        return true;
+    }
+    return firstPress_ && firstPress_->window == window && firstPress_->key == key &&
+           firstPress_->windows == windowsChanged_;
 }
 
 void Session::command(Command command) {
@@ -323,6 +332,7 @@ void Session::offerScore(std::int32_t score) {
 void Session::windowActivated(bool gameWindow) {
     const bool wasGameWindow = gameWindowActive_;
     gameWindowActive_ = gameWindow;
+    if (gameWindow != wasGameWindow) ++windowsChanged_;
     if (wasGameWindow && !gameWindow) game_.gameWindowDeactivated();
     if (gameWindow && !wasGameWindow) game_.gameWindowActivated();
 }

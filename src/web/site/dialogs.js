@@ -68,6 +68,16 @@ Pendlik.dialogs = (() => {
                    result: false, escapeCloses: false, shown: false};
         dialogs.set(id, d);
         close.addEventListener('click', () => finish(d, false));
+        // A key held down acts only in the window it was first pressed in, and
+        // only while no window opened or closed since (the game decides): an
+        // Enter held to close one window never closes the next. Asked before
+        // any control of the dialog sees the key.
+        el.addEventListener('keydown', (e) => {
+            if (!Pendlik.game('window_key', id, e.keyCode, e.repeat ? 1 : 0)) {
+                e.preventDefault();
+                e.stopImmediatePropagation();
+            }
+        }, true);
         // Esc presses a box's OK and leaves the dialogs open, at every press:
         // the key is handled here, so that the browser's own close request
         // never comes.
