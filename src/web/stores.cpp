@@ -22,10 +22,10 @@ EM_JS(int, js_store_write_now, (const char16_t* const* keys, const char16_t* con
     return PendlikStorage.writeNow(entries) ? 1 : 0;
 });
 EM_JS(int, js_store_can_wait, (), { return PendlikStorage.canWait() ? 1 : 0; });
-EM_JS(int, js_store_take_fresh, (), { return PendlikStorage.takeFresh() ? 1 : 0; });
+EM_JS(int, js_store_turn_kind, (), { return PendlikStorage.turnKind(); });
 EM_JS(int, js_store_waiting, (), { return PendlikStorage.waiting() ? 1 : 0; });
 EM_JS(void, js_store_close_after_wait, (), { PendlikStorage.closeAfterWait(); });
-EM_ASYNC_JS(void, js_store_lock, (), { await PendlikStorage.lock(); });
+EM_ASYNC_JS(void, js_store_lock, (int start), { await PendlikStorage.lock(!!start); });
 EM_JS(void, js_store_unlock, (), { PendlikStorage.unlock(); });
 EM_JS(void, js_store_keep_pending, (const char16_t* name, int score), {
     PendlikStorage.keepPending(UTF16ToString(name), score);
@@ -49,6 +49,10 @@ EM_ASYNC_JS(int, js_store_write_table, (const char16_t* const* keys, const char1
     return await PendlikStorage.writeTable(entries);
 });
 // clang-format on
+
+// How a turn begins (PendlikStorage.turnKind()).
+constexpr int kFreshTurn = 0;
+constexpr int kStartTurn = 1;
 
 }  // namespace
 
@@ -163,9 +167,11 @@ void StorageTable::exclusive(const std::function<void()>& work) {
         }
     };
     // The values read before the program started; or another call waits (a
-    // modal dialog), so no wait can start now.
-    const bool wait = !js_store_take_fresh() && js_store_can_wait();
-    if (wait) js_store_lock();
+    // modal dialog), so no wait can start now. A start with rows to finish
+    // takes the lock only if it is free at once (the rows wait otherwise).
+    const int kind = js_store_turn_kind();
+    const bool wait = kind != kFreshTurn && js_store_can_wait();
+    if (wait) js_store_lock(kind == kStartTurn ? 1 : 0);
     locked_ = wait;
     const TurnEnd end{wait, locked_};
     work();

@@ -30,7 +30,11 @@ protected:
 // and a close of the page waits for it (storeWaiting()). Two turns take no
 // lock: one in the very task in which the page read every value (the
 // start-up's load), and one that cannot wait (another call of the program
-// waits in a modal window), whose write is started and not waited on.
+// waits in a modal window), whose write is started and not waited on. The lock
+// is waited for 5 s at most (a tab holding it may hang): without it the turn
+// reads the table all the same and refuses its write, as the desktop's turn
+// does. A start with rows of a cut-off save to finish takes it only when it
+// is free at once, and otherwise leaves the rows for a later start.
 class StorageTable : public ScoreStore {
 public:
     Text read(TextView name) override;

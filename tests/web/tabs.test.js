@@ -338,3 +338,56 @@ test('the first start carries the table and settings over from localStorage, onc
     assert.deepEqual(await readStore(page), carried);
     assert.equal(await page.evaluate(() => localStorage.getItem('pendlik.nastav.lupa')), '30');
 });
+
+// A tab stuck while it holds the table's lock (hung, frozen, in a debugger):
+// another page of the site takes the lock and keeps it until __free() is called.
+async function stuckTab(context) {
+    const stuck = await context.newPage();
+    await stuck.goto(chromium.url + 'nothing-here');
+    await stuck.evaluate(() => new Promise((held) => {
+        navigator.locks.request('pendlik.table', () => new Promise((free) => {
+            window.__free = free;
+            held();
+        }));
+    }));
+    return stuck;
+}
+const padded = (rows) => [...rows, ...Array(10 - rows.length).fill(['Někdo', 0])];
+
+test('a tab holding the table\'s lock for good holds a save 5 s at most: its box, nothing lost, and a later save lands',
+     async () => {
+    const {context, pages: [page]} = await openPages(1, {storage: coded(OLD_ROWS)});
+    const stuck = await stuckTab(context);
+    await nameReady(page, 1, 'Zaseklý');
+    await page.keyboard.press('Enter');
+    const boxes = await afterSave(page);
+    assert.deepEqual(boxes.map((d) => [d.caption, d.text]),
+                     [['Pendlik', "Failed to set data for 'n1'"]]);
+    assert.deepEqual(decoded(await readStore(page)), padded(OLD_ROWS));
+    assert.deepEqual(await page.evaluate(() => Object.keys(localStorage)
+        .filter((key) => key.startsWith('pendlik.pending.'))), [], 'the refused row is not kept');
+    // The player goes on and, once the other tab lets go, saves.
+    await page.keyboard.press('Enter');
+    await play.noDialog(page);
+    await stuck.evaluate(() => window.__free());
+    await page.keyboard.press('Enter');  // a new game
+    await nameReady(page, 1, 'Znovu');
+    await page.keyboard.press('Enter');
+    assert.deepEqual((await afterSave(page)).map((d) => d.caption), [TABLE]);
+    assert.deepEqual(decoded(await readStore(page)), padded([...OLD_ROWS, ['Znovu', 1]]));
+});
+
+test('a start with a cut-off save\'s row shows the game at once beside a stuck tab; the row waits for a start with the turn',
+     async () => {
+    const {context, pages: [page]} = await openPages(1);
+    await page.evaluate(() => localStorage.setItem('pendlik.pending.cut1', '5 Čekal'));
+    const stuck = await stuckTab(context);
+    await page.reload();
+    await shown(page);
+    assert.deepEqual(tableOnly(await readStore(page)), {});
+    assert.equal(await page.evaluate(() => localStorage.getItem('pendlik.pending.cut1')), '5 Čekal');
+    await stuck.evaluate(() => window.__free());
+    await page.reload();
+    await shown(page);
+    assert.deepEqual(decoded(await readStore(page)), padded([['Čekal', 5]]));
+});

@@ -8,7 +8,10 @@
 // read-write transaction, so that it lands whole or not at all. A save of the
 // table re-reads, merges and writes it while it holds the Web Lock
 // "pendlik.table", which every tab of the site shares: a second tab saving at
-// the same instant waits for the first to end.
+// the same instant waits for the first to end, though never longer than
+// TURN_MS (a tab that holds the lock may hang): then its save is refused, as
+// the desktop's is when its turn does not come, and the store is left as it
+// was. A start never waits for the lock at all.
 //
 // All values are read into `values` before the program starts, so a read is
 // never a round trip; a save reads the table again once, under the lock.
@@ -30,6 +33,7 @@ const PendlikStorage = (() => {
     let values = new Map();   // key → text, as last read or written
     let fresh = false;        // values were read in this very task
     let release = null;       // ends the lock this tab holds
+    let refusedTurn = false;  // the lock did not come in time: this turn writes nothing
     let waits = 0;            // store calls the program waits on
     let closeAfterWait = false;
 
@@ -253,6 +257,8 @@ const PendlikStorage = (() => {
     S.pendingName = (i) => left[i][0];
     S.pendingScore = (i) => left[i][1];
     S.pending = () => {
+        // Without the turn they wait for a later one.
+        if (refusedTurn) return (left = []).length;
         const saved = savedIds();
         const rows = [];
         finishing = [];
@@ -285,6 +291,7 @@ const PendlikStorage = (() => {
         current = '';
         finishing = [];
         landed = false;
+        refusedTurn = false;
     };
 
     // Settings: written at once, without waiting (the page may be going away).
@@ -330,25 +337,48 @@ const PendlikStorage = (() => {
         closeAfterWait = true;
     };
 
-    // Takes the lock, then reads every value again. True when the values just
-    // read at start are still current (nothing to wait for).
-    S.lock = () => waited(async () => {
+    // Whether the lock is this tab's now: waited for up to `patience` ms (at
+    // once or not at all for 0). A lock that does not come leaves nothing
+    // queued behind it.
+    const TURN_MS = 5000;
+    function takeLock(patience) {
+        return new Promise((resolve) => {
+            let options;
+            try {
+                options = patience > 0 ? {signal: AbortSignal.timeout(patience)} : {ifAvailable: true};
+            } catch (e) {
+                options = {ifAvailable: true};  // no AbortSignal.timeout here
+            }
+            navigator.locks.request(LOCK, options, (lock) => {
+                if (!lock) {
+                    resolve(false);
+                    return undefined;
+                }
+                return new Promise((free) => {
+                    release = free;
+                    resolve(true);
+                });
+            }).catch(() => resolve(false));
+        });
+    }
+
+    // Takes the lock (waiting TURN_MS at most, or not at all for the start),
+    // then reads every value again, whether the lock came or not.
+    S.lock = (start) => waited(async () => {
+        refusedTurn = false;
         if (!db) return;
-        if (navigator.locks) {
-            await new Promise((granted, failed) => {
-                navigator.locks.request(LOCK, () => new Promise((resolve) => {
-                    release = resolve;
-                    granted();
-                })).catch(failed);
-            }).catch(() => {});
-        }
+        if (navigator.locks) refusedTurn = !(await takeLock(start ? 0 : TURN_MS));
         await readAll();
     });
-    // With rows left by a cut-off save the start takes the lock like any save.
-    S.takeFresh = () => {
+    // How a turn begins: FRESH, in the very task in which the start read every
+    // value (no lock); START, at the start with rows left by a cut-off save to
+    // finish (the lock if it is free now); or WAIT, as any save.
+    const FRESH = 0, START = 1, WAIT = 2;
+    S.turnKind = () => {
         const was = fresh;
         fresh = false;
-        return was && !pendingKeys().length;
+        if (!was) return WAIT;
+        return pendingKeys().length ? START : FRESH;
     };
     S.unlock = () => {
         if (release) release();
@@ -359,6 +389,7 @@ const PendlikStorage = (() => {
     // else the index of the value refused (the first when the whole
     // transaction was).
     S.writeTable = (table) => waited(async () => {
+        if (refusedTurn) return 0;  // another tab holds the turn
         const entries = withSaved(table);
         const refused = {};
         const tx = startWrite(entries, refused);
