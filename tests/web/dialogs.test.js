@@ -244,3 +244,21 @@ test('text fits without Tahoma: the name dialog\'s lines, and a wide name beside
               `${score.left}`);
     assert.ok(score.right <= score.clientRight);
 });
+
+test('Enter while an input method composes the name commits the text and does not confirm it',
+     async () => {
+    const page = await openGame();
+    await play.scoreOne(page);
+    await page.keyboard.type('Jana ');
+    const cdp = await page.createCDPSession();
+    await cdp.send('Input.imeSetComposition', {text: 'さくら', selectionStart: 3, selectionEnd: 3});
+    assert.equal(await page.evaluate(() => document.activeElement.value), 'Jana さくら');
+    await page.keyboard.press('Enter');
+    // The page has handled the key: a round trip through its tasks.
+    await page.evaluate(() => new Promise((resolve) => setTimeout(resolve)));
+    assert.deepEqual((await play.openDialogs(page)).map((d) => d.caption), ['Zadejte jméno']);
+    await cdp.send('Input.insertText', {text: '桜'});
+    assert.equal(await page.evaluate(() => document.activeElement.value), 'Jana 桜');
+    await page.keyboard.press('Enter');
+    assert.match((await play.waitDialog(page, TABLE)).text, /1\.Jana 桜1/);
+});

@@ -206,6 +206,9 @@ Pendlik.dialogs = (() => {
         d.field = field;
         d.client.append(field);
         field.addEventListener('keydown', (e) => {
+            // Enter while an input method composes is the input method's: it
+            // commits the text, which the player sees before confirming it.
+            if (e.isComposing || e.keyCode === 229) return;
             if (e.key === 'Enter') {
                 // Enter confirms this dialog and reaches nothing else.
                 e.preventDefault();
