@@ -391,3 +391,33 @@ test('a start with a cut-off save\'s row shows the game at once beside a stuck t
     await shown(page);
     assert.deepEqual(decoded(await readStore(page)), padded([['Čekal', 5]]));
 });
+
+test('another page of the site moving the database to a later version, or deleting it, leaves the game saving',
+     async (t) => {
+    for (const change of ['a later version', 'deleted']) {
+        await t.test(change, async () => {
+            const {context, pages: [page]} = await openPages(1, {storage: coded(OLD_ROWS)});
+            const other = await context.newPage();
+            await other.goto(chromium.url + 'nothing-here');
+            await other.evaluate((deleted) => new Promise((resolve, reject) => {
+                const r = deleted ? indexedDB.deleteDatabase('pendlik') : indexedDB.open('pendlik', 2);
+                r.onsuccess = () => {
+                    if (r.result) r.result.close();
+                    resolve();
+                };
+                r.onerror = () => reject(r.error);
+            }), change === 'deleted');
+            await nameReady(page, 1, 'Změna');
+            await page.keyboard.press('Enter');
+            const shownAfter = await afterSave(page);
+            assert.deepEqual(shownAfter.map((d) => d.caption), [TABLE], JSON.stringify(shownAfter));
+            const kept = change === 'deleted' ? [] : OLD_ROWS;
+            const rows = [...kept, ['Změna', 1]].sort((x, y) => y[1] - x[1]);
+            assert.deepEqual(decoded(await readStore(page)), padded(rows));
+            await page.reload();
+            await shown(page);
+            await play.menuCommand(page, 'Tabulka...');
+            assert.match((await waitDialog(page, TABLE)).text, /Změna1/);
+        });
+    }
+});

@@ -73,31 +73,61 @@ const PendlikStorage = (() => {
     }
 
     // The database, or null when it cannot be opened (or does not answer
-    // within OPEN_MS: the game does not wait on it for ever).
+    // within OPEN_MS: the game does not wait on it for ever). It is opened at
+    // whatever version it has (another page of the site may have moved it
+    // on), and given the store when it has none. Another page that needs it
+    // closed (to move it to a later version, or to delete it) has it closed
+    // at once, and it is opened again behind that page's change (reopen()):
+    // meanwhile the store's calls wait for it (ready()).
     const OPEN_MS = 10000;
+    function openAt(version) {
+        return new Promise((resolve, reject) => {
+            const r = version === undefined ? indexedDB.open(NAME) : indexedDB.open(NAME, version);
+            r.onupgradeneeded = () => {
+                if (!r.result.objectStoreNames.contains(STORE)) r.result.createObjectStore(STORE);
+            };
+            r.onsuccess = () => resolve(r.result);
+            r.onerror = () => reject(r.error);
+            // Blocked by a page that keeps it open: the open goes on once that page lets go.
+            r.onblocked = () => {};
+        });
+    }
+    async function openWithStore() {
+        const opened = await openAt();
+        if (opened.objectStoreNames.contains(STORE)) return opened;
+        const version = opened.version + 1;
+        opened.close();
+        return openAt(version);
+    }
+    let opening = null;  // the open under way, resolving to the database or null
     function open() {
-        return new Promise((resolve) => {
+        const attempt = new Promise((resolve) => {
             setTimeout(() => resolve(null), OPEN_MS);
-            let r;
-            try {
-                r = indexedDB.open(NAME, 1);
-            } catch (e) {
-                resolve(null);  // no IndexedDB here
-                return;
-            }
-            r.onupgradeneeded = () => r.result.createObjectStore(STORE);
-            r.onsuccess = () => {
-                const opened = r.result;
-                // A later version of the page needs the database: this one lets go.
+            // (Without IndexedDB here, or refused: null.)
+            openWithStore().then((opened) => {
                 opened.onversionchange = () => {
                     opened.close();
-                    if (db === opened) db = null;
+                    if (db === opened) reopen();
                 };
-                resolve(opened);
-            };
-            r.onerror = () => resolve(null);
-            r.onblocked = () => resolve(null);
+                // An open that answered after OPEN_MS is still taken.
+                if (!db) db = opened;
+                resolve(db === opened ? opened : (opened.close(), db));
+            }, () => resolve(null));
         });
+        opening = attempt;
+        attempt.then(() => {
+            if (opening === attempt) opening = null;
+        });
+        return attempt;
+    }
+    function reopen() {
+        db = null;
+        open();
+    }
+    // The database once an open under way has answered.
+    async function ready() {
+        if (!db && opening) await opening;
+        return db;
     }
 
     function oldValues() {
@@ -135,7 +165,7 @@ const PendlikStorage = (() => {
     // Before the program starts: the database opened, the old values carried
     // over, and everything read.
     async function load() {
-        db = await open();
+        await open();
         if (db) {
             await carryOver();
             await readAll();
@@ -366,7 +396,7 @@ const PendlikStorage = (() => {
     // then reads every value again, whether the lock came or not.
     S.lock = (start) => waited(async () => {
         refusedTurn = false;
-        if (!db) return;
+        if (!(await ready())) return;
         if (navigator.locks) refusedTurn = !(await takeLock(start ? 0 : TURN_MS));
         await readAll();
     });
