@@ -222,11 +222,15 @@ EMSCRIPTEN_KEEPALIVE void pendlik_settings_refused() {
     });
 }
 
+// A character typed into the cell-size field: 1 when the field takes it; a
+// refused one beeps, as the desktop's field does.
 EMSCRIPTEN_KEEPALIVE int pendlik_scale_accepts(int c, int decimalSeparator) {
-    return pendlik::scaleFieldAccepts(static_cast<char16_t>(c),
-                                      static_cast<char16_t>(decimalSeparator))
-               ? 1
-               : 0;
+    if (pendlik::scaleFieldAccepts(static_cast<char16_t>(c),
+                                   static_cast<char16_t>(decimalSeparator))) {
+        return 1;
+    }
+    pendlik_page_beep();
+    return 0;
 }
 
 EMSCRIPTEN_KEEPALIVE void pendlik_scale_step(int delta) {

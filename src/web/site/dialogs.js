@@ -479,6 +479,30 @@ Pendlik.dialogs = (() => {
         d.shown = false;
     };
 
+    // A refused key's beep, as the desktop's: a short tone, quiet (a tenth of
+    // full loudness), fading out. The page's sound starts with the first one
+    // (a key press lets a page play sound); a page that cannot play any
+    // stays silent.
+    const BEEP_HZ = 880, BEEP_S = 0.08, BEEP_GAIN = 0.1;
+    let audio = null;
+    D.beep = () => {
+        try {
+            if (!audio) audio = new AudioContext();
+            if (audio.state === 'suspended') audio.resume().catch(() => {});
+            const tone = audio.createOscillator();
+            const loudness = audio.createGain();
+            const now = audio.currentTime;
+            tone.frequency.value = BEEP_HZ;
+            loudness.gain.setValueAtTime(BEEP_GAIN, now);
+            loudness.gain.exponentialRampToValueAtTime(BEEP_GAIN / 100, now + BEEP_S);
+            tone.connect(loudness).connect(audio.destination);
+            tone.start(now);
+            tone.stop(now + BEEP_S);
+        } catch (e) {
+            // no sound here
+        }
+    };
+
     // Every dialog closes, unanswered: the game has ended.
     D.closeAll = () => {
         for (const d of dialogs.values()) if (d.el.open) d.el.close();
