@@ -168,14 +168,20 @@ void Session::pointerRelease(PointerButton button, Point at, Point screen) {
         return;
     }
     // The drag ends with the release of any button, before the menu opens.
-    dragging_ = false;
+    endDrag();
     if (button != PointerButton::Right || !menuPressed_) return;
     menuPressed_ = false;
     host_.showMenu(screen);
 }
 
-void Session::pointerLost() {
+void Session::endDrag() {
+    if (!dragging_) return;
     dragging_ = false;
+    settings_->foresee(kPlaceSection, placeEntries());
+}
+
+void Session::pointerLost() {
+    endDrag();
     helpPressed_ = false;
     menuPressed_ = false;
     touch_.reset();
@@ -354,11 +360,15 @@ bool Session::beginEnd() {
     return true;
 }
 
-void Session::writePlace() {
+std::vector<SettingsStore::Entry> Session::placeEntries() {
     const Point at = host_.place();
+    return {{kLeftKey, formatInt(clampToInt(at.x, kStoredIntBounds))},
+            {kTopKey, formatInt(clampToInt(at.y, kStoredIntBounds))}};
+}
+
+void Session::writePlace() {
     // Both in one write: a kill cannot leave the new left with the old top.
-    settings_->writeInts(kPlaceSection, {{kLeftKey, clampToInt(at.x, kStoredIntBounds)},
-                                         {kTopKey, clampToInt(at.y, kStoredIntBounds)}});
+    settings_->writeTexts(kPlaceSection, placeEntries());
 }
 
 void Session::close() {

@@ -276,8 +276,13 @@ private:
     void inTurn(const std::function<void()>& work);
     // The first half of any end: false when the program is already ending.
     bool beginEnd();
+    // The window's place as the settings keep it.
+    std::vector<SettingsStore::Entry> placeEntries();
     // Throws Error when the store refuses the place.
     void writePlace();
+    // A drag in hand ends; the store hears of the place it left, which the
+    // close writes.
+    void endDrag();
 
     Timer& runnerTimer_;
     Timer& countdownTimer_;

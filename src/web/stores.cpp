@@ -21,6 +21,13 @@ EM_JS(int, js_store_write_now, (const char16_t* const* keys, const char16_t* con
     }
     return PendlikStorage.writeNow(entries) ? 1 : 0;
 });
+EM_JS(void, js_store_foresee, (const char16_t* const* keys, const char16_t* const* values, int n), {
+    const entries = [];
+    for (let i = 0; i < n; ++i) {
+        entries.push([UTF16ToString(HEAP32[(keys >> 2) + i]), UTF16ToString(HEAP32[(values >> 2) + i])]);
+    }
+    PendlikStorage.foresee(entries);
+});
 EM_JS(int, js_store_can_wait, (), { return PendlikStorage.canWait() ? 1 : 0; });
 EM_JS(int, js_store_turn_kind, (), { return PendlikStorage.turnKind(); });
 EM_JS(int, js_store_waiting, (), { return PendlikStorage.waiting() ? 1 : 0; });
@@ -106,13 +113,28 @@ void StorageSettings::writeText(TextView section, TextView key, TextView value) 
     writeTexts(section, {{key, Text(value)}});
 }
 
-void StorageSettings::writeTexts(TextView section, const std::vector<Entry>& entries) {
+namespace {
+
+Entries settingsEntries(TextView section, const std::vector<SettingsStore::Entry>& entries) {
     Entries all;
-    for (const Entry& e : entries) all.add(settingsKey(section, e.key), e.value);
+    for (const SettingsStore::Entry& e : entries) all.add(settingsKey(section, e.key), e.value);
+    return all;
+}
+
+}  // namespace
+
+void StorageSettings::writeTexts(TextView section, const std::vector<Entry>& entries) {
+    Entries all = settingsEntries(section, entries);
     const int n = all.count();
     if (!js_store_write_now(all.keyTexts.data(), all.valueTexts.data(), n)) {
         throw settingsWriteFailed(kStorageName);
     }
+}
+
+void StorageSettings::foresee(TextView section, const std::vector<Entry>& entries) {
+    Entries all = settingsEntries(section, entries);
+    const int n = all.count();
+    js_store_foresee(all.keyTexts.data(), all.valueTexts.data(), n);
 }
 
 Text StorageTable::read(TextView name) {

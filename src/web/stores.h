@@ -16,6 +16,9 @@ class StorageSettings : public SettingsStore {
 public:
     void writeText(TextView section, TextView key, TextView value) override;
     void writeTexts(TextView section, const std::vector<Entry>& entries) override;
+    // Kept at once in the page's synchronous storage, which a browser closed
+    // whole keeps, until a write of them lands; the next start folds them in.
+    void foresee(TextView section, const std::vector<Entry>& entries) override;
 
 protected:
     Text readStored(TextView section, TextView key) override;

@@ -855,6 +855,42 @@ TEST(Pointer, AnyButtonOnTheStripDragsUntilItComesUpTheGrabbedPointStayingUnderT
     }
 }
 
+// However a drag ends, the store hears of the place it left at once (a store
+// whose write at the close can be lost keeps it so); the place is written at
+// the close alone.
+TEST(Pointer, TheStoreHearsOfThePlaceADragLeavesHoweverItEnds) {
+    const std::vector<std::pair<const char*, std::function<void(SessionRig&)>>> ends = {
+        {"release",
+         [](SessionRig& rig) {
+             rig.session->pointerRelease(PointerButton::Left, {200, 10}, {700, 300});
+         }},
+        {"pointer lost", [](SessionRig& rig) { rig.session->pointerLost(); }},
+        {"a box opens",
+         [](SessionRig& rig) { showingErrors(*rig.session, [] { throw Error(u"x"); }); }},
+    };
+    for (const auto& [name, end] : ends) {
+        SCOPED_TRACE(name);
+        SessionRig rig;
+        rig.session->start();
+        rig.host.at = {0, 0};
+        rig.session->pointerPress(PointerButton::Left, {200, 10});
+        rig.session->pointerMove({700, 300});
+        EXPECT_EQ(rig.settings->foreseen, std::vector<std::string>{}) << "not while it lasts";
+        end(rig);
+        EXPECT_EQ(rig.settings->foreseen,
+                  (std::vector<std::string>{"anastav left=500", "anastav top=290"}));
+        EXPECT_EQ(rig.settings->writes, 0);
+        rig.session->pointerLost();
+        EXPECT_EQ(rig.settings->foreseen.size(), 2u) << "once per drag";
+    }
+    // A press that drags nothing foresees nothing.
+    SessionRig rig;
+    rig.session->start();
+    rig.session->pointerPress(PointerButton::Left, {0, 5});
+    rig.session->pointerRelease(PointerButton::Left, {0, 5}, {300, 300});
+    EXPECT_EQ(rig.settings->foreseen, std::vector<std::string>{});
+}
+
 TEST(Pointer, TheRightButtonsReleaseOpensTheMenuWhereItCameUpAfterTheDrag) {
     SessionRig rig;
     rig.session->start();

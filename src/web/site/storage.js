@@ -162,13 +162,70 @@ const PendlikStorage = (() => {
         }
     }
 
+    // Settings whose write has not landed yet are kept in localStorage, at
+    // once, under SETTLING as {key: text}: those the program foresees (the
+    // place a drag left, written at the close) and those being written. A
+    // browser closed whole as the page closes drops the database's write of
+    // the close, and the next start folds what is kept into the database. A
+    // write that lands, or that the browser refuses (and the player is told),
+    // lets its values go.
+    const SETTLING = 'pendlik.settling';
+    function settling() {
+        const map = new Map();
+        try {
+            const kept = JSON.parse(localStorage.getItem(SETTLING) || '{}');
+            if (kept && typeof kept === 'object') {
+                for (const [key, value] of Object.entries(kept)) keep(map, key, value);
+            }
+        } catch (e) {
+            // storage disabled, or the record damaged: nothing kept
+        }
+        return map;
+    }
+    function keepSettling(kept) {
+        try {
+            if (kept.size) {
+                localStorage.setItem(SETTLING, JSON.stringify(Object.fromEntries(kept)));
+            } else {
+                localStorage.removeItem(SETTLING);
+            }
+        } catch (e) {
+            // not kept: the database's write goes on as it would without
+        }
+    }
+    function settlingStarts(entries) {
+        const kept = settling();
+        for (const [key, value] of entries) kept.set(key, value);
+        keepSettling(kept);
+    }
+    function settlingEnds(entries) {
+        const kept = settling();
+        for (const [key, value] of entries) if (kept.get(key) === value) kept.delete(key);
+        keepSettling(kept);
+    }
+    async function foldSettling() {
+        const kept = [...settling()];
+        if (!kept.length) return;
+        // The player's latest, whether or not the database takes them now.
+        for (const [key, value] of kept) values.set(key, value);
+        const tx = startWrite(kept, {});
+        if (!tx) return;  // kept for a later start
+        try {
+            await done(tx);
+            settlingEnds(kept);
+        } catch (e) {
+            // kept for a later start
+        }
+    }
+
     // Before the program starts: the database opened, the old values carried
-    // over, and everything read.
+    // over, everything read, and the settings a closed browser left folded in.
     async function load() {
         await open();
         if (db) {
             await carryOver();
             await readAll();
+            await foldSettling();
         } else {
             values = oldValues();  // shown, though nothing can be written
         }
@@ -327,22 +384,28 @@ const PendlikStorage = (() => {
     // Settings: written at once, without waiting (the page may be going away).
     // False when the browser refuses them at once. The values known follow once
     // the transaction has landed, so that a later refusal leaves them true.
-    let settling = Promise.resolve(true);
+    let landing = Promise.resolve(true);
     S.writeNow = (entries) => {
         const tx = startWrite(entries, {});
         if (!tx) return false;
-        settling = new Promise((resolve) => {
+        settlingStarts(entries);
+        landing = new Promise((resolve) => {
             tx.addEventListener('complete', () => {
                 for (const [key, value] of entries) values.set(key, value);
+                settlingEnds(entries);
                 resolve(true);
             });
-            tx.addEventListener('abort', () => resolve(false));
+            tx.addEventListener('abort', () => {
+                settlingEnds(entries);
+                resolve(false);
+            });
         });
         return true;
     };
+    S.foresee = (entries) => settlingStarts(entries);
     // Whether the last of those writes landed, once the browser has said:
     // one refused only as it commits (the disk full) is reported then.
-    S.settled = () => settling;
+    S.settled = () => landing;
 
     // Whether the program may wait on the store now: not while another call of
     // the program waits (a modal dialog).
