@@ -124,8 +124,10 @@ test('the offline copy does not grow with query strings', async () => {
     assert.deepEqual(await kept(page), first);
 });
 
-test('a new build is taken whole or not at all: never one file of each', async () => {
-    // The built folder copied, served on its own, so that a new build can replace it.
+// The built folder copied and served on its own, so that a new build can
+// replace it, and a page of it that the offline copy of that build serves:
+// body({dir, url, page, old}), `old` the name of the copy's cache.
+async function ownBuild(body) {
     const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'pendlik-build-'));
     fs.cpSync(site, dir, {recursive: true});
     const server = await serve(dir);
@@ -135,19 +137,22 @@ test('a new build is taken whole or not at all: never one file of each', async (
         await page.evaluate(() => navigator.serviceWorker.ready);
         await page.waitForFunction(() => navigator.serviceWorker.controller, {timeout: WAIT});
         const [old] = Object.keys(await kept(page));
+        await body({dir, url, page, old});
+    } finally {
+        await new Promise((resolve) => server.close(resolve));
+        fs.rmSync(dir, {recursive: true, force: true});
+    }
+}
 
+test('a new build is taken whole or not at all: never one file of each', async () => {
+    await ownBuild(async ({dir, page, old}) => {
         // A new build, of which pendlik.wasm cannot be downloaded.
         fs.appendFileSync(path.join(dir, 'pendlik.js'), '\n// the new build\n');
         const next = writeWorker(dir);
         fs.renameSync(path.join(dir, 'pendlik.wasm'), path.join(dir, 'pendlik.wasm.away'));
         await page.reload();
         await play.shown(page);  // the build before, whole
-        await page.evaluate(() => navigator.serviceWorker.getRegistration().then((r) => r.update())
-            .catch(() => null));
-        await page.waitForFunction(async () => {
-            const r = await navigator.serviceWorker.getRegistration();
-            return !r.installing && !r.waiting;
-        }, {timeout: WAIT});
+        await lookForUpdate(page);
         assert.deepEqual(Object.keys(await kept(page)), [old]);
         assert.doesNotMatch(await page.evaluate(() => fetch('pendlik.js').then((r) => r.text())),
                             /the new build/);
@@ -162,24 +167,12 @@ test('a new build is taken whole or not at all: never one file of each', async (
         assert.match(await page.evaluate(() => fetch('pendlik.js').then((r) => r.text())),
                      /the new build/);
         assert.deepEqual(await kept(page), {[next]: files()});
-    } finally {
-        await new Promise((resolve) => server.close(resolve));
-        fs.rmSync(dir, {recursive: true, force: true});
-    }
+    });
 });
 
 test('a deploy caught half way, a file cut short yet served 200, leaves the build before in charge until every file is whole',
      async () => {
-    const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'pendlik-build-'));
-    fs.cpSync(site, dir, {recursive: true});
-    const server = await serve(dir);
-    try {
-        const url = `http://127.0.0.1:${server.address().port}/`;
-        const page = await openPage({url});
-        await page.evaluate(() => navigator.serviceWorker.ready);
-        await page.waitForFunction(() => navigator.serviceWorker.controller, {timeout: WAIT});
-        const [old] = Object.keys(await kept(page));
-
+    await ownBuild(async ({dir, url, page, old}) => {
         // The next build is being copied in: its worker is there, its program half of it.
         fs.appendFileSync(path.join(dir, 'style.css'), '\n/* the next build */\n');
         const next = writeWorker(dir);
@@ -207,10 +200,7 @@ test('a deploy caught half way, a file cut short yet served 200, leaves the buil
         assert.match(await tab.evaluate(() => fetch('style.css').then((r) => r.text())),
                      /the next build/);
         assert.deepEqual(await kept(tab), {[next]: files()});
-    } finally {
-        await new Promise((resolve) => server.close(resolve));
-        fs.rmSync(dir, {recursive: true, force: true});
-    }
+    });
 });
 
 test('a stored cell size whose strip no canvas can draw reads as the default', async (t) => {
