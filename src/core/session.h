@@ -232,8 +232,7 @@ private:
     // GameHost, for the game, whose boxes are modal windows of the game
     void showMessage(TextView text) override {
         pointerLost();
-        ++windowsChanged_;
-        const Counted closes(windowsChanged_);
+        const WindowOpen box(windowsChanged_);
         host_.showMessage(text);
     }
     void offerScore(std::int32_t score) override;
@@ -260,17 +259,17 @@ private:
     template <class F>
     void modal(F&& body) {
         pointerLost();
-        ++windowsChanged_;
-        const Counted closes(windowsChanged_);
+        const WindowOpen window(windowsChanged_);
         game_.darkened(std::forward<F>(body));
     }
-    // Counts a change of the windows when it ends, however it ends.
-    struct Counted {
-        explicit Counted(std::uint64_t& count) : count_(count) {}
-        ~Counted() { ++count_; }
-        Counted(const Counted&) = delete;
-        Counted& operator=(const Counted&) = delete;
-        std::uint64_t& count_;
+    // A window of the game open for a scope: a change of the windows counted
+    // as it opens and again as it closes, however it ends.
+    struct WindowOpen {
+        explicit WindowOpen(std::uint64_t& changes) : changes_(changes) { ++changes_; }
+        ~WindowOpen() { ++changes_; }
+        WindowOpen(const WindowOpen&) = delete;
+        WindowOpen& operator=(const WindowOpen&) = delete;
+        std::uint64_t& changes_;
     };
     // Runs work in the score store's turn, where no other copy saves.
     void inTurn(const std::function<void()>& work);
