@@ -101,8 +101,17 @@ void Session::keepInReach() {
     if (!inReach(host_.place())) host_.moveTo(centredPlace());
 }
 
-void Session::keyPress(char16_t key, KeyTime pressedAt) {
-    if (takesInput()) game_.keyPress(key, pressedAt);
+void Session::keyPress(char16_t key, KeyTime pressedAt, bool repeat) {
+    if (keyActs(kGameWindowKeys, key, repeat) && takesInput()) game_.keyPress(key, pressedAt);
+}
+
+bool Session::keyActs(int window, char16_t key, bool repeat) {
+    if (!repeat) {
+        firstPress_ = FirstPress{window, key, windowsChanged_};
+        return true;
+    }
+    return firstPress_ && firstPress_->window == window && firstPress_->key == key &&
+           firstPress_->windows == windowsChanged_;
 }
 
 void Session::command(Command command) {
@@ -159,14 +168,20 @@ void Session::pointerRelease(PointerButton button, Point at, Point screen) {
         return;
     }
     // The drag ends with the release of any button, before the menu opens.
-    dragging_ = false;
+    endDrag();
     if (button != PointerButton::Right || !menuPressed_) return;
     menuPressed_ = false;
     host_.showMenu(screen);
 }
 
-void Session::pointerLost() {
+void Session::endDrag() {
+    if (!dragging_) return;
     dragging_ = false;
+    settings_->foresee(kPlaceSection, placeEntries());
+}
+
+void Session::pointerLost() {
+    endDrag();
     helpPressed_ = false;
     menuPressed_ = false;
     touch_.reset();
@@ -323,6 +338,7 @@ void Session::offerScore(std::int32_t score) {
 void Session::windowActivated(bool gameWindow) {
     const bool wasGameWindow = gameWindowActive_;
     gameWindowActive_ = gameWindow;
+    if (gameWindow != wasGameWindow) ++windowsChanged_;
     if (wasGameWindow && !gameWindow) game_.gameWindowDeactivated();
     if (gameWindow && !wasGameWindow) game_.gameWindowActivated();
 }
@@ -344,11 +360,15 @@ bool Session::beginEnd() {
     return true;
 }
 
-void Session::writePlace() {
+std::vector<SettingsStore::Entry> Session::placeEntries() {
     const Point at = host_.place();
+    return {{kLeftKey, formatInt(clampToInt(at.x, kStoredIntBounds))},
+            {kTopKey, formatInt(clampToInt(at.y, kStoredIntBounds))}};
+}
+
+void Session::writePlace() {
     // Both in one write: a kill cannot leave the new left with the old top.
-    settings_->writeInts(kPlaceSection, {{kLeftKey, clampToInt(at.x, kStoredIntBounds)},
-                                         {kTopKey, clampToInt(at.y, kStoredIntBounds)}});
+    settings_->writeTexts(kPlaceSection, placeEntries());
 }
 
 void Session::close() {

@@ -127,9 +127,22 @@ public:
     bool takesInput() const { return !closing_ && !inTurn_ && !game_.modalWindowOpen(); }
     void runnerTick() { game_.runnerTick(); }
     void countdownTick() { game_.countdownTick(); }
-    // A key, with the time it was pressed on the session's clock when the
-    // front end has it (only Enter's judging uses it).
-    void keyPress(char16_t key, KeyTime pressedAt = std::nullopt);
+    // A key on the game window, with the time it was pressed on the
+    // session's clock when the front end has it (only Enter's judging uses
+    // it), and whether it is the key's auto-repeat while held down.
+    void keyPress(char16_t key, KeyTime pressedAt = std::nullopt, bool repeat = false);
+    // A key held down repeats, and a window may open or close under it: a
+    // repeat acts only in the window its first press went to, and only while
+    // no window of the game has opened or closed and the game window's
+    // activation has not changed since that press. Any other repeat is
+    // ignored, so that Enter held to close a dialog never reaches the game or
+    // the next window. The game window's keys go through keyPress; a front
+    // end whose other windows' keys the session does not see asks here for
+    // each key press in one of them (`window` its own number for the window,
+    // never kGameWindowKeys; `key` any number of its own for the key, Enter
+    // as kEnter): true when the press may act there.
+    static constexpr int kGameWindowKeys = INT_MIN;
+    [[nodiscard]] bool keyActs(int window, char16_t key, bool repeat);
     void command(Command command);
 
     // --- the pointer ------------------------------------------------------------
@@ -219,6 +232,7 @@ private:
     // GameHost, for the game, whose boxes are modal windows of the game
     void showMessage(TextView text) override {
         pointerLost();
+        const WindowOpen box(windowsChanged_);
         host_.showMessage(text);
     }
     void offerScore(std::int32_t score) override;
@@ -245,14 +259,29 @@ private:
     template <class F>
     void modal(F&& body) {
         pointerLost();
+        const WindowOpen window(windowsChanged_);
         game_.darkened(std::forward<F>(body));
     }
+    // A window of the game open for a scope: a change of the windows counted
+    // as it opens and again as it closes, however it ends.
+    struct WindowOpen {
+        explicit WindowOpen(std::uint64_t& changes) : changes_(changes) { ++changes_; }
+        ~WindowOpen() { ++changes_; }
+        WindowOpen(const WindowOpen&) = delete;
+        WindowOpen& operator=(const WindowOpen&) = delete;
+        std::uint64_t& changes_;
+    };
     // Runs work in the score store's turn, where no other copy saves.
     void inTurn(const std::function<void()>& work);
     // The first half of any end: false when the program is already ending.
     bool beginEnd();
+    // The window's place as the settings keep it.
+    std::vector<SettingsStore::Entry> placeEntries();
     // Throws Error when the store refuses the place.
     void writePlace();
+    // A drag in hand ends; the store hears of the place it left, which the
+    // close writes.
+    void endDrag();
 
     Timer& runnerTimer_;
     Timer& countdownTimer_;
@@ -270,6 +299,15 @@ private:
     bool settingsOpen_ = false;
     bool inTurn_ = false;  // in the score store's turn
     Point grab_;           // the grabbed point of the window
+    // The last key pressed (not repeated): its window, its key, and how many
+    // changes of the windows had been counted then.
+    struct FirstPress {
+        int window = kGameWindowKeys;
+        char16_t key = 0;
+        std::uint64_t windows = 0;
+    };
+    std::optional<FirstPress> firstPress_;
+    std::uint64_t windowsChanged_ = 0;  // windows opened, closed, activated
     struct Touch {
         Point at;      // where the finger went down on the window
         Point down;    // and on the screen

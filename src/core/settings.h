@@ -44,6 +44,15 @@ public:
     // Integer entries of one section as decimal text, through writeTexts.
     void writeInts(TextView section,
                    std::initializer_list<std::pair<TextView, std::int32_t>> entries);
+    // Entries that a later write is to store (the window's place, written at
+    // the close, is known once a drag ends). A store whose last write can be
+    // dropped when the program is ended from outside (a browser closed whole
+    // as the page writes) keeps them at once where its next start finds them;
+    // the others need nothing of it. Never throws.
+    virtual void foresee(TextView section, const std::vector<Entry>& entries) {
+        (void)section;
+        (void)entries;
+    }
 
 protected:
     // The entry's text as stored, or at least its first kLongestEntry

@@ -130,7 +130,8 @@ void GameWindow::keyPressEvent(QKeyEvent* event) {
                                         event->modifiers().testFlag(Qt::MetaModifier));
     if (key) {
         const KeyTime pressedAt = program_.keyTime(event->timestamp());
-        program_.guarded([&] { program_.session().keyPress(key, pressedAt); });
+        program_.guarded(
+            [&] { program_.session().keyPress(key, pressedAt, event->isAutoRepeat()); });
     }
 }
 

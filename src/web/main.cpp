@@ -92,19 +92,28 @@ EMSCRIPTEN_KEEPALIVE int pendlik_takes_key(int name, int text, int ctrl, int alt
 // A key press on the game window: its name (page::KeyName), the first
 // character of its text, Ctrl, Alt and Meta, and when it was pressed (the
 // event's timeStamp, on performance.now()'s clock; a negative or missing one
-// for none). (While a save waits on the table's store the session itself
-// takes no input.) Every key of the game enters here.
+// for none), and whether it is the key's auto-repeat. (While a save waits on
+// the table's store the session itself takes no input.) Every key of the game
+// enters here.
 EMSCRIPTEN_KEEPALIVE void pendlik_key(int name, int text, int ctrl, int alt, int meta,
-                                      double pressedAt) {
+                                      double pressedAt, int repeat) {
     if (!pendlik_takes_key(name, text, ctrl, alt, meta)) return;
     Session& session = program->session();
     program->guarded([&] {
         if (name == page::kMenuKey) {
-            session.menuKey();
+            if (session.keyActs(Session::kGameWindowKeys, 0, repeat != 0)) session.menuKey();
         } else {
-            session.keyPress(typed(name, text, ctrl, alt, meta), keyTime(pressedAt));
+            session.keyPress(typed(name, text, ctrl, alt, meta), keyTime(pressedAt), repeat != 0);
         }
     });
+}
+
+// A key pressed in one of the game's other windows (Program::WindowId), with
+// the key's code (KeyboardEvent.keyCode) and whether it is its auto-repeat:
+// 1 when the press may act there, 0 when the window ignores it.
+EMSCRIPTEN_KEEPALIVE int pendlik_window_key(int window, int key, int repeat) {
+    if (window <= Program::kGameWindow || window >= kWindows) return 1;
+    return program->session().keyActs(window, static_cast<char16_t>(key), repeat != 0) ? 1 : 0;
 }
 
 EMSCRIPTEN_KEEPALIVE void pendlik_command(int command) {
@@ -213,11 +222,15 @@ EMSCRIPTEN_KEEPALIVE void pendlik_settings_refused() {
     });
 }
 
+// A character typed into the cell-size field: 1 when the field takes it; a
+// refused one beeps, as the desktop's field does.
 EMSCRIPTEN_KEEPALIVE int pendlik_scale_accepts(int c, int decimalSeparator) {
-    return pendlik::scaleFieldAccepts(static_cast<char16_t>(c),
-                                      static_cast<char16_t>(decimalSeparator))
-               ? 1
-               : 0;
+    if (pendlik::scaleFieldAccepts(static_cast<char16_t>(c),
+                                   static_cast<char16_t>(decimalSeparator))) {
+        return 1;
+    }
+    pendlik_page_beep();
+    return 0;
 }
 
 EMSCRIPTEN_KEEPALIVE void pendlik_scale_step(int delta) {

@@ -75,6 +75,9 @@ void pendlik_page_open_modeless(int id);
 void pendlik_page_message_box(int id, const char16_t* caption, const char16_t* text,
                               const char16_t* ok, const char16_t* closeLabel, bool error);
 
+// A refused key's beep: a short, quiet tone.
+void pendlik_page_beep();
+
 // --- site/menu.js ------------------------------------------------------------
 void pendlik_page_clear_menu();
 void pendlik_page_add_menu_item(int command, const char16_t* caption, bool separator);

@@ -112,6 +112,10 @@ mergeInto(LibraryManager.library, {
                                    UTF16ToString(ok), UTF16ToString(closeLabel), !!error);
     },
 
+    pendlik_page_beep: function() {
+        Pendlik.dialogs.beep();
+    },
+
     pendlik_page_clear_menu: function() {
         Pendlik.menu.clear();
     },

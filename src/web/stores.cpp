@@ -21,11 +21,18 @@ EM_JS(int, js_store_write_now, (const char16_t* const* keys, const char16_t* con
     }
     return PendlikStorage.writeNow(entries) ? 1 : 0;
 });
+EM_JS(void, js_store_foresee, (const char16_t* const* keys, const char16_t* const* values, int n), {
+    const entries = [];
+    for (let i = 0; i < n; ++i) {
+        entries.push([UTF16ToString(HEAP32[(keys >> 2) + i]), UTF16ToString(HEAP32[(values >> 2) + i])]);
+    }
+    PendlikStorage.foresee(entries);
+});
 EM_JS(int, js_store_can_wait, (), { return PendlikStorage.canWait() ? 1 : 0; });
-EM_JS(int, js_store_take_fresh, (), { return PendlikStorage.takeFresh() ? 1 : 0; });
+EM_JS(int, js_store_turn_kind, (), { return PendlikStorage.turnKind(); });
 EM_JS(int, js_store_waiting, (), { return PendlikStorage.waiting() ? 1 : 0; });
 EM_JS(void, js_store_close_after_wait, (), { PendlikStorage.closeAfterWait(); });
-EM_ASYNC_JS(void, js_store_lock, (), { await PendlikStorage.lock(); });
+EM_ASYNC_JS(void, js_store_lock, (int start), { await PendlikStorage.lock(!!start); });
 EM_JS(void, js_store_unlock, (), { PendlikStorage.unlock(); });
 EM_JS(void, js_store_keep_pending, (const char16_t* name, int score), {
     PendlikStorage.keepPending(UTF16ToString(name), score);
@@ -49,6 +56,10 @@ EM_ASYNC_JS(int, js_store_write_table, (const char16_t* const* keys, const char1
     return await PendlikStorage.writeTable(entries);
 });
 // clang-format on
+
+// How a turn begins (PendlikStorage.turnKind()).
+constexpr int kFreshTurn = 0;
+constexpr int kStartTurn = 1;
 
 }  // namespace
 
@@ -102,13 +113,28 @@ void StorageSettings::writeText(TextView section, TextView key, TextView value) 
     writeTexts(section, {{key, Text(value)}});
 }
 
-void StorageSettings::writeTexts(TextView section, const std::vector<Entry>& entries) {
+namespace {
+
+Entries settingsEntries(TextView section, const std::vector<SettingsStore::Entry>& entries) {
     Entries all;
-    for (const Entry& e : entries) all.add(settingsKey(section, e.key), e.value);
+    for (const SettingsStore::Entry& e : entries) all.add(settingsKey(section, e.key), e.value);
+    return all;
+}
+
+}  // namespace
+
+void StorageSettings::writeTexts(TextView section, const std::vector<Entry>& entries) {
+    Entries all = settingsEntries(section, entries);
     const int n = all.count();
     if (!js_store_write_now(all.keyTexts.data(), all.valueTexts.data(), n)) {
         throw settingsWriteFailed(kStorageName);
     }
+}
+
+void StorageSettings::foresee(TextView section, const std::vector<Entry>& entries) {
+    Entries all = settingsEntries(section, entries);
+    const int n = all.count();
+    js_store_foresee(all.keyTexts.data(), all.valueTexts.data(), n);
 }
 
 Text StorageTable::read(TextView name) {
@@ -163,9 +189,11 @@ void StorageTable::exclusive(const std::function<void()>& work) {
         }
     };
     // The values read before the program started; or another call waits (a
-    // modal dialog), so no wait can start now.
-    const bool wait = !js_store_take_fresh() && js_store_can_wait();
-    if (wait) js_store_lock();
+    // modal dialog), so no wait can start now. A start with rows to finish
+    // takes the lock only if it is free at once (the rows wait otherwise).
+    const int kind = js_store_turn_kind();
+    const bool wait = kind != kFreshTurn && js_store_can_wait();
+    if (wait) js_store_lock(kind == kStartTurn ? 1 : 0);
     locked_ = wait;
     const TurnEnd end{wait, locked_};
     work();

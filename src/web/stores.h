@@ -16,6 +16,9 @@ class StorageSettings : public SettingsStore {
 public:
     void writeText(TextView section, TextView key, TextView value) override;
     void writeTexts(TextView section, const std::vector<Entry>& entries) override;
+    // Kept at once in the page's synchronous storage, which a browser closed
+    // whole keeps, until a write of them lands; the next start folds them in.
+    void foresee(TextView section, const std::vector<Entry>& entries) override;
 
 protected:
     Text readStored(TextView section, TextView key) override;
@@ -30,7 +33,11 @@ protected:
 // and a close of the page waits for it (storeWaiting()). Two turns take no
 // lock: one in the very task in which the page read every value (the
 // start-up's load), and one that cannot wait (another call of the program
-// waits in a modal window), whose write is started and not waited on.
+// waits in a modal window), whose write is started and not waited on. The lock
+// is waited for 5 s at most (a tab holding it may hang): without it the turn
+// reads the table all the same and refuses its write, as the desktop's turn
+// does. A start with rows of a cut-off save to finish takes it only when it
+// is free at once, and otherwise leaves the rows for a later start.
 class StorageTable : public ScoreStore {
 public:
     Text read(TextView name) override;

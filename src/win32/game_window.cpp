@@ -96,7 +96,7 @@ LRESULT GameWindow::handle(UINT msg, WPARAM wp, LPARAM lp) {
             break;
         case WM_CHAR: {
             const KeyTime pressedAt = std::exchange(keyDownAt_, std::nullopt);
-            session.keyPress(static_cast<char16_t>(wp), pressedAt);
+            session.keyPress(static_cast<char16_t>(wp), pressedAt, (lp & (1 << 30)) != 0);
             return 0;
         }
         case WM_LBUTTONDOWN:

@@ -179,6 +179,25 @@ private slots:
         QCOMPARE(cellColour(window, 1, 10), kGreen);
     }
 
+    // A key's auto-repeat acts only after its first press went to the game window (and while
+    // no window opened since): one that starts as a repeat here was pressed elsewhere.
+    void aKeysAutoRepeatActsOnlyAfterItsFirstPressHere() {
+        Started run;
+        GameWindow& window = run.program->gameWindow();
+        Session& session = run.program->session();
+        countDown(session);
+        const auto repeat = [&] {
+            QKeyEvent held(QEvent::KeyPress, Qt::Key_P, Qt::NoModifier, QStringLiteral("p"), true);
+            QApplication::sendEvent(&window, &held);
+        };
+        repeat();
+        QVERIFY(!session.state().paused);
+        QTest::keyClick(&window, Qt::Key_P);
+        QVERIFY(session.state().paused);
+        repeat();
+        QVERIFY(!session.state().paused);
+    }
+
     void keysDriveTheGame() {
         Started run;
         auto& program = run.program;

@@ -246,6 +246,13 @@ public:
         for (const Entry& e : batch) entries[{Text(section), Text(e.key)}] = e.value;
         ++writes;
     }
+    // What the session said a later write is to store: "section key=value" each.
+    std::vector<std::string> foreseen;
+    void foresee(TextView section, const std::vector<Entry>& batch) override {
+        for (const Entry& e : batch) {
+            foreseen.push_back(toUtf8(section) + " " + toUtf8(e.key) + "=" + toUtf8(e.value));
+        }
+    }
 
 protected:
     Text readStored(TextView section, TextView key) override {

@@ -591,6 +591,120 @@ TEST(ModalRule, OnlyTheOpenSettingsDialogConfirmsACellSize) {
     EXPECT_EQ(rig.settings->readText(u"nastav", u"lupa"), u"30") << "not after it closed";
 }
 
+// -------------------------------------------------------------- held keys
+
+// What happens between a key's first press and its auto-repeat, and whether
+// the repeat still acts. "p" pauses and resumes a running round, so each
+// press that reaches the game shows in paused().
+struct RepeatCase {
+    const char* name;
+    std::function<void(SessionRig&)> between;
+    bool acts;
+};
+
+void PrintTo(const RepeatCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class AHeldKey : public ::testing::TestWithParam<RepeatCase> {};
+
+TEST_P(AHeldKey, RepeatsOnlyWhereItWasPressedWhileTheWindowsStayAsTheyWere) {
+    SessionRig rig;
+    rig.session->start();
+    rig.session->windowActivated(true);
+    rig.clock.advance(4 * kCountdownMs + 200);  // a round running
+    ASSERT_TRUE(rig.runnerTimer.running());
+    rig.session->keyPress(u'p');
+    ASSERT_TRUE(rig.state().paused);
+    GetParam().between(rig);
+    const bool paused = rig.state().paused;
+    rig.session->keyPress(u'p', std::nullopt, true);
+    EXPECT_EQ(rig.state().paused != paused, GetParam().acts);
+    // A fresh press acts whatever came before.
+    const bool before = rig.state().paused;
+    rig.session->keyPress(u'p');
+    EXPECT_NE(rig.state().paused, before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Session, AHeldKey,
+    ::testing::Values(
+        RepeatCase{"nothingBetween", [](SessionRig&) {}, true},
+        RepeatCase{"aBoxOpenedAndClosed",
+                   [](SessionRig& rig) { showingErrors(*rig.session, [] { throw Error(u"x"); }); },
+                   false},
+        RepeatCase{"theSettingsDialogOpenedAndClosed",
+                   [](SessionRig& rig) { rig.session->command(Command::Settings); }, false},
+        RepeatCase{"theGameWindowLostTheFocus",
+                   [](SessionRig& rig) { rig.session->windowActivated(false); }, false},
+        RepeatCase{"theFocusLeftAndCameBack",
+                   [](SessionRig& rig) {
+                       rig.session->windowActivated(false);
+                       rig.session->windowActivated(true);
+                   },
+                   false},
+        RepeatCase{"theGameWindowWasActivatedAgain",
+                   [](SessionRig& rig) { rig.session->windowActivated(true); }, true},
+        RepeatCase{"aPressInADialogCameLast",
+                   [](SessionRig& rig) { EXPECT_TRUE(rig.session->keyActs(3, u'p', false)); },
+                   false},
+        RepeatCase{"anotherKeyCameLast", [](SessionRig& rig) { rig.session->keyPress(u'x'); },
+                   false}),
+    [](const ::testing::TestParamInfo<RepeatCase>& info) { return std::string(info.param.name); });
+
+TEST(HeldKeys, ARepeatWithoutAFirstPressActsNowhere) {
+    SessionRig rig;
+    rig.session->start();
+    rig.clock.advance(4 * kCountdownMs + 200);
+    rig.session->keyPress(u'p', std::nullopt, true);
+    EXPECT_FALSE(rig.state().paused);
+    EXPECT_FALSE(rig.session->keyActs(2, kEnter, true));
+}
+
+// Enter held from the round into the boxes: the miss opens the end box, which
+// its repeats do not close, and once the box is closed no repeat starts a game.
+TEST(HeldKeys, EnterHeldThroughTheEndBoxReachesNeitherTheBoxNorTheGameAfterIt) {
+    SessionRig rig;
+    rig.session->start();
+    constexpr int kBox = 1;
+    bool boxTookRepeat = true;
+    rig.host.whileModal = [&] {
+        boxTookRepeat = rig.session->keyActs(kBox, kEnter, true);
+        // The player's own press in the box acts, and so do its repeats.
+        EXPECT_TRUE(rig.session->keyActs(kBox, kEnter, false));
+        EXPECT_TRUE(rig.session->keyActs(kBox, kEnter, true));
+    };
+    ASSERT_TRUE(rig.loseWith(0));
+    ASSERT_EQ(rig.host.calls.back(), "message");
+    EXPECT_FALSE(boxTookRepeat);
+    rig.session->keyPress(kEnter, std::nullopt, true);
+    EXPECT_FALSE(rig.countdownTimer.running()) << "a repeat from the box started a game";
+    rig.session->keyPress(kEnter);
+    EXPECT_TRUE(rig.countdownTimer.running()) << "a new press does";
+}
+
+// Enter that confirmed the name, held: the table that opens next does not take
+// its repeats, a press made in the table does.
+TEST(HeldKeys, EnterHeldInTheNameDialogDoesNotCloseTheTable) {
+    SessionRig rig;
+    rig.session->start();
+    constexpr int kName = 3, kTable = 4;
+    std::vector<bool> acted;
+    rig.host.whileModal = [&] {
+        const std::string window = rig.host.calls.back();
+        if (window == "name") {
+            EXPECT_TRUE(rig.session->keyActs(kName, kEnter, false));
+        }
+        if (window == "table") {
+            acted.push_back(rig.session->keyActs(kTable, kEnter, true));
+            acted.push_back(rig.session->keyActs(kTable, kEnter, false));
+        }
+    };
+    ASSERT_TRUE(rig.loseWith(1));
+    ASSERT_EQ(rig.host.calls.back(), "table");
+    EXPECT_EQ(acted, (std::vector<bool>{false, true}));
+}
+
 // ------------------------------------------------------------------- close
 
 TEST(Close, StopsTheTimersWritesThePlaceReleasesTheScoresAndEndsOnce) {
@@ -739,6 +853,42 @@ TEST(Pointer, AnyButtonOnTheStripDragsUntilItComesUpTheGrabbedPointStayingUnderT
         rig.session->pointerMove({900, 300});
         EXPECT_EQ(rig.host.at, (Point{500, 290})) << "no move after the release";
     }
+}
+
+// However a drag ends, the store hears of the place it left at once (a store
+// whose write at the close can be lost keeps it so); the place is written at
+// the close alone.
+TEST(Pointer, TheStoreHearsOfThePlaceADragLeavesHoweverItEnds) {
+    const std::vector<std::pair<const char*, std::function<void(SessionRig&)>>> ends = {
+        {"release",
+         [](SessionRig& rig) {
+             rig.session->pointerRelease(PointerButton::Left, {200, 10}, {700, 300});
+         }},
+        {"pointer lost", [](SessionRig& rig) { rig.session->pointerLost(); }},
+        {"a box opens",
+         [](SessionRig& rig) { showingErrors(*rig.session, [] { throw Error(u"x"); }); }},
+    };
+    for (const auto& [name, end] : ends) {
+        SCOPED_TRACE(name);
+        SessionRig rig;
+        rig.session->start();
+        rig.host.at = {0, 0};
+        rig.session->pointerPress(PointerButton::Left, {200, 10});
+        rig.session->pointerMove({700, 300});
+        EXPECT_EQ(rig.settings->foreseen, std::vector<std::string>{}) << "not while it lasts";
+        end(rig);
+        EXPECT_EQ(rig.settings->foreseen,
+                  (std::vector<std::string>{"anastav left=500", "anastav top=290"}));
+        EXPECT_EQ(rig.settings->writes, 0);
+        rig.session->pointerLost();
+        EXPECT_EQ(rig.settings->foreseen.size(), 2u) << "once per drag";
+    }
+    // A press that drags nothing foresees nothing.
+    SessionRig rig;
+    rig.session->start();
+    rig.session->pointerPress(PointerButton::Left, {0, 5});
+    rig.session->pointerRelease(PointerButton::Left, {0, 5}, {300, 300});
+    EXPECT_EQ(rig.settings->foreseen, std::vector<std::string>{});
 }
 
 TEST(Pointer, TheRightButtonsReleaseOpensTheMenuWhereItCameUpAfterTheDrag) {

@@ -244,3 +244,69 @@ test('text fits without Tahoma: the name dialog\'s lines, and a wide name beside
               `${score.left}`);
     assert.ok(score.right <= score.clientRight);
 });
+
+test('Enter while an input method composes the name commits the text and does not confirm it',
+     async () => {
+    const page = await openGame();
+    await play.scoreOne(page);
+    await page.keyboard.type('Jana ');
+    const cdp = await page.createCDPSession();
+    await cdp.send('Input.imeSetComposition', {text: 'さくら', selectionStart: 3, selectionEnd: 3});
+    assert.equal(await page.evaluate(() => document.activeElement.value), 'Jana さくら');
+    await page.keyboard.press('Enter');
+    // The page has handled the key: a round trip through its tasks.
+    await page.evaluate(() => new Promise((resolve) => setTimeout(resolve)));
+    assert.deepEqual((await play.openDialogs(page)).map((d) => d.caption), ['Zadejte jméno']);
+    await cdp.send('Input.insertText', {text: '桜'});
+    assert.equal(await page.evaluate(() => document.activeElement.value), 'Jana 桜');
+    await page.keyboard.press('Enter');
+    assert.match((await play.waitDialog(page, TABLE)).text, /1\.Jana 桜1/);
+});
+
+// Every tone the page starts: its pitch, when it starts and stops, the loudest
+// level set on the way to the speakers, and the sound's state.
+function toneRecorder() {
+    const tones = [];
+    let loudest = 0;
+    let context = null;
+    const start = AudioScheduledSourceNode.prototype.start;
+    AudioScheduledSourceNode.prototype.start = function(when = 0) {
+        context = this.context;
+        tones.push({frequency: this.frequency ? this.frequency.value : null, from: when, to: null});
+        return start.call(this, when);
+    };
+    const stop = AudioScheduledSourceNode.prototype.stop;
+    AudioScheduledSourceNode.prototype.stop = function(when = 0) {
+        tones[tones.length - 1].to = when;
+        return stop.call(this, when);
+    };
+    const set = AudioParam.prototype.setValueAtTime;
+    AudioParam.prototype.setValueAtTime = function(value, when) {
+        loudest = Math.max(loudest, value);
+        return set.call(this, value, when);
+    };
+    window.__tones = () => ({tones, loudest, state: context && context.state});
+}
+
+test('a key the cell-size field refuses beeps, a short quiet tone; one it takes does not',
+     async () => {
+    const page = await openGame();
+    await page.evaluate(toneRecorder);
+    await play.menuCommand(page, 'Nastavení...');
+    await play.waitDialog(page, 'Nastavení');
+    await page.keyboard.type('x');
+    await page.waitForFunction(() => window.__tones().tones.length === 1, {timeout: WAIT});
+    await page.keyboard.type('25');
+    await page.keyboard.type('ž');
+    await page.waitForFunction(() => window.__tones().tones.length >= 2, {timeout: WAIT});
+    assert.equal(await page.$eval('dialog[open] .field', (f) => f.value), '25');
+    const {tones, loudest} = await page.evaluate(() => window.__tones());
+    assert.equal(tones.length, 2, 'the digits took no tone');
+    for (const tone of tones) {
+        assert.ok(tone.frequency >= 200 && tone.frequency <= 2000, `pitch ${tone.frequency}`);
+        assert.ok(tone.to > tone.from && tone.to - tone.from <= 0.25, JSON.stringify(tone));
+    }
+    assert.ok(loudest > 0 && loudest <= 0.25, `loudness ${loudest}`);
+    // It plays: the page's sound runs after the key press.
+    await page.waitForFunction(() => window.__tones().state === 'running', {timeout: WAIT});
+});

@@ -4,8 +4,8 @@
 'use strict';
 const {test} = require('node:test');
 const assert = require('node:assert/strict');
-const {browserForTests, readStore, refuseStoreWrites, cellReader, shown, openDialogs, waitDialog,
-       pressWhenRunnerOn, WAIT} = require('./browser');
+const {start, browserForTests, readStore, refuseStoreWrites, cellReader, shown, openDialogs,
+       waitDialog, pressWhenRunnerOn, WAIT} = require('./browser');
 const {gameBox, cells, clickButton, scoreOne, menuCommand, noDialog, TABLE} = require('./play');
 
 const browser = browserForTests();
@@ -553,4 +553,39 @@ test('touch: a tap on "?" opens the help, a swipe along the strip moves it and i
     assert.deepEqual([moved.left - box.left, moved.top - box.top], [80, 40]);
     await page.waitForFunction(() => /B/.test(window.__cells().slice(1)), {timeout: WAIT});
     assert.deepEqual(await openDialogs(page), [], 'no end box: the swipe was not Enter');
+});
+
+test('the place dragged to is kept when the whole browser is closed at once after the drag',
+     async () => {
+    // A browser of its own, closed and started again on its profile.
+    const chromium = await start(browser.site);
+    const game = async () => {
+        const page = await chromium.browser.newPage();
+        await page.evaluateOnNewDocument(cellReader);
+        await page.goto(chromium.url);
+        await shown(page);
+        return page;
+    };
+    try {
+        for (const [dx, dy] of [[-150, -100], [120, 200], [-300, 40]]) {
+            const page = await game();
+            const box = await gameBox(page);
+            const from = {x: box.left + 100, y: box.top + 4};
+            await page.mouse.move(from.x, from.y);
+            await page.mouse.down();
+            await page.mouse.move(from.x + dx, from.y + dy, {steps: 4});
+            await page.mouse.up();
+            const moved = await gameBox(page);
+            assert.deepEqual([moved.left, moved.top], [box.left + dx, box.top + dy]);
+            await chromium.restart();
+            const again = await game();
+            assert.deepEqual(await gameBox(again), moved, `dragged by ${dx}, ${dy}`);
+            const stored = await storage(again);
+            assert.deepEqual([stored['pendlik.anastav.left'], stored['pendlik.anastav.top']],
+                             [String(moved.left), String(moved.top)]);
+            await again.close();  // one page of the game at a time: each close writes its place
+        }
+    } finally {
+        await chromium.close();
+    }
 });

@@ -4,6 +4,7 @@
 'use strict';
 const {test} = require('node:test');
 const assert = require('node:assert/strict');
+const {execFileSync} = require('child_process');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
@@ -85,10 +86,28 @@ const kept = (page) => page.evaluate(async () => {
     for (const key of await caches.keys()) out[key] = (await (await caches.open(key)).keys()).length;
     return out;
 });
-const files = () => {
-    const sw = fs.readFileSync(path.join(site, 'sw.js'), 'utf8');
-    return sw.match(/const FILES = \[(.*)\];/)[1].split(',').length;
-};
+// The files a build's worker keeps, as its sw.js names them.
+const workerFiles = (dir) => [...fs.readFileSync(path.join(dir, 'sw.js'), 'utf8')
+    .matchAll(/\{url: '([^']*)'/g)].map((m) => m[1]);
+const files = () => workerFiles(site).length;
+// Writes the worker of the build in `dir` anew, as the build writes it, for the
+// files there now; gives the name of its cache.
+function writeWorker(dir) {
+    const source = path.join(__dirname, '..', '..', 'src', 'web');
+    execFileSync('cmake', [`-DSITE=${dir}`, `-DFILES=${workerFiles(dir).join(',')}`,
+                           `-DTEMPLATE=${path.join(source, 'site', 'sw.js')}`,
+                           '-P', path.join(source, 'service_worker.cmake')]);
+    return fs.readFileSync(path.join(dir, 'sw.js'), 'utf8').match(/const CACHE = '([^']*)'/)[1];
+}
+// Asks the browser to look for a new worker, and waits until none is being installed.
+async function lookForUpdate(page) {
+    await page.evaluate(() => navigator.serviceWorker.getRegistration().then((r) => r.update())
+        .catch(() => null));
+    await page.waitForFunction(async () => {
+        const r = await navigator.serviceWorker.getRegistration();
+        return !r.installing && !r.waiting;
+    }, {timeout: WAIT});
+}
 
 test('the offline copy does not grow with query strings', async () => {
     const page = await openPage();
@@ -105,8 +124,10 @@ test('the offline copy does not grow with query strings', async () => {
     assert.deepEqual(await kept(page), first);
 });
 
-test('a new build is taken whole or not at all: never one file of each', async () => {
-    // The built folder copied, served on its own, so that a new build can replace it.
+// The built folder copied and served on its own, so that a new build can
+// replace it, and a page of it that the offline copy of that build serves:
+// body({dir, url, page, old}), `old` the name of the copy's cache.
+async function ownBuild(body) {
     const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'pendlik-build-'));
     fs.cpSync(site, dir, {recursive: true});
     const server = await serve(dir);
@@ -116,21 +137,22 @@ test('a new build is taken whole or not at all: never one file of each', async (
         await page.evaluate(() => navigator.serviceWorker.ready);
         await page.waitForFunction(() => navigator.serviceWorker.controller, {timeout: WAIT});
         const [old] = Object.keys(await kept(page));
+        await body({dir, url, page, old});
+    } finally {
+        await new Promise((resolve) => server.close(resolve));
+        fs.rmSync(dir, {recursive: true, force: true});
+    }
+}
 
+test('a new build is taken whole or not at all: never one file of each', async () => {
+    await ownBuild(async ({dir, page, old}) => {
         // A new build, of which pendlik.wasm cannot be downloaded.
         fs.appendFileSync(path.join(dir, 'pendlik.js'), '\n// the new build\n');
-        const sw = fs.readFileSync(path.join(dir, 'sw.js'), 'utf8');
-        fs.writeFileSync(path.join(dir, 'sw.js'), sw.replace(/const CACHE = '[^']*'/,
-                                                             "const CACHE = 'pendlik-new'"));
+        const next = writeWorker(dir);
         fs.renameSync(path.join(dir, 'pendlik.wasm'), path.join(dir, 'pendlik.wasm.away'));
         await page.reload();
         await play.shown(page);  // the build before, whole
-        await page.evaluate(() => navigator.serviceWorker.getRegistration().then((r) => r.update())
-            .catch(() => null));
-        await page.waitForFunction(async () => {
-            const r = await navigator.serviceWorker.getRegistration();
-            return !r.installing && !r.waiting;
-        }, {timeout: WAIT});
+        await lookForUpdate(page);
         assert.deepEqual(Object.keys(await kept(page)), [old]);
         assert.doesNotMatch(await page.evaluate(() => fetch('pendlik.js').then((r) => r.text())),
                             /the new build/);
@@ -138,17 +160,47 @@ test('a new build is taken whole or not at all: never one file of each', async (
         // Every file there: the new build is taken, and the old cache goes.
         fs.renameSync(path.join(dir, 'pendlik.wasm.away'), path.join(dir, 'pendlik.wasm'));
         await page.evaluate(() => navigator.serviceWorker.getRegistration().then((r) => r.update()));
-        await page.waitForFunction(async () => (await caches.keys()).join() === 'pendlik-new',
-                                   {timeout: WAIT});
+        await page.waitForFunction(async (n) => (await caches.keys()).join() === n,
+                                   {timeout: WAIT}, next);
         await page.reload();
         await play.shown(page);
         assert.match(await page.evaluate(() => fetch('pendlik.js').then((r) => r.text())),
                      /the new build/);
-        assert.deepEqual(await kept(page), {'pendlik-new': files()});
-    } finally {
-        await new Promise((resolve) => server.close(resolve));
-        fs.rmSync(dir, {recursive: true, force: true});
-    }
+        assert.deepEqual(await kept(page), {[next]: files()});
+    });
+});
+
+test('a deploy caught half way, a file cut short yet served 200, leaves the build before in charge until every file is whole',
+     async () => {
+    await ownBuild(async ({dir, url, page, old}) => {
+        // The next build is being copied in: its worker is there, its program half of it.
+        fs.appendFileSync(path.join(dir, 'style.css'), '\n/* the next build */\n');
+        const next = writeWorker(dir);
+        const wasm = path.join(dir, 'pendlik.wasm');
+        const program = fs.readFileSync(wasm);
+        fs.writeFileSync(wasm, program.subarray(0, program.length >> 1));
+        await lookForUpdate(page);
+        assert.deepEqual(Object.keys(await kept(page)), [old]);
+        for (let i = 0; i < 2; ++i) {
+            await page.reload();
+            await play.shown(page);  // the build before, whole
+            await lookForUpdate(page);
+        }
+        assert.deepEqual(Object.keys(await kept(page)), [old]);
+
+        // The copy done: the next build is taken, whole, and plays in a new tab too.
+        fs.writeFileSync(wasm, program);
+        await lookForUpdate(page);
+        await page.waitForFunction(async (n) => (await caches.keys()).join() === n,
+                                   {timeout: WAIT}, next);
+        const tab = await page.browserContext().newPage();
+        await tab.evaluateOnNewDocument(play.cellReader);
+        await tab.goto(url);
+        await play.shown(tab);
+        assert.match(await tab.evaluate(() => fetch('style.css').then((r) => r.text())),
+                     /the next build/);
+        assert.deepEqual(await kept(tab), {[next]: files()});
+    });
 });
 
 test('a stored cell size whose strip no canvas can draw reads as the default', async (t) => {

@@ -76,6 +76,64 @@ test('the end box closes on Esc; Enter in the name field saves the name and star
     assert.match((await play.waitDialog(page, TABLE)).text, /1\.Alena1/);
 });
 
+// Enter held down: the first press goes to the dialog, then the browser repeats
+// it (puppeteer's down() on a key already down is an auto-repeat, as a held key's).
+async function holdEnter(page, repeats) {
+    await page.keyboard.down('Enter');
+    return async () => {
+        for (let i = 0; i < repeats; ++i) await page.keyboard.down('Enter');
+        await page.keyboard.up('Enter');
+    };
+}
+// How many times any dialog of the page has opened.
+function dialogCounter() {
+    let opened = 0;
+    const showModal = HTMLDialogElement.prototype.showModal;
+    const show = HTMLDialogElement.prototype.show;
+    HTMLDialogElement.prototype.showModal = function(...args) {
+        ++opened;
+        return showModal.apply(this, args);
+    };
+    HTMLDialogElement.prototype.show = function(...args) {
+        ++opened;
+        return show.apply(this, args);
+    };
+    window.__opened = () => opened;
+}
+
+test('Enter held in the settings dialog closes it and its repeats reach neither the round nor a box',
+     async () => {
+    const page = await openGame();
+    await page.evaluate(dialogCounter);
+    await play.running(page);
+    await play.menuCommand(page, 'Nastavení...');
+    await play.waitDialog(page, 'Nastavení');
+    const opened = await page.evaluate(() => window.__opened());
+    const repeat = await holdEnter(page, 12);
+    await play.noDialog(page);
+    await repeat();
+    await keepsRunning(page);
+    assert.equal(await page.evaluate(() => window.__opened()), opened, 'no window opened');
+});
+
+test('Enter held in the name dialog saves the name and its repeats leave the table open',
+     async () => {
+    const page = await openGame();
+    await play.scoreOne(page);
+    await page.keyboard.type('Držel');
+    const repeat = await holdEnter(page, 12);
+    await play.waitDialog(page, TABLE);
+    await repeat();
+    // The page has handled every repeat: a round trip through its tasks.
+    await page.evaluate(() => new Promise((resolve) => setTimeout(resolve)));
+    const open = await play.openDialogs(page);
+    assert.deepEqual(open.map((d) => d.caption), [TABLE]);
+    assert.match(open[0].text, /1\.Držel1/);
+    await page.keyboard.press('Enter');  // a press of its own closes it
+    await play.noDialog(page);
+    assert.equal(await page.evaluate(() => window.__timers()), 0, 'no game started behind it');
+});
+
 test('Tab and Shift+Tab keep the focus in a modal dialog; with the focus elsewhere Enter reaches nothing',
      async () => {
     const page = await openGame();

@@ -7,6 +7,7 @@ const fs = require('fs');
 const http = require('http');
 const os = require('os');
 const path = require('path');
+const {execFileSync} = require('child_process');
 const {serve} = require('../../tools/web/serve');
 
 let dir, server;
@@ -19,9 +20,17 @@ before(async () => {
     fs.symlinkSync(path.join(dir, 'secret.txt'), path.join(dir, 'site', 'out.txt'));
     fs.symlinkSync(dir, path.join(dir, 'site', 'up'));
     fs.symlinkSync('index.html', path.join(dir, 'site', 'inside.html'));
+    execFileSync('mkfifo', [path.join(dir, 'site', 'pipe.js')]);
     server = await serve(path.join(dir, 'site'));
 });
 after(async () => {
+    // A reader stuck on the FIFO (a server that opened it) is let go, so that the server can close.
+    try {
+        fs.closeSync(fs.openSync(path.join(dir, 'site', 'pipe.js'),
+                                 fs.constants.O_WRONLY | fs.constants.O_NONBLOCK));
+    } catch (e) {
+        // no reader: nothing waits on it
+    }
     await new Promise((resolve) => server.close(resolve));
     fs.rmSync(dir, {recursive: true, force: true});
 });
@@ -30,13 +39,14 @@ after(async () => {
 function request(method, rawPath) {
     return new Promise((resolve, reject) => {
         const r = http.request({host: '127.0.0.1', port: server.address().port, method,
-                                path: rawPath}, (response) => {
+                                path: rawPath, timeout: 10000}, (response) => {
             let body = '';
             response.on('data', (chunk) => { body += chunk; });
             response.on('end', () => resolve({status: response.statusCode,
                                               headers: response.headers, body}));
         });
         r.on('error', reject);
+        r.on('timeout', () => r.destroy(new Error(`no answer to ${method} ${rawPath}`)));
         r.end();
     });
 }
@@ -87,4 +97,12 @@ test('every answer says nosniff and carries the page\'s policy', async () => {
     assert.match(csp, /script-src 'self' 'wasm-unsafe-eval'/);
     assert.doesNotMatch(csp, /'unsafe-inline'|'unsafe-eval'|\*/);
     assert.equal((await request('GET', '/icons/a.png')).headers['content-type'], 'image/png');
+});
+
+test('a FIFO in the folder is not found, however many ask for it, and the files stay served',
+     async () => {
+    const answers = await Promise.all(Array.from({length: 8}, () => request('GET', '/pipe.js')));
+    assert.deepEqual(answers.map((a) => a.status), Array(8).fill(404));
+    assert.equal((await request('GET', '/index.html')).status, 200);
+    assert.equal((await request('HEAD', '/pipe.js')).status, 404);
 });

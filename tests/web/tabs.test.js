@@ -338,3 +338,86 @@ test('the first start carries the table and settings over from localStorage, onc
     assert.deepEqual(await readStore(page), carried);
     assert.equal(await page.evaluate(() => localStorage.getItem('pendlik.nastav.lupa')), '30');
 });
+
+// A tab stuck while it holds the table's lock (hung, frozen, in a debugger):
+// another page of the site takes the lock and keeps it until __free() is called.
+async function stuckTab(context) {
+    const stuck = await context.newPage();
+    await stuck.goto(chromium.url + 'nothing-here');
+    await stuck.evaluate(() => new Promise((held) => {
+        navigator.locks.request('pendlik.table', () => new Promise((free) => {
+            window.__free = free;
+            held();
+        }));
+    }));
+    return stuck;
+}
+const padded = (rows) => [...rows, ...Array(10 - rows.length).fill(['Někdo', 0])];
+
+test('a tab holding the table\'s lock for good holds a save 5 s at most: its box, nothing lost, and a later save lands',
+     async () => {
+    const {context, pages: [page]} = await openPages(1, {storage: coded(OLD_ROWS)});
+    const stuck = await stuckTab(context);
+    await nameReady(page, 1, 'Zaseklý');
+    await page.keyboard.press('Enter');
+    const boxes = await afterSave(page);
+    assert.deepEqual(boxes.map((d) => [d.caption, d.text]),
+                     [['Pendlik', "Failed to set data for 'n1'"]]);
+    assert.deepEqual(decoded(await readStore(page)), padded(OLD_ROWS));
+    assert.deepEqual(await page.evaluate(() => Object.keys(localStorage)
+        .filter((key) => key.startsWith('pendlik.pending.'))), [], 'the refused row is not kept');
+    // The player goes on and, once the other tab lets go, saves.
+    await page.keyboard.press('Enter');
+    await play.noDialog(page);
+    await stuck.evaluate(() => window.__free());
+    await page.keyboard.press('Enter');  // a new game
+    await nameReady(page, 1, 'Znovu');
+    await page.keyboard.press('Enter');
+    assert.deepEqual((await afterSave(page)).map((d) => d.caption), [TABLE]);
+    assert.deepEqual(decoded(await readStore(page)), padded([...OLD_ROWS, ['Znovu', 1]]));
+});
+
+test('a start with a cut-off save\'s row shows the game at once beside a stuck tab; the row waits for a start with the turn',
+     async () => {
+    const {context, pages: [page]} = await openPages(1);
+    await page.evaluate(() => localStorage.setItem('pendlik.pending.cut1', '5 Čekal'));
+    const stuck = await stuckTab(context);
+    await page.reload();
+    await shown(page);
+    assert.deepEqual(tableOnly(await readStore(page)), {});
+    assert.equal(await page.evaluate(() => localStorage.getItem('pendlik.pending.cut1')), '5 Čekal');
+    await stuck.evaluate(() => window.__free());
+    await page.reload();
+    await shown(page);
+    assert.deepEqual(decoded(await readStore(page)), padded([['Čekal', 5]]));
+});
+
+test('another page of the site moving the database to a later version, or deleting it, leaves the game saving',
+     async (t) => {
+    for (const change of ['a later version', 'deleted']) {
+        await t.test(change, async () => {
+            const {context, pages: [page]} = await openPages(1, {storage: coded(OLD_ROWS)});
+            const other = await context.newPage();
+            await other.goto(chromium.url + 'nothing-here');
+            await other.evaluate((deleted) => new Promise((resolve, reject) => {
+                const r = deleted ? indexedDB.deleteDatabase('pendlik') : indexedDB.open('pendlik', 2);
+                r.onsuccess = () => {
+                    if (r.result) r.result.close();
+                    resolve();
+                };
+                r.onerror = () => reject(r.error);
+            }), change === 'deleted');
+            await nameReady(page, 1, 'Změna');
+            await page.keyboard.press('Enter');
+            const shownAfter = await afterSave(page);
+            assert.deepEqual(shownAfter.map((d) => d.caption), [TABLE], JSON.stringify(shownAfter));
+            const kept = change === 'deleted' ? [] : OLD_ROWS;
+            const rows = [...kept, ['Změna', 1]].sort((x, y) => y[1] - x[1]);
+            assert.deepEqual(decoded(await readStore(page)), padded(rows));
+            await page.reload();
+            await shown(page);
+            await play.menuCommand(page, 'Tabulka...');
+            assert.match((await waitDialog(page, TABLE)).text, /Změna1/);
+        });
+    }
+});

@@ -503,6 +503,32 @@ TEST_F(GameWindowTest, KeysReachTheGame) {
     EXPECT_TRUE(game.paused());
 }
 
+// A key's auto-repeat (bit 30 of WM_CHAR's lParam) acts only after its first press went to the
+// game window, and only while no window of the game has opened since.
+TEST_F(GameWindowTest, AKeysAutoRepeatActsOnlyWhileTheWindowsStayAsAtItsFirstPress) {
+    const HWND hwnd = program_->gameWindow().hwnd();
+    const Game& game = program_->game();
+    constexpr LPARAM kRepeat = 1 | (LPARAM{1} << 30);
+    SendMessageW(hwnd, WM_CHAR, L'\r', 1);
+    for (int i = 0; i < 4; ++i) tick(3);
+    ASSERT_TRUE(game.runnerTimer().running());
+    SendMessageW(hwnd, WM_CHAR, L'p', kRepeat);
+    EXPECT_FALSE(game.paused()) << "a repeat of a press made elsewhere";
+    SendMessageW(hwnd, WM_CHAR, L'p', 1);
+    EXPECT_TRUE(game.paused());
+    SendMessageW(hwnd, WM_CHAR, L'p', kRepeat);
+    EXPECT_FALSE(game.paused()) << "its own repeat acts";
+    {
+        test::Script boxes({});  // answers the box
+        showingErrors(program_->session(), [] { throw Error(u"x"); });
+        ASSERT_EQ(boxes.boxes().size(), 1u);
+    }
+    SendMessageW(hwnd, WM_CHAR, L'p', kRepeat);
+    EXPECT_FALSE(game.paused()) << "not after a box opened and closed";
+    SendMessageW(hwnd, WM_CHAR, L'p', 1);
+    EXPECT_TRUE(game.paused());
+}
+
 // A key that waited in the queue past a tick counts by the runner the window showed when the
 // key went down (the key-down message's time), not by where the tick moved it meanwhile.
 TEST_F(GameWindowTest, AKeyQueuedBeforeATickCountsByTheCellShownThen) {

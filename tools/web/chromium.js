@@ -12,11 +12,8 @@ function puppeteer() {
     return require(modules ? path.resolve(modules, 'puppeteer-core') : 'puppeteer-core');
 }
 
-// Starts a server and a browser of their own; close() ends both and removes the profile.
-async function start(site) {
-    const server = await serve(site);
-    const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'pendlik-chromium-'));
-    const browser = await puppeteer().launch({
+function launch(profile) {
+    return puppeteer().launch({
         executablePath: process.env.PENDLIK_CHROMIUM || '/usr/bin/chromium',
         args: ['--headless=new', '--no-sandbox', '--disable-gpu',
                '--disable-background-networking', '--disable-component-update',
@@ -25,15 +22,28 @@ async function start(site) {
         headless: false,  // the flag above says how
         defaultViewport: {width: 1024, height: 768},
     });
-    const url = `http://127.0.0.1:${server.address().port}/`;
-    return {
-        browser, url,
+}
+
+// Starts a server and a browser of their own; close() ends both and removes the profile.
+// restart() closes the browser as a player does (all its windows at once) and starts it
+// again on the same profile and server.
+async function start(site) {
+    const server = await serve(site);
+    const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'pendlik-chromium-'));
+    const chromium = {
+        browser: await launch(profile),
+        url: `http://127.0.0.1:${server.address().port}/`,
+        async restart() {
+            await chromium.browser.close();
+            chromium.browser = await launch(profile);
+        },
         async close() {
-            await browser.close();
+            await chromium.browser.close();
             await new Promise((resolve) => server.close(resolve));
             fs.rmSync(profile, {recursive: true, force: true});
         },
     };
+    return chromium;
 }
 
 module.exports = {start};

@@ -4,7 +4,8 @@
 //
 // It serves the folder's regular files and nothing outside it (no "..", no
 // link out of it), answers only GET and HEAD, and answers a request it cannot
-// read with 400 and goes on serving.
+// read with 400 and goes on serving; anything else in the folder (a FIFO, a
+// device, a socket) is not found.
 'use strict';
 const http = require('http');
 const fs = require('fs');
@@ -74,17 +75,34 @@ function serve(folder, port = 0) {
                 answer(404, 'Not found');
                 return;
             }
-            fs.readFile(real, (error, data) => {
-                if (error) {  // a folder, or gone meanwhile
+            // Only a regular file is read: a FIFO or a device would hold one of
+            // the few threads that read files for good. Opened without waiting
+            // (a FIFO's open waits for a writer), then looked at.
+            fs.open(real, fs.constants.O_RDONLY | fs.constants.O_NONBLOCK, (error, fd) => {
+                if (error) {  // gone meanwhile, or not to be opened
                     answer(404, 'Not found');
                     return;
                 }
-                response.writeHead(200, {
-                    ...headers,
-                    'Content-Type': types[path.extname(real)] || 'application/octet-stream',
-                    'Content-Length': data.length,
+                const done = (status, data) => {
+                    fs.close(fd, () => {});
+                    if (status !== 200) {
+                        answer(404, 'Not found');
+                        return;
+                    }
+                    response.writeHead(200, {
+                        ...headers,
+                        'Content-Type': types[path.extname(real)] || 'application/octet-stream',
+                        'Content-Length': data.length,
+                    });
+                    response.end(request.method === 'HEAD' ? undefined : data);
+                };
+                fs.fstat(fd, (error, stats) => {
+                    if (error || !stats.isFile()) {  // a folder, a FIFO, a device
+                        done(404);
+                        return;
+                    }
+                    fs.readFile(fd, (error, data) => done(error ? 404 : 200, data));
                 });
-                response.end(request.method === 'HEAD' ? undefined : data);
             });
         });
     });

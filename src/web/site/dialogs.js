@@ -68,6 +68,16 @@ Pendlik.dialogs = (() => {
                    result: false, escapeCloses: false, shown: false};
         dialogs.set(id, d);
         close.addEventListener('click', () => finish(d, false));
+        // A key held down acts only in the window it was first pressed in, and
+        // only while no window opened or closed since (the game decides): an
+        // Enter held to close one window never closes the next. Asked before
+        // any control of the dialog sees the key.
+        el.addEventListener('keydown', (e) => {
+            if (!Pendlik.game('window_key', id, e.keyCode, e.repeat ? 1 : 0)) {
+                e.preventDefault();
+                e.stopImmediatePropagation();
+            }
+        }, true);
         // Esc presses a box's OK and leaves the dialogs open, at every press:
         // the key is handled here, so that the browser's own close request
         // never comes.
@@ -196,6 +206,9 @@ Pendlik.dialogs = (() => {
         d.field = field;
         d.client.append(field);
         field.addEventListener('keydown', (e) => {
+            // Enter while an input method composes is the input method's: it
+            // commits the text, which the player sees before confirming it.
+            if (e.isComposing || e.keyCode === 229) return;
             if (e.key === 'Enter') {
                 // Enter confirms this dialog and reaches nothing else.
                 e.preventDefault();
@@ -464,6 +477,30 @@ Pendlik.dialogs = (() => {
         d.title.textContent = caption;
         d.message.textContent = text.replace(/\r\n?/g, '\n');
         d.shown = false;
+    };
+
+    // A refused key's beep, as the desktop's: a short tone, quiet (a tenth of
+    // full loudness), fading out. The page's sound starts with the first one
+    // (a key press lets a page play sound); a page that cannot play any
+    // stays silent.
+    const BEEP_HZ = 880, BEEP_S = 0.08, BEEP_GAIN = 0.1;
+    let audio = null;
+    D.beep = () => {
+        try {
+            if (!audio) audio = new AudioContext();
+            if (audio.state === 'suspended') audio.resume().catch(() => {});
+            const tone = audio.createOscillator();
+            const loudness = audio.createGain();
+            const now = audio.currentTime;
+            tone.frequency.value = BEEP_HZ;
+            loudness.gain.setValueAtTime(BEEP_GAIN, now);
+            loudness.gain.exponentialRampToValueAtTime(BEEP_GAIN / 100, now + BEEP_S);
+            tone.connect(loudness).connect(audio.destination);
+            tone.start(now);
+            tone.stop(now + BEEP_S);
+        } catch (e) {
+            // no sound here
+        }
     };
 
     // Every dialog closes, unanswered: the game has ended.

@@ -25,7 +25,7 @@ Pendlik.input = (() => {
         const chord = [name, text, e.ctrlKey, e.altKey, e.metaKey];
         if (!game('takes_key', ...chord)) return;
         e.preventDefault();
-        game('key', ...chord, e.timeStamp);
+        game('key', ...chord, e.timeStamp, e.repeat ? 1 : 0);
     });
     win.addEventListener('contextmenu', (e) => e.preventDefault());
 

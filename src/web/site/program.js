@@ -33,7 +33,7 @@ const Pendlik = {};
     const duringModal = new Set(['timer', 'window_activated', 'page_active', 'page_closing',
                                  'repaint_all', 'settings_ok', 'scale_accepts', 'scale_step',
                                  'name_edited', 'settings_refused', 'view_resized',
-                                 'dpi_changed']);
+                                 'dpi_changed', 'window_key']);
     P.game = (name, ...args) => {
         if (left || (P.dialogs.modalOpen() && !duringModal.has(name))) return undefined;
         return Module['_pendlik_' + name](...args);

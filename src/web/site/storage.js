@@ -8,7 +8,10 @@
 // read-write transaction, so that it lands whole or not at all. A save of the
 // table re-reads, merges and writes it while it holds the Web Lock
 // "pendlik.table", which every tab of the site shares: a second tab saving at
-// the same instant waits for the first to end.
+// the same instant waits for the first to end, though never longer than
+// TURN_MS (a tab that holds the lock may hang): then its save is refused, as
+// the desktop's is when its turn does not come, and the store is left as it
+// was. A start never waits for the lock at all.
 //
 // All values are read into `values` before the program starts, so a read is
 // never a round trip; a save reads the table again once, under the lock.
@@ -30,6 +33,7 @@ const PendlikStorage = (() => {
     let values = new Map();   // key → text, as last read or written
     let fresh = false;        // values were read in this very task
     let release = null;       // ends the lock this tab holds
+    let refusedTurn = false;  // the lock did not come in time: this turn writes nothing
     let waits = 0;            // store calls the program waits on
     let closeAfterWait = false;
 
@@ -69,31 +73,61 @@ const PendlikStorage = (() => {
     }
 
     // The database, or null when it cannot be opened (or does not answer
-    // within OPEN_MS: the game does not wait on it for ever).
+    // within OPEN_MS: the game does not wait on it for ever). It is opened at
+    // whatever version it has (another page of the site may have moved it
+    // on), and given the store when it has none. Another page that needs it
+    // closed (to move it to a later version, or to delete it) has it closed
+    // at once, and it is opened again behind that page's change (reopen()):
+    // meanwhile the store's calls wait for it (ready()).
     const OPEN_MS = 10000;
+    function openAt(version) {
+        return new Promise((resolve, reject) => {
+            const r = version === undefined ? indexedDB.open(NAME) : indexedDB.open(NAME, version);
+            r.onupgradeneeded = () => {
+                if (!r.result.objectStoreNames.contains(STORE)) r.result.createObjectStore(STORE);
+            };
+            r.onsuccess = () => resolve(r.result);
+            r.onerror = () => reject(r.error);
+            // Blocked by a page that keeps it open: the open goes on once that page lets go.
+            r.onblocked = () => {};
+        });
+    }
+    async function openWithStore() {
+        const opened = await openAt();
+        if (opened.objectStoreNames.contains(STORE)) return opened;
+        const version = opened.version + 1;
+        opened.close();
+        return openAt(version);
+    }
+    let opening = null;  // the open under way, resolving to the database or null
     function open() {
-        return new Promise((resolve) => {
+        const attempt = new Promise((resolve) => {
             setTimeout(() => resolve(null), OPEN_MS);
-            let r;
-            try {
-                r = indexedDB.open(NAME, 1);
-            } catch (e) {
-                resolve(null);  // no IndexedDB here
-                return;
-            }
-            r.onupgradeneeded = () => r.result.createObjectStore(STORE);
-            r.onsuccess = () => {
-                const opened = r.result;
-                // A later version of the page needs the database: this one lets go.
+            // (Without IndexedDB here, or refused: null.)
+            openWithStore().then((opened) => {
                 opened.onversionchange = () => {
                     opened.close();
-                    if (db === opened) db = null;
+                    if (db === opened) reopen();
                 };
-                resolve(opened);
-            };
-            r.onerror = () => resolve(null);
-            r.onblocked = () => resolve(null);
+                // An open that answered after OPEN_MS is still taken.
+                if (!db) db = opened;
+                resolve(db === opened ? opened : (opened.close(), db));
+            }, () => resolve(null));
         });
+        opening = attempt;
+        attempt.then(() => {
+            if (opening === attempt) opening = null;
+        });
+        return attempt;
+    }
+    function reopen() {
+        db = null;
+        open();
+    }
+    // The database once an open under way has answered.
+    async function ready() {
+        if (!db && opening) await opening;
+        return db;
     }
 
     function oldValues() {
@@ -128,13 +162,70 @@ const PendlikStorage = (() => {
         }
     }
 
+    // Settings whose write has not landed yet are kept in localStorage, at
+    // once, under SETTLING as {key: text}: those the program foresees (the
+    // place a drag left, written at the close) and those being written. A
+    // browser closed whole as the page closes drops the database's write of
+    // the close, and the next start folds what is kept into the database. A
+    // write that lands, or that the browser refuses (and the player is told),
+    // lets its values go.
+    const SETTLING = 'pendlik.settling';
+    function settling() {
+        const map = new Map();
+        try {
+            const kept = JSON.parse(localStorage.getItem(SETTLING) || '{}');
+            if (kept && typeof kept === 'object') {
+                for (const [key, value] of Object.entries(kept)) keep(map, key, value);
+            }
+        } catch (e) {
+            // storage disabled, or the record damaged: nothing kept
+        }
+        return map;
+    }
+    function keepSettling(kept) {
+        try {
+            if (kept.size) {
+                localStorage.setItem(SETTLING, JSON.stringify(Object.fromEntries(kept)));
+            } else {
+                localStorage.removeItem(SETTLING);
+            }
+        } catch (e) {
+            // not kept: the database's write goes on as it would without
+        }
+    }
+    function settlingStarts(entries) {
+        const kept = settling();
+        for (const [key, value] of entries) kept.set(key, value);
+        keepSettling(kept);
+    }
+    function settlingEnds(entries) {
+        const kept = settling();
+        for (const [key, value] of entries) if (kept.get(key) === value) kept.delete(key);
+        keepSettling(kept);
+    }
+    async function foldSettling() {
+        const kept = [...settling()];
+        if (!kept.length) return;
+        // The player's latest, whether or not the database takes them now.
+        for (const [key, value] of kept) values.set(key, value);
+        const tx = startWrite(kept, {});
+        if (!tx) return;  // kept for a later start
+        try {
+            await done(tx);
+            settlingEnds(kept);
+        } catch (e) {
+            // kept for a later start
+        }
+    }
+
     // Before the program starts: the database opened, the old values carried
-    // over, and everything read.
+    // over, everything read, and the settings a closed browser left folded in.
     async function load() {
-        db = await open();
+        await open();
         if (db) {
             await carryOver();
             await readAll();
+            await foldSettling();
         } else {
             values = oldValues();  // shown, though nothing can be written
         }
@@ -253,6 +344,8 @@ const PendlikStorage = (() => {
     S.pendingName = (i) => left[i][0];
     S.pendingScore = (i) => left[i][1];
     S.pending = () => {
+        // Without the turn they wait for a later one.
+        if (refusedTurn) return (left = []).length;
         const saved = savedIds();
         const rows = [];
         finishing = [];
@@ -285,27 +378,34 @@ const PendlikStorage = (() => {
         current = '';
         finishing = [];
         landed = false;
+        refusedTurn = false;
     };
 
     // Settings: written at once, without waiting (the page may be going away).
     // False when the browser refuses them at once. The values known follow once
     // the transaction has landed, so that a later refusal leaves them true.
-    let settling = Promise.resolve(true);
+    let landing = Promise.resolve(true);
     S.writeNow = (entries) => {
         const tx = startWrite(entries, {});
         if (!tx) return false;
-        settling = new Promise((resolve) => {
+        settlingStarts(entries);
+        landing = new Promise((resolve) => {
             tx.addEventListener('complete', () => {
                 for (const [key, value] of entries) values.set(key, value);
+                settlingEnds(entries);
                 resolve(true);
             });
-            tx.addEventListener('abort', () => resolve(false));
+            tx.addEventListener('abort', () => {
+                settlingEnds(entries);
+                resolve(false);
+            });
         });
         return true;
     };
+    S.foresee = (entries) => settlingStarts(entries);
     // Whether the last of those writes landed, once the browser has said:
     // one refused only as it commits (the disk full) is reported then.
-    S.settled = () => settling;
+    S.settled = () => landing;
 
     // Whether the program may wait on the store now: not while another call of
     // the program waits (a modal dialog).
@@ -330,25 +430,48 @@ const PendlikStorage = (() => {
         closeAfterWait = true;
     };
 
-    // Takes the lock, then reads every value again. True when the values just
-    // read at start are still current (nothing to wait for).
-    S.lock = () => waited(async () => {
-        if (!db) return;
-        if (navigator.locks) {
-            await new Promise((granted, failed) => {
-                navigator.locks.request(LOCK, () => new Promise((resolve) => {
-                    release = resolve;
-                    granted();
-                })).catch(failed);
-            }).catch(() => {});
-        }
+    // Whether the lock is this tab's now: waited for up to `patience` ms (at
+    // once or not at all for 0). A lock that does not come leaves nothing
+    // queued behind it.
+    const TURN_MS = 5000;
+    function takeLock(patience) {
+        return new Promise((resolve) => {
+            let options;
+            try {
+                options = patience > 0 ? {signal: AbortSignal.timeout(patience)} : {ifAvailable: true};
+            } catch (e) {
+                options = {ifAvailable: true};  // no AbortSignal.timeout here
+            }
+            navigator.locks.request(LOCK, options, (lock) => {
+                if (!lock) {
+                    resolve(false);
+                    return undefined;
+                }
+                return new Promise((free) => {
+                    release = free;
+                    resolve(true);
+                });
+            }).catch(() => resolve(false));
+        });
+    }
+
+    // Takes the lock (waiting TURN_MS at most, or not at all for the start),
+    // then reads every value again, whether the lock came or not.
+    S.lock = (start) => waited(async () => {
+        refusedTurn = false;
+        if (!(await ready())) return;
+        if (navigator.locks) refusedTurn = !(await takeLock(start ? 0 : TURN_MS));
         await readAll();
     });
-    // With rows left by a cut-off save the start takes the lock like any save.
-    S.takeFresh = () => {
+    // How a turn begins: FRESH, in the very task in which the start read every
+    // value (no lock); START, at the start with rows left by a cut-off save to
+    // finish (the lock if it is free now); or WAIT, as any save.
+    const FRESH = 0, START = 1, WAIT = 2;
+    S.turnKind = () => {
         const was = fresh;
         fresh = false;
-        return was && !pendingKeys().length;
+        if (!was) return WAIT;
+        return pendingKeys().length ? START : FRESH;
     };
     S.unlock = () => {
         if (release) release();
@@ -359,6 +482,7 @@ const PendlikStorage = (() => {
     // else the index of the value refused (the first when the whole
     // transaction was).
     S.writeTable = (table) => waited(async () => {
+        if (refusedTurn) return 0;  // another tab holds the turn
         const entries = withSaved(table);
         const refused = {};
         const tx = startWrite(entries, refused);
