@@ -108,8 +108,9 @@ Pendlik.canvas = (() => {
     C.left = () => C.toDisplay(parseFloat(win.style.left) || 0);
     C.top = () => C.toDisplay(parseFloat(win.style.top) || 0);
     // Called by the program once it has placed the window: it shows, with
-    // the keyboard's focus.
+    // the keyboard's focus; not once the game has failed or the page gone.
     C.show = () => {
+        if (Pendlik.hasLeft()) return;
         win.hidden = false;
         strip.focus();
     };
