@@ -151,6 +151,24 @@ Pendlik.dialogs = (() => {
             const room = right - GAP - left, width = line.scrollWidth;
             if (width > room) line.style.transform = `scaleX(${room / width})`;
         }
+        for (const text of d.client.querySelectorAll('.text')) fitText(text);
+    }
+    // A text of many lines fits its field the same way: it is narrowed, in
+    // steps of 5 % down to NARROWEST, until its wrapped lines fit the field's
+    // height. A text that would need narrower letters keeps its own and
+    // scrolls.
+    const NARROWEST = 60;
+    function fitText(text) {
+        const width = Number(text.dataset.width);
+        text.classList.remove('scrolls');
+        for (let percent = 100; percent >= NARROWEST; percent -= 5) {
+            text.style.width = (width * 100) / percent + 'px';
+            text.style.transform = percent < 100 ? `scaleX(${percent / 100})` : '';
+            if (text.scrollHeight <= text.clientHeight) return;
+        }
+        text.style.width = width + 'px';
+        text.style.transform = '';
+        text.classList.add('scrolls');
     }
     // The dialog's default button, `width` × `height`: with `closes` it closes
     // the dialog as OK; else it asks the game (pendlik_settings_ok) whether
@@ -285,6 +303,7 @@ Pendlik.dialogs = (() => {
         area.className = 'text';
         area.value = text.replace(/\r\n/g, '\n');
         area.spellcheck = false;
+        area.dataset.width = width;
         place(area, x, y, width, height);
         dialogs.get(id).client.append(area);
     };
