@@ -1,11 +1,13 @@
-// What a player reads of the page: the help text whole in whatever fonts the
-// browser has.
+// What a player reads and hears of the page: the help text whole in whatever
+// fonts the browser has, and the names and roles the accessibility tree gives
+// the game window, its menu, dialogs, fields and boxes.
 'use strict';
 const {test} = require('node:test');
 const assert = require('node:assert/strict');
 const {browserForTests} = require('./browser');
 const play = require('./play');
 
+const {WAIT, TABLE} = play;
 const HELP = 'Nápověda Pendlik 1.0';
 const browser = browserForTests();
 
@@ -64,4 +66,70 @@ test('the help text is shown whole: fitted to its field, or with a scroll bar', 
             }
         });
     }
+});
+
+// Every node of the page's accessibility tree, depth first.
+async function heard(page) {
+    const all = [];
+    const walk = (node) => {
+        all.push(node);
+        for (const child of node.children || []) walk(child);
+    };
+    walk(await page.accessibility.snapshot());
+    return all;
+}
+const named = (nodes, role) => nodes.filter((n) => n.role === role).map((n) => n.name);
+async function waitHeard(page, role, name) {
+    let nodes = [];
+    const until = Date.now() + WAIT;
+    while (!(nodes = await heard(page)).some((n) => n.role === role && n.name === name)) {
+        if (Date.now() > until) {
+            assert.fail(`no ${role} "${name}" in ${nodes.map((n) => `${n.role} "${n.name}"`).join(', ')}`);
+        }
+        await new Promise((resolve) => setTimeout(resolve, 50));
+    }
+    return nodes;
+}
+
+test('the game window, its menu, dialogs, fields and boxes are heard by name', async () => {
+    const page = await openGame();
+    // The strip by what it shows.
+    assert.deepEqual(named(await heard(page), 'image'), ['Body: 0, série 1']);
+
+    // The menu's lines as menu items (six, and a separator).
+    await play.openMenu(page);
+    const menu = (await heard(page)).find((n) => n.role === 'menu');
+    assert.ok(menu, 'a menu');
+    assert.deepEqual(menu.children.filter((n) => n.role === 'menuitem').map((n) => n.name),
+                     ['Pause', 'Nová hra', 'Nastavení...', 'Tabulka...', 'Nápověda...', 'Konec']);
+    await page.keyboard.press('Escape');
+
+    // A dialog by its caption, its field by its label.
+    await play.menuCommand(page, 'Nastavení...');
+    let nodes = await waitHeard(page, 'dialog', 'Nastavení');
+    assert.deepEqual(named(nodes, 'textbox'), ['Měřítko:']);
+    await page.keyboard.press('Escape');  // leaves it open: its close box
+    await page.click('dialog[open] .close');
+    await play.noDialog(page);
+
+    // A hit, heard once the round has ended; then a miss: the end box is an alert, its text
+    // with it; the name dialog's field is named by its prompt.
+    await play.pressWhenRunnerOn(page, 10);
+    await waitHeard(page, 'image', 'Body: 1, série 1');
+    await play.pressWhenRunnerOn(page, 4);
+    nodes = await waitHeard(page, 'alertdialog', 'Pendlik');
+    const box = nodes.find((n) => n.role === 'alertdialog');
+    assert.match(box.description, /^Konec\. Tvůj dosažený interval: \d+ ms Body: 1 /);
+    await page.keyboard.press('Enter');
+    nodes = await waitHeard(page, 'dialog', 'Zadejte jméno');
+    assert.deepEqual(named(nodes, 'textbox'),
+                     ['Dosáhl jste umístění v tabulce nejlepších hráčů. Prosím zadejte své jméno:']);
+    await page.keyboard.type('Eva');
+    await page.keyboard.press('Enter');
+    await waitHeard(page, 'dialog', TABLE.replace(/ +/g, ' '));  // a name's spaces run together
+    await page.keyboard.press('Enter');
+    await play.noDialog(page);
+
+    await openHelp(page);
+    await waitHeard(page, 'dialog', HELP);
 });

@@ -118,6 +118,9 @@ Pendlik.canvas = (() => {
         win.hidden = true;
     };
     C.shown = () => !win.hidden;
+    // Called by the program whenever the game's state in words changes: the
+    // canvas's name for a player who hears the page.
+    C.describe = (words) => strip.setAttribute('aria-label', words);
     C.focus = () => strip.focus();
     // Called by the program at any time: the widest and tallest canvas the
     // browser can back, in display pixels (a larger one stays blank).

@@ -52,6 +52,9 @@ Pendlik.dialogs = (() => {
         bar.className = 'caption';
         const title = document.createElement('span');
         title.textContent = caption;
+        // Named by its caption, as a window by its title.
+        title.id = `dialog-${id}-caption`;
+        el.setAttribute('aria-labelledby', title.id);
         const close = document.createElement('button');
         close.className = 'close';
         close.tabIndex = -1;
@@ -109,7 +112,9 @@ Pendlik.dialogs = (() => {
         label.className = bold ? 'label bold' : 'label';
         label.textContent = text;
         place(label, x, y);
-        dialogs.get(id).client.append(label);
+        const d = dialogs.get(id);
+        label.id = `dialog-${id}-label-${d.client.children.length}`;
+        d.client.append(label);
     };
     // A line whose text setSlot(id, slot, …) gives later; `slot` is the
     // program's number for it.
@@ -211,6 +216,9 @@ Pendlik.dialogs = (() => {
         field.spellcheck = false;
         field.autocomplete = 'off';
         place(field, x, y, width, height);
+        // Named by the lines before it, as a desktop field by its label.
+        const labels = [...d.client.querySelectorAll('.label[id]')].map((label) => label.id);
+        if (labels.length) field.setAttribute('aria-labelledby', labels.join(' '));
         d.field = field;
         d.client.append(field);
         field.addEventListener('keydown', (e) => {
@@ -467,11 +475,15 @@ Pendlik.dialogs = (() => {
         if (!d) {
             d = D.make(id, caption, closeLabel, 0, 0);
             d.escapeCloses = true;
+            // A box says something that wants an answer: heard as an alert, its text with it.
+            d.el.setAttribute('role', 'alertdialog');
             d.el.classList.add('box');
             if (error) d.el.classList.add('error');
             d.client.style.width = d.client.style.height = '';
             const message = document.createElement('p');
             message.className = 'message';
+            message.id = `dialog-${id}-message`;
+            d.el.setAttribute('aria-describedby', message.id);
             const button = document.createElement('button');
             button.className = 'button';
             button.addEventListener('click', () => finish(d, true));
