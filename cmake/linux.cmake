@@ -2,9 +2,16 @@
 include(GNUInstallDirs)
 set(pack ${PROJECT_SOURCE_DIR}/packaging/linux)
 
+# The metainfo, the copyright file and the changelog with the game's id and addresses
+# (CMakeLists.txt sets them).
+set(metainfo_file ${CMAKE_CURRENT_BINARY_DIR}/${PENDLIK_APP_ID}.metainfo.xml)
+configure_file(${pack}/pendlik.metainfo.xml.in ${metainfo_file} @ONLY)
+configure_file(${pack}/copyright.in ${CMAKE_CURRENT_BINARY_DIR}/copyright @ONLY)
+configure_file(${pack}/changelog.in ${CMAKE_CURRENT_BINARY_DIR}/changelog @ONLY)
+
 # The changelog's latest entry and the metainfo's latest release name the project's version.
-file(STRINGS ${pack}/changelog latest LIMIT_COUNT 1)
-file(READ ${pack}/${PENDLIK_APP_ID}.metainfo.xml metainfo)
+file(STRINGS ${CMAKE_CURRENT_BINARY_DIR}/changelog latest LIMIT_COUNT 1)
+file(READ ${metainfo_file} metainfo)
 string(REGEX MATCH "<release version=\"[^\"]*\"" release "${metainfo}")
 if(NOT latest MATCHES "^pendlik \\(${PENDLIK_VERSION}\\) " OR
    NOT release STREQUAL "<release version=\"${PENDLIK_VERSION}\"")
@@ -14,7 +21,7 @@ endif()
 # The manual page and the changelog, compressed as Debian wants them: the most, no name or date.
 configure_file(${pack}/pendlik.6 ${CMAKE_CURRENT_BINARY_DIR}/pendlik.6 @ONLY)
 find_program(GZIP gzip REQUIRED)
-foreach(input ${CMAKE_CURRENT_BINARY_DIR}/pendlik.6 ${pack}/changelog)
+foreach(input ${CMAKE_CURRENT_BINARY_DIR}/pendlik.6 ${CMAKE_CURRENT_BINARY_DIR}/changelog)
     get_filename_component(name ${input} NAME)
     add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${name}.gz
                        COMMAND ${GZIP} -9n -c ${input} > ${CMAKE_CURRENT_BINARY_DIR}/${name}.gz
@@ -24,9 +31,9 @@ add_custom_target(pendlik_docs ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/pendlik.6
                                            ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz)
 
 install(TARGETS pendlik RUNTIME DESTINATION games)
-install(FILES ${PROJECT_SOURCE_DIR}/assets/${PENDLIK_APP_ID}.desktop
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES ${pack}/${PENDLIK_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES ${PROJECT_SOURCE_DIR}/assets/pendlik.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications RENAME ${PENDLIK_APP_ID}.desktop)
+install(FILES ${metainfo_file} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 foreach(size 16 32 48 64 128 256)
     install(FILES ${PROJECT_SOURCE_DIR}/assets/icons/hicolor/${size}x${size}/apps/pendlik.png
             DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
@@ -34,7 +41,7 @@ endforeach()
 install(FILES ${PROJECT_SOURCE_DIR}/assets/icons/hicolor/scalable/apps/pendlik.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/pendlik.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
-install(FILES ${pack}/copyright ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/copyright ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/pendlik)
 
 if(BUILD_TESTING)
@@ -59,8 +66,8 @@ when it covers the red target in the middle.
 Each hit scores and makes the next round faster; after twenty rounds the
 runner starts skipping cells, through fifteen series in all. Green bonus
 rounds are worth two points, and the ten best games are kept in a table.]=])
-set(CPACK_PACKAGE_CONTACT "The Pendlik authors <hra@example.org>")
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://pendlik.example.org/)
+set(CPACK_PACKAGE_CONTACT "The Pendlik authors <${PENDLIK_MAIL}>")
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${PENDLIK_HOMEPAGE})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)

@@ -73,8 +73,9 @@ inline constexpr Box kCredit{40, 328, 281, 13};
 inline constexpr Box kMailLink{40, 344, 101, 13};
 inline constexpr Box kWebLink{40, 360, 156, 13};
 inline constexpr Box kCloseButton{376, 352, 75, 25};
-inline constexpr char16_t kAuthorMail[] = u"hra@example.org";
-inline constexpr char16_t kAuthorWeb[] = u"pendlik.example.org";
+// The authors' addresses, as the build sets them.
+inline constexpr char16_t kAuthorMail[] = u"" PENDLIK_MAIL;
+inline constexpr char16_t kAuthorWeb[] = u"" PENDLIK_WEB_HOST;
 inline constexpr char16_t kMailSubject[] = u"Program Pendlik";
 inline Text caption() {
     return Text(kCaptionStart) + kVersion;

@@ -322,4 +322,10 @@ Text endOfGameMessage(std::int64_t achievedInterval, std::int32_t score) {
            u"\r" + u"To znamená, že dokážeš zareagovat na " + x + u" ms přesně.";
 }
 
+Text stateWords(const GameState& state) {
+    Text words = u"Body: " + formatInt(state.score) + u", série " + formatInt(state.step);
+    if (state.paused) words += u", pauza";
+    return words;
+}
+
 }  // namespace pendlik

@@ -262,5 +262,8 @@ private:
 // Texts the game shows.
 Text endOfSeriesMessage(std::int32_t score);
 Text endOfGameMessage(std::int64_t achievedInterval, std::int32_t score);
+// The game window's state in a few words, for a player who hears rather than sees it:
+// "Body: 3, série 2", with ", pauza" while paused.
+Text stateWords(const GameState& state);
 
 }  // namespace pendlik

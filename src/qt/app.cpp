@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QStringList>
 
 #include "core/error.h"
 #include "core/title.h"
@@ -54,6 +55,16 @@ QLabel* addLabel(QWidget* parent, const forms::LabelAt& at, bool bold) {
     // Room up to the window's right edge, less the dialogs' margin of 8 pixels.
     fitToWidth(label, parent->width() - at.x - 8);
     return label;
+}
+
+void nameByLabels(QWidget* field, const std::vector<QLabel*>& labels) {
+    if (labels.size() == 1) {
+        labels.front()->setBuddy(field);
+        return;
+    }
+    QStringList lines;
+    for (const QLabel* label : labels) lines << label->text();
+    field->setAccessibleName(lines.join(u' '));
 }
 
 void centreOnScreen(QWidget* window) {

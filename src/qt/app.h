@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QFont>
 #include <QString>
+#include <vector>
 
 #include "core/forms.h"
 #include "core/text.h"
@@ -34,6 +35,9 @@ QFont dialogFont();
 void fitToWidth(QLabel* label, int width);
 // A label at its place, sized to its text.
 QLabel* addLabel(QWidget* parent, const forms::LabelAt& at, bool bold = false);
+// A field named by the labels before it, as a screen reader names it: one label is its buddy,
+// the lines of a prompt together are its accessible name.
+void nameByLabels(QWidget* field, const std::vector<QLabel*>& labels);
 
 // Puts a window in the middle of the primary screen.
 void centreOnScreen(QWidget* window);

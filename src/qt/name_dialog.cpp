@@ -1,10 +1,12 @@
 // The name dialog.
 #include "qt/name_dialog.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QValidator>
 #include <algorithm>
+#include <vector>
 
 #include "core/table.h"
 
@@ -39,8 +41,10 @@ QRect box(const forms::Box& b) {
 }  // namespace
 
 NameDialog::NameDialog(QWidget* parent) : Dialog(parent, form::kCaption, form::kClient) {
-    for (const forms::LabelAt& line : form::kPrompt) addLabel(this, line);
+    std::vector<QLabel*> prompt;
+    for (const forms::LabelAt& line : form::kPrompt) prompt.push_back(addLabel(this, line));
     field_ = new QLineEdit(this);
+    nameByLabels(field_, prompt);
     field_->setGeometry(box(form::kField));
     field_->setValidator(new NameValidator(field_));
     ok_ = new QPushButton(qs(forms::kOk), this);

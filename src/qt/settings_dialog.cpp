@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
@@ -61,8 +62,9 @@ void ScaleField::wheelEvent(QWheelEvent* event) {
 }
 
 SettingsDialog::SettingsDialog(QWidget* parent) : Dialog(parent, form::kCaption, form::kClient) {
-    addLabel(this, form::kLabel);
+    QLabel* label = addLabel(this, form::kLabel);
     field_ = new ScaleField(this);
+    nameByLabels(field_, {label});
     field_->setGeometry(form::kField.x, form::kField.y, form::kField.width, form::kField.height);
     addLabel(this, form::kRatio);
     ok_ = new QPushButton(qs(forms::kOk), this);

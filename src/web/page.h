@@ -50,6 +50,8 @@ double pendlik_page_view_width();
 double pendlik_page_view_height();
 double pendlik_page_largest_canvas();
 double pendlik_page_pixel_ratio();
+// The canvas's name for assistive technology: what it shows, in words.
+void pendlik_page_describe_game(const char16_t* words);
 
 // --- site/life.js: the game has ended ------------------------------------------
 void pendlik_page_ended(const char16_t* text, const char16_t* again);

@@ -51,6 +51,9 @@ mergeInto(LibraryManager.library, {
     pendlik_page_pixel_ratio: function() {
         return Pendlik.canvas.ratio();
     },
+    pendlik_page_describe_game: function(words) {
+        Pendlik.canvas.describe(UTF16ToString(words));
+    },
     pendlik_page_largest_canvas: function() {
         return Pendlik.canvas.largest();
     },

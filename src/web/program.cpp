@@ -176,6 +176,12 @@ void Program::box(int dialog, TextView text, bool error) {
 }
 
 void Program::repaint() {
+    // The canvas's words follow what it shows, the score at the end of each round.
+    Text words = stateWords(session_.state());
+    if (words != described_) {
+        described_ = std::move(words);
+        pendlik_page_describe_game(described_.c_str());
+    }
     const Layout layout = session_.layout();
     const Rect area = repaintArea(layout, painted_, session_.state());
     if (area.empty()) return;

@@ -103,6 +103,7 @@ private:
     bool waiting_ = false;
     bool closingPage_ = false;
     std::optional<GameState> painted_;  // what the canvas shows
+    Text described_;                    // the canvas's words for it
 };
 
 }  // namespace pendlik

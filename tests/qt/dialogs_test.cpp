@@ -1,5 +1,6 @@
 // The message and error boxes, the settings dialog, the name dialog, the
 // table window and the help window on the offscreen platform.
+#include <QAccessible>
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QGuiApplication>
@@ -276,6 +277,21 @@ private slots:
         QGuiApplication::clipboard()->setText(QStringLiteral("xyz"));
         dialog.field()->paste();
         QCOMPARE(dialog.field()->text(), QStringLiteral("xyABCDEFGHIJK"));
+    }
+
+    // A screen reader names each dialog's field by the label before it.
+    void theFieldsAreNamedByTheirLabels() {
+        SettingsDialog settings(nullptr);
+        NameDialog name(nullptr);
+        const std::pair<QWidget*, QString> fields[] = {
+            {settings.field(), QStringLiteral("Měřítko:")},
+            {name.field(), QStringLiteral("Dosáhl jste umístění v tabulce nejlepších hráčů. "
+                                          "Prosím zadejte své jméno:")}};
+        for (const auto& [field, label] : fields) {
+            QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(field);
+            QVERIFY(heard);
+            QCOMPARE(heard->text(QAccessible::Name), label);
+        }
     }
 
     void theNameDialogKeepsTheNameAndClosesOnlyByOkOrItsBox() {

@@ -235,5 +235,25 @@ TEST(Geometry, FollowsTheCellSize) {
     EXPECT_EQ(Layout(INT32_MAX).width(), 21 * std::int64_t{INT32_MAX} + 2);
 }
 
+// The game window's state in words, what a screen reader says of it.
+TEST(StateWords, SayTheScoreTheSeriesAndAPause) {
+    struct Case {
+        std::int32_t score, step;
+        bool paused;
+        const char16_t* words;
+    };
+    for (const Case& c :
+         {Case{0, 1, false, u"Body: 0, série 1"}, Case{360, 15, false, u"Body: 360, série 15"},
+          Case{42, 3, true, u"Body: 42, série 3, pauza"}}) {
+        GameRig rig;
+        rig.edit([&](GameState& s) {
+            s.score = c.score;
+            s.step = c.step;
+            s.paused = c.paused;
+        });
+        EXPECT_EQ(stateWords(rig.game.state()), Text(c.words));
+    }
+}
+
 }  // namespace
 }  // namespace pendlik::testing

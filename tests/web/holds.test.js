@@ -65,12 +65,18 @@ test('when the module cannot start the page says so in Czech', async (t) => {
         ['a damaged pendlik.wasm', 'pendlik.wasm',
          {status: 200, contentType: 'application/wasm', body: Buffer.from('not a module')}],
         ['no pendlik.js', 'pendlik.js', {status: 404, body: 'Not found'}],
+        // A network error (offline, a connection reset) answers nothing at all.
+        ['pendlik.wasm cut off', 'pendlik.wasm', 'connectionreset'],
+        ['pendlik.js offline', 'pendlik.js', 'internetdisconnected'],
+        ['a part of the page cut off', 'dialogs.js', 'connectionreset'],
     ]) {
         await t.test(name, async () => {
             const page = await openPage({wait: false, before: async (p) => {
                 await p.setRequestInterception(true);
-                p.on('request', (r) => (r.url().endsWith('/' + file) ? r.respond(answer)
-                                                                       : r.continue()));
+                p.on('request', (r) => {
+                    if (!r.url().endsWith('/' + file)) return r.continue();
+                    return typeof answer === 'string' ? r.abort(answer) : r.respond(answer);
+                });
             }});
             await page.waitForSelector('#failed:not([hidden])', {timeout: WAIT});
             assert.equal(await page.$eval('#failed', (f) => f.textContent.trim()),

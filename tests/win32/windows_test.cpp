@@ -68,7 +68,22 @@ TEST(TableWindowTest, ZavritClosesItAsCancel) {
     EXPECT_FALSE(window.visible());
 }
 
+// A screen reader names an edit control by the static text just before it in the tab order:
+// the class and text of the control before `field`, as "Static: text".
+std::wstring labelBefore(HWND field) {
+    HWND before = GetWindow(field, GW_HWNDPREV);
+    if (!before) return L"";
+    wchar_t cls[32] = L"";
+    GetClassNameW(before, cls, 32);
+    return std::wstring(cls) + L": " + textOf(before);
+}
+
 // ----------------------------------------------------------------- name dialog
+
+TEST(NameDialogTest, TheFieldFollowsTheLastLineOfItsPrompt) {
+    NameDialog dialog(nullptr);
+    EXPECT_EQ(labelBefore(dialog.field()), L"Static: své jméno:");
+}
 
 TEST(NameDialogTest, TheFieldTakesAtMostThirteenCharacters) {
     NameDialog dialog(nullptr);
@@ -194,6 +209,10 @@ INSTANTIATE_TEST_SUITE_P(Texts, SettingsDialogValue,
                                            ValueCase{L"12", 12}, ValueCase{L"0", 0},
                                            ValueCase{L"48", 48}, ValueCase{L"49", 48},
                                            ValueCase{L"1.5", 0}, ValueCase{L"+7", 7}));
+
+TEST_F(SettingsDialogTest, TheFieldFollowsItsLabel) {
+    EXPECT_EQ(labelBefore(dialog_.field()), L"Static: Měřítko:");
+}
 
 TEST_F(SettingsDialogTest, TheFieldRefusesWhatNoWholeNumberHolds) {
     struct {

@@ -108,8 +108,9 @@ Pendlik.canvas = (() => {
     C.left = () => C.toDisplay(parseFloat(win.style.left) || 0);
     C.top = () => C.toDisplay(parseFloat(win.style.top) || 0);
     // Called by the program once it has placed the window: it shows, with
-    // the keyboard's focus.
+    // the keyboard's focus; not once the game has failed or the page gone.
     C.show = () => {
+        if (Pendlik.hasLeft()) return;
         win.hidden = false;
         strip.focus();
     };
@@ -117,6 +118,9 @@ Pendlik.canvas = (() => {
         win.hidden = true;
     };
     C.shown = () => !win.hidden;
+    // Called by the program whenever the game's state in words changes: the
+    // canvas's name for a player who hears the page.
+    C.describe = (words) => strip.setAttribute('aria-label', words);
     C.focus = () => strip.focus();
     // Called by the program at any time: the widest and tallest canvas the
     // browser can back, in display pixels (a larger one stays blank).

@@ -52,6 +52,9 @@ Pendlik.dialogs = (() => {
         bar.className = 'caption';
         const title = document.createElement('span');
         title.textContent = caption;
+        // Named by its caption, as a window by its title.
+        title.id = `dialog-${id}-caption`;
+        el.setAttribute('aria-labelledby', title.id);
         const close = document.createElement('button');
         close.className = 'close';
         close.tabIndex = -1;
@@ -119,7 +122,9 @@ Pendlik.dialogs = (() => {
         label.className = bold ? 'label bold' : 'label';
         label.textContent = text;
         place(label, x, y);
-        dialogs.get(id).client.append(label);
+        const d = dialogs.get(id);
+        label.id = `dialog-${id}-label-${d.client.children.length}`;
+        d.client.append(label);
     };
     // A line whose text setSlot(id, slot, …) gives later; `slot` is the
     // program's number for it.
@@ -161,6 +166,24 @@ Pendlik.dialogs = (() => {
             const room = right - GAP - left, width = line.scrollWidth;
             if (width > room) line.style.transform = `scaleX(${room / width})`;
         }
+        for (const text of d.client.querySelectorAll('.text')) fitText(text);
+    }
+    // A text of many lines fits its field the same way: it is narrowed, in
+    // steps of 5 % down to NARROWEST, until its wrapped lines fit the field's
+    // height. A text that would need narrower letters keeps its own and
+    // scrolls.
+    const NARROWEST = 60;
+    function fitText(text) {
+        const width = Number(text.dataset.width);
+        text.classList.remove('scrolls');
+        for (let percent = 100; percent >= NARROWEST; percent -= 5) {
+            text.style.width = (width * 100) / percent + 'px';
+            text.style.transform = percent < 100 ? `scaleX(${percent / 100})` : '';
+            if (text.scrollHeight <= text.clientHeight) return;
+        }
+        text.style.width = width + 'px';
+        text.style.transform = '';
+        text.classList.add('scrolls');
     }
     // The dialog's default button, `width` × `height`: with `closes` it closes
     // the dialog as OK; else it asks the game (pendlik_settings_ok) whether
@@ -203,6 +226,9 @@ Pendlik.dialogs = (() => {
         field.spellcheck = false;
         field.autocomplete = 'off';
         place(field, x, y, width, height);
+        // Named by the lines before it, as a desktop field by its label.
+        const labels = [...d.client.querySelectorAll('.label[id]')].map((label) => label.id);
+        if (labels.length) field.setAttribute('aria-labelledby', labels.join(' '));
         d.field = field;
         d.client.append(field);
         field.addEventListener('keydown', (e) => {
@@ -298,6 +324,7 @@ Pendlik.dialogs = (() => {
         area.className = 'text';
         area.value = text.replace(/\r\n/g, '\n');
         area.spellcheck = false;
+        area.dataset.width = width;
         place(area, x, y, width, height);
         dialogs.get(id).client.append(area);
     };
@@ -461,11 +488,15 @@ Pendlik.dialogs = (() => {
         if (!d) {
             d = D.make(id, caption, closeLabel, 0, 0);
             d.escapeCloses = true;
+            // A box says something that wants an answer: heard as an alert, its text with it.
+            d.el.setAttribute('role', 'alertdialog');
             d.el.classList.add('box');
             if (error) d.el.classList.add('error');
             d.client.style.width = d.client.style.height = '';
             const message = document.createElement('p');
             message.className = 'message';
+            message.id = `dialog-${id}-message`;
+            d.el.setAttribute('aria-describedby', message.id);
             const button = document.createElement('button');
             button.className = 'button';
             button.addEventListener('click', () => finish(d, true));

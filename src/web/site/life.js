@@ -44,6 +44,7 @@ Pendlik.life = (() => {
 
     // Once the program has started: the game learns which window is active.
     function started() {
+        Pendlik.running();
         reportWindow();
         reportPage();
     }
@@ -79,24 +80,18 @@ Pendlik.life = (() => {
         if (e.persisted && Pendlik.hasLeft()) location.reload();
     });
 
-    // The module could not load or start (or stopped): the page says so.
-    // This text is the page's own, as the game's may never have arrived.
-    function failed() {
-        if (Pendlik.hasLeft()) return;
-        Pendlik.leave();
+    // The module could not load or start (or stopped): the page says so
+    // (Pendlik.fail), the game's timers, dialogs and menu gone.
+    Pendlik.onFail(() => {
         timers.stopAll();
         dialogs.closeAll();
         menu.close(false);
         canvas.hide();
-        document.getElementById('ended').hidden = true;
-        document.getElementById('failed').hidden = false;
-    }
-    window.addEventListener('error', (e) => {
-        if (e.target instanceof HTMLScriptElement) failed();
-    }, true);
+    });
 
-    // Installed as an app and played offline.
-    if ('serviceWorker' in navigator) {
+    // Installed as an app and played offline; not from disk, where a browser
+    // keeps no service worker.
+    if ('serviceWorker' in navigator && location.protocol !== 'file:') {
         window.addEventListener('load', () => {
             navigator.serviceWorker.register('sw.js').catch(() => {});
         });
@@ -104,7 +99,7 @@ Pendlik.life = (() => {
 
     L.module = {
         postRun: [started],
-        onAbort: failed,
+        onAbort: Pendlik.fail,
     };
     return L;
 })();

@@ -18,6 +18,7 @@ Pendlik.menu = (() => {
         const item = document.createElement(separator ? 'hr' : 'div');
         if (!separator) {
             item.className = 'item';
+            item.setAttribute('role', 'menuitem');
             item.textContent = caption;
             item.tabIndex = -1;
             item.dataset.command = command;

@@ -42,4 +42,45 @@ const Pendlik = {};
         left = true;
     };
     P.hasLeft = () => left;
+
+    // The game could not load or start, or stopped: the page says so in words
+    // of its own, as the game's may never have arrived, with the advice for a
+    // page opened from disk where that differs. What runs is stopped by the
+    // parts of the page that started it (each gives onFail() how); a stop
+    // that needs a part which never arrived fails alone.
+    const stops = [];
+    P.onFail = (stop) => stops.push(stop);
+    P.fail = () => {
+        if (left) return;
+        left = true;
+        for (const stop of stops) {
+            try {
+                stop();
+            } catch (e) {
+                // that part is missing: nothing of it runs
+            }
+        }
+        document.getElementById('game').hidden = true;
+        document.getElementById('ended').hidden = true;
+        const failed = document.getElementById('failed');
+        const advice = failed.querySelector('p');
+        if (location.protocol === 'file:') advice.textContent = advice.dataset.fromDisk;
+        failed.hidden = false;
+    };
+    // Until the game runs, a script of the page that did not arrive or threw,
+    // or a load that broke off (its WebAssembly not fetched) means it cannot.
+    // Later only a script that did not arrive does: the game's own failures
+    // show in its error box.
+    let running = false;
+    P.running = () => {
+        running = true;
+    };
+    window.addEventListener('error', (e) => {
+        if (e.target instanceof HTMLScriptElement || (e instanceof ErrorEvent && !running)) {
+            P.fail();
+        }
+    }, true);
+    window.addEventListener('unhandledrejection', () => {
+        if (!running) P.fail();
+    });
 })();
