@@ -391,14 +391,20 @@ std::optional<KeyFile::Content> KeyFile::content() const {
     if (cache_) return *cache_;
     // Opened without waiting, so that a pipe or a device at the path cannot
     // hold the program; only a regular file is read.
+    readRefused_ = false;
     const int fd = ::open(native_.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT) return Content{};
+        // The file is there, and the system says no (other failures read as a damaged file).
+        readRefused_ = errno == EACCES || errno == EPERM || errno == EIO;
         return std::nullopt;
     }
     struct stat info {};
     std::optional<QByteArray> bytes;
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) bytes = readAll(fd, info.st_size);
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        bytes = readAll(fd, info.st_size);
+        readRefused_ = !bytes;
+    }
     ::close(fd);
     if (!bytes) return std::nullopt;
     Content out;

@@ -40,6 +40,10 @@ public:
     // The texts of several keys of one section, in the order asked, from one
     // pass over the file.
     QStringList read(const QString& section, const QStringList& keys) const;
+    // Whether the last read found the file there but was refused its bytes (no
+    // right to read it, a failing disk): its entries read as empty texts then,
+    // though the file may hold others.
+    bool readRefused() const { return readRefused_; }
 
     // Puts the entries of one section in the file, adding the folder, the file,
     // the section or the keys as needed and keeping every other line's bytes
@@ -84,6 +88,7 @@ private:
     int entered_ = 0;    // exclusive's depth, counted from before the wait
     bool turn_ = false;  // inside exclusive: whether this copy has the turn
     mutable std::optional<std::optional<Content>> cache_;  // inside exclusive
+    mutable bool readRefused_ = false;
 };
 
 }  // namespace pendlik

@@ -98,9 +98,16 @@ void SettingsFile::writeTexts(TextView section, const std::vector<Entry>& entrie
 Text TableFile::read(TextView name) {
     const QString wanted = qs(name);
     const qsizetype k = tableNames().indexOf(wanted);
-    if (!inside_ || k < 0) return toText(file_.read(qs(kSection), wanted));
-    if (!values_) values_ = file_.read(qs(kSection), tableNames());
-    return toText(values_->at(k));
+    QString value;
+    if (!inside_ || k < 0) {
+        value = file_.read(qs(kSection), wanted);
+    } else {
+        if (!values_) values_ = file_.read(qs(kSection), tableNames());
+        value = values_->at(k);
+    }
+    // A table the system would not let us read is said so, not shown as ten default rows.
+    if (file_.readRefused()) throw scoreReadFailed(name);
+    return toText(value);
 }
 
 void TableFile::write(const std::vector<StoredValue>& values) {

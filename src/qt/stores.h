@@ -50,6 +50,8 @@ public:
     static constexpr char16_t kSection[] = u"pendlik";
     explicit TableFile(const StorePath& at) : file_(at.native, at.text) {}
     explicit TableFile(const QString& path) : file_(path) {}
+    // Throws "Failed to get data for '<name>'" when the file is there but
+    // cannot be read.
     Text read(TextView name) override;
     // All the values in one replace of the file; throws "Failed to set data
     // for '<name>'" with the first value's name, the file left as it was.
