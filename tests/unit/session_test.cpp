@@ -115,6 +115,15 @@ TEST(Start, AnUnreadableTableIsReportedTheOtherRowsLoadAndTheGameWaits) {
     EXPECT_TRUE(rig.countdownTimer.running()) << "Enter starts a game";
 }
 
+TEST(Start, ShowsTheWindowBeforeWaitingForTheTablesTurn) {
+    SessionRig rig;
+    bool shownBeforeTheTurn = false;
+    rig.scores->beforeLock = [&] { shownBeforeTheTurn = rig.host.shown; };
+    rig.session->start();
+    EXPECT_TRUE(shownBeforeTheTurn) << "another copy keeping the turn leaves no window for a while";
+    EXPECT_TRUE(rig.countdownTimer.running());
+}
+
 TEST(Start, RowsWhoseSaveWasCutOffAreMergedByTheTablesRuleAndSavedInTheStartsTurn) {
     SessionRig rig;
     Table stored;
