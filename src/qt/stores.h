@@ -18,6 +18,9 @@ namespace pendlik {
 struct StorePath {
     QByteArray native;
     QString text;
+    // No place at all: the XDG variable is not set and the user has no home
+    // folder (neither HOME nor an entry in the password database).
+    bool none() const { return native.isEmpty(); }
 };
 
 // $XDG_CONFIG_HOME/pendlik/Pendlik.dat (~/.config/pendlik/Pendlik.dat).
