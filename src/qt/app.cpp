@@ -11,6 +11,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <algorithm>
 
 #include "core/error.h"
 #include "core/title.h"
@@ -58,10 +60,36 @@ QLabel* addLabel(QWidget* parent, const forms::LabelAt& at, bool bold) {
 
 void centreOnScreen(QWidget* window) {
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect desktop = screen->geometry();
-        window->move(desktop.x() + (desktop.width() - window->width()) / 2,
-                     desktop.y() + (desktop.height() - window->height()) / 2);
+        const QRect room = screen->availableGeometry();
+        window->move(room.x() + std::max(0, (room.width() - window->width()) / 2),
+                     room.y() + std::max(0, (room.height() - window->height()) / 2));
     }
+}
+
+void fitToScreen(QWidget* window, QWidget* kept) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect room = screen->availableGeometry();
+    const QSize whole = window->size();
+    if (whole.width() <= room.width() && whole.height() <= room.height()) return;
+    auto* page = new QWidget;
+    page->setFixedSize(whole);
+    for (QWidget* child : window->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (child != kept) child->setParent(page);
+    }
+    const QSize fitted(std::min(whole.width(), room.width()),
+                       std::min(whole.height(), room.height()));
+    window->setFixedSize(fitted);
+    const int bar = whole.height() - kept->y();  // the button and the margin under it
+    auto* area = new QScrollArea(window);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidget(page);
+    area->setGeometry(0, 0, fitted.width(), std::max(0, fitted.height() - bar));
+    kept->move(fitted.width() - (whole.width() - kept->x()), fitted.height() - bar);
+    // The control with the focus is scrolled into view.
+    QObject::connect(qApp, &QApplication::focusChanged, area, [area, page](QWidget*, QWidget* now) {
+        if (now && page->isAncestorOf(now)) area->ensureWidgetVisible(now);
+    });
 }
 
 namespace {

@@ -35,8 +35,13 @@ void fitToWidth(QLabel* label, int width);
 // A label at its place, sized to its text.
 QLabel* addLabel(QWidget* parent, const forms::LabelAt& at, bool bold = false);
 
-// Puts a window in the middle of the primary screen.
+// Puts a window in the middle of the primary screen's free area; one larger
+// than that area keeps its top left corner on the screen.
 void centreOnScreen(QWidget* window);
+// On a screen smaller than the window, the window takes the screen's size,
+// the control kept (its closing button) stays where it was from the lower
+// right corner, and the rest of the window scrolls.
+void fitToScreen(QWidget* window, QWidget* kept);
 
 // The plain message box: the text (its \r as line breaks), OK, no icon,
 // titled with the application's title; returns when it is closed.

@@ -34,6 +34,8 @@ TableWindow::TableWindow(QWidget* parent) : Dialog(parent, form::kCaption, form:
     close_->setDefault(true);
     close_->setFocus();
     connect(close_, &QPushButton::clicked, this, &QDialog::reject);
+    fitToScreen(this, close_);
+    centreOnScreen(this);
 }
 
 void TableWindow::fill(const Table& table) {
