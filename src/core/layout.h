@@ -117,6 +117,16 @@ public:
         const Rect r = strip().empty() ? window() : strip();
         return r.offset(place.x, place.y);
     }
+    // Whether the window at `place` leaves enough of that on the monitor for
+    // the player to take hold of it: a piece kGrabbable pixels wide (all of a
+    // narrower one) and at least half as high as the whole. A sliver a few
+    // pixels high at a screen's edge is not.
+    bool grabbableOn(Point place, const Rect& monitor) const {
+        const Rect r = reachableAt(place);
+        const Rect on = r.intersect(monitor);
+        return !on.empty() && on.width() >= std::min(kGrabbable, r.width()) &&
+               on.height() * 2 >= r.height();
+    }
 
     // Where a window that the player moves to `place` stays, in a view (a
     // browser's page) that no window manager keeps it inside: as little moved

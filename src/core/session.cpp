@@ -102,7 +102,11 @@ Point Session::centredPlace() {
 }
 
 bool Session::inReach(Point place) {
-    return host_.onAnyMonitor(layout().reachableAt(place));
+    const Layout l = layout();
+    if (!host_.onAnyMonitor(l.reachableAt(place))) return false;
+    const std::vector<Rect> monitors = host_.monitors();
+    return monitors.empty() || std::any_of(monitors.begin(), monitors.end(),
+                                           [&](const Rect& m) { return l.grabbableOn(place, m); });
 }
 
 void Session::keepInReach() {

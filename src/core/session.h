@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "core/error.h"
 #include "core/game.h"
@@ -43,6 +44,10 @@ public:
     virtual std::int64_t screenHeight() = 0;
     // Whether any part of the rectangle (screen pixels) is on a monitor.
     virtual bool onAnyMonitor(const Rect& rect) = 0;
+    // The monitors' areas in screen pixels, where the host can tell them: the
+    // strip is in reach only where enough of it to take hold of is on one of
+    // them. Empty: any part of the strip on a monitor counts.
+    virtual std::vector<Rect> monitors() { return {}; }
     // The widest and tallest window the windowing system can show (X11's
     // sizes and places are 16-bit).
     virtual std::int64_t largestWindow() { return INT32_MAX; }
@@ -178,6 +183,9 @@ public:
     // monitor): the window takes its size for them and is painted again,
     // centred when the new size left the strip out of reach.
     void dpiChanged();
+    // The monitors changed (one was removed, the screen made smaller): a
+    // window they leave out of reach is centred.
+    void screensChanged() { keepInReach(); }
 
     // --- the settings dialog ------------------------------------------------------
     // The value the dialog opens with: the cell size, within 0 … 48.

@@ -36,6 +36,16 @@ Program::Program(std::unique_ptr<SettingsStore> settings, std::unique_ptr<ScoreS
             &Program::applicationStateChanged);
     // The end of the desktop session closes the game as any close does.
     connect(qApp, &QGuiApplication::commitDataRequest, this, &Program::closeFromOutside);
+    // A monitor unplugged or a screen made smaller may leave the strip where
+    // the player cannot reach it.
+    for (QScreen* screen : QGuiApplication::screens()) watchScreen(screen);
+    connect(qApp, &QGuiApplication::screenAdded, this, [this](QScreen* screen) {
+        watchScreen(screen);
+        screensChanged();
+    });
+    // Qt moves the windows off a removed screen after this signal: the check waits for that.
+    connect(qApp, &QGuiApplication::screenRemoved, this, &Program::screensChanged,
+            Qt::QueuedConnection);
     // While a store waits for its turn, the game window goes on painting and
     // the timers ticking; the player's input waits for the store.
     StoreLock::handleEventsWhileWaiting(true);
@@ -168,13 +178,28 @@ std::int64_t Program::screenHeight() {
 }
 
 bool Program::onAnyMonitor(const Rect& rect) {
+    const std::vector<Rect> all = monitors();
+    return std::any_of(all.begin(), all.end(),
+                       [&](const Rect& monitor) { return !rect.intersect(monitor).empty(); });
+}
+
+std::vector<Rect> Program::monitors() {
+    std::vector<Rect> out;
     for (const QScreen* screen : QGuiApplication::screens()) {
         const QRect g = screen->geometry();
-        const Rect monitor{g.x(), g.y(), std::int64_t{g.x()} + g.width(),
-                           std::int64_t{g.y()} + g.height()};
-        if (!rect.intersect(monitor).empty()) return true;
+        out.push_back(
+            {g.x(), g.y(), std::int64_t{g.x()} + g.width(), std::int64_t{g.y()} + g.height()});
     }
-    return false;
+    return out;
+}
+
+void Program::watchScreen(QScreen* screen) {
+    connect(screen, &QScreen::geometryChanged, this, &Program::screensChanged);
+}
+
+void Program::screensChanged() {
+    if (ended_) return;
+    guarded([&] { session_.screensChanged(); });
 }
 
 std::int64_t Program::largestWindow() {

@@ -118,9 +118,9 @@ protected:
     fs::path settingsPath() const { return home_ / "config/pendlik/Pendlik.dat"; }
     fs::path tablePath() const { return home_ / "data/pendlik/table.ini"; }
 
-    // Starts pendlik on this test's home and waits for its window, with the focus; inChild
-    // runs in its process before the program does.
-    void start(const std::function<void()>& inChild = {}) {
+    // Starts pendlik on this test's home and waits for its window at `at`, with the focus;
+    // inChild runs in its process before the program does.
+    void start(const std::function<void()>& inChild = {}, Rect at = kWindow) {
         const std::string log = (home_ / "log").string();
         pid_ = fork();
         ASSERT_GE(pid_, 0);
@@ -134,8 +134,8 @@ protected:
             execl(PENDLIK_BINARY, "pendlik", static_cast<char*>(nullptr));
             _exit(127);
         }
-        ASSERT_TRUE(waitUntil([&] { return (game_ = screen_->windowAt(kWindow)) != 0; }, 20s, 10ms))
-            << "no game window at " << kWindow;
+        ASSERT_TRUE(waitUntil([&] { return (game_ = screen_->windowAt(at)) != 0; }, 20s, 10ms))
+            << "no game window at " << at;
         ASSERT_TRUE(screen_->focus(game_));
     }
 
@@ -261,6 +261,20 @@ TEST_F(NativeGame, ACellSizeTooLargeForX11StartsAtTheDefault) {
     ASSERT_TRUE(exited(10s));
     EXPECT_NE(readFile(settingsPath()).find("lupa=5000"), std::string::npos)
         << "the stored cell size stays for the player to change";
+}
+
+// A place that left 20 × 1 pixels of the strip in a corner of the screen (a screen made smaller
+// under it): the strip starts centred, and the place is stored so.
+TEST_F(NativeGame, AStripLeftWithOnlyASliverOnTheScreenStartsCentred) {
+    std::ofstream(settingsPath()) << "[anastav]\nleft=1003\ntop=766\n";
+    const Rect centred{406, 370, 406 + 212, 370 + 27};
+    start({}, centred);
+    EXPECT_TRUE(
+        waitUntil([&] { return Strip(*screen_, centred, 10).background() == kWhite; }, 10s));
+    screen_->key("Escape");
+    ASSERT_TRUE(exited(10s));
+    EXPECT_NE(readFile(settingsPath()).find("left=406\ntop=370\n"), std::string::npos)
+        << readFile(settingsPath());
 }
 
 TEST_F(NativeGame, AHitAndAMissPutTheNameInTheTable) {

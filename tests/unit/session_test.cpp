@@ -53,6 +53,43 @@ TEST(Start, CentresAPlaceWhoseStripIsOnNoMonitor) {
     }
 }
 
+TEST(Start, WhereTheHostTellsItsMonitorsAStripWithTooLittleOnOneIsCentred) {
+    struct Case {
+        const char16_t* left;
+        const char16_t* top;
+        Point at;  // at cell size 10 on a 1024 × 768 screen
+    };
+    for (const Case& c : {
+             Case{u"1003", u"766", {406, 370}},   // 20 × 1 of the strip in the corner
+             Case{u"-210", u"100", {406, 370}},   // one column
+             Case{u"-163", u"100", {-163, 100}},  // 48 columns, the whole height
+             Case{u"500", u"754", {500, 754}},    // 13 of the strip's 25 rows
+             Case{u"500", u"755", {406, 370}},    // 12 rows
+         }) {
+        SessionRig rig;
+        rig.host.tellsMonitors = true;
+        rig.settings->entries[{u"anastav", u"left"}] = c.left;
+        rig.settings->entries[{u"anastav", u"top"}] = c.top;
+        rig.session->start();
+        EXPECT_EQ(rig.host.at, c.at) << toUtf8(c.left) << ", " << toUtf8(c.top);
+    }
+}
+
+TEST(Screens, AScreenMadeSmallerUnderTheStripBringsItBackCentred) {
+    SessionRig rig;
+    rig.host.tellsMonitors = true;
+    rig.settings->entries[{u"anastav", u"left"}] = u"700";
+    rig.settings->entries[{u"anastav", u"top"}] = u"500";
+    rig.session->start();
+    ASSERT_EQ(rig.host.at, (Point{700, 500}));
+    rig.host.monitor = {0, 0, 900, 700};  // the strip still has enough on it
+    rig.session->screensChanged();
+    EXPECT_EQ(rig.host.at, (Point{700, 500}));
+    rig.host.monitor = {0, 0, 640, 480};
+    rig.session->screensChanged();
+    EXPECT_EQ(rig.host.at, (Point{(640 - 212) / 2, (480 - 27) / 2}));
+}
+
 TEST(Start, ACellSizeWhoseWindowTheHostCannotShowReadsAsTheDefault) {
     struct Case {
         const char16_t* stored;
