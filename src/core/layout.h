@@ -86,7 +86,7 @@ public:
     // One cell on the screen.
     std::int64_t cell() const { return cell_; }
     // The whole window, frame included.
-    std::int64_t width() const { return std::int64_t{kCells} * cell_ + 2 * frame_; }
+    std::int64_t width() const { return std::int64_t{kCells} * cell_ + 2 * frame_ + extraWidth_; }
     std::int64_t height() const { return cell_ + squareTop_ + 2 * frame_; }
     Rect window() const { return {0, 0, width(), height()}; }
     Rect strip() const { return {frame_, frame_, width() - frame_, height() - frame_}; }
@@ -105,6 +105,17 @@ public:
     // What the point (x, y) of the window lies on, with the squares where the
     // game has them.
     Spot spotAt(std::int64_t x, std::int64_t y, const GameState& state) const;
+
+    // The same pieces in a window the windowing system makes a little larger
+    // (a toolkit that scales by a fraction gives only some sizes in pixels):
+    // the extra columns widen the strip at its right end, the extra rows lie
+    // above the squares; the cells and the frame stay as they are.
+    Layout grownTo(std::int64_t width, std::int64_t height) const {
+        Layout grown = *this;
+        grown.extraWidth_ += std::max<std::int64_t>(0, width - this->width());
+        grown.squareTop_ += std::max<std::int64_t>(0, height - this->height());
+        return grown;
+    }
 
     // The window's place centred on a screen of the given size; the halves
     // truncate toward zero.
@@ -138,6 +149,7 @@ public:
 private:
     std::int32_t scale_;
     std::int64_t cell_, frame_, squareTop_, helpWidth_, helpHeight_;
+    std::int64_t extraWidth_ = 0;
 };
 
 // What must be painted again to go from the state last painted to `now`, at

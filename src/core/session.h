@@ -57,6 +57,10 @@ public:
     // The dots per inch the game window is drawn at; a front end whose
     // toolkit scales for the display by itself keeps the design's 96.
     virtual int dpi() { return Layout::kDesignDpi; }
+    // The size in pixels the windowing system gives a window's side asked to
+    // be `pixels` long: a toolkit that scales by a fraction gives only some
+    // sizes, and the next one up is taken.
+    virtual std::int64_t shownSize(std::int64_t pixels) { return pixels; }
 
     // --- the other windows --------------------------------------------------------
     // The plain message box (modal).
@@ -113,7 +117,11 @@ public:
     const GameState& state() const { return game_.state(); }
     const Table& table() const { return table_; }
     // The game window's layout for the cell size, at the host's dots per inch.
-    Layout layout() const { return Layout(game_.scale(), host_.dpi()); }
+    Layout layout() const {
+        const Layout designed(game_.scale(), host_.dpi());
+        return designed.grownTo(host_.shownSize(designed.width()),
+                                host_.shownSize(designed.height()));
+    }
 
     // First show: the stored cell size (the default when its window would be
     // larger than the host can show) and place (centred when missing or out

@@ -138,20 +138,26 @@ void Program::repaint() {
 }
 
 void Program::resize(const Layout& layout) {
-    game_->setFixedSize(
-        clampToInt(std::min<std::int64_t>(layout.width(), QWIDGETSIZE_MAX), kPixelBounds),
-        clampToInt(std::min<std::int64_t>(layout.height(), QWIDGETSIZE_MAX), kPixelBounds));
+    game_->setFixedSize(std::min(game_->logicalSize(layout.width()), QWIDGETSIZE_MAX),
+                        std::min(game_->logicalSize(layout.height()), QWIDGETSIZE_MAX));
+}
+
+int Program::dpi() {
+    return qRound(Layout::kDesignDpi * game_->ratio());
+}
+
+std::int64_t Program::shownSize(std::int64_t pixels) {
+    return game_->shownSize(pixels);
 }
 
 void Program::moveTo(Point place) {
     place_ = place;
-    if (canPlace_)
-        game_->move(clampToInt(place.x, kPixelBounds), clampToInt(place.y, kPixelBounds));
+    if (canPlace_) game_->move(game_->toLogical(place.x), game_->toLogical(place.y));
 }
 
 Point Program::place() {
     if (!canPlace_) return place_;
-    return {game_->x(), game_->y()};
+    return {game_->toDevice(game_->x()), game_->toDevice(game_->y())};
 }
 
 void Program::showGameWindow() {
@@ -169,12 +175,12 @@ void Program::endProgram() {
 
 std::int64_t Program::screenWidth() {
     const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->geometry().width() : 0;
+    return screen ? game_->toDevice(screen->geometry().width()) : 0;
 }
 
 std::int64_t Program::screenHeight() {
     const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->geometry().height() : 0;
+    return screen ? game_->toDevice(screen->geometry().height()) : 0;
 }
 
 bool Program::onAnyMonitor(const Rect& rect) {
@@ -187,8 +193,8 @@ std::vector<Rect> Program::monitors() {
     std::vector<Rect> out;
     for (const QScreen* screen : QGuiApplication::screens()) {
         const QRect g = screen->geometry();
-        out.push_back(
-            {g.x(), g.y(), std::int64_t{g.x()} + g.width(), std::int64_t{g.y()} + g.height()});
+        out.push_back({game_->toDevice(g.x()), game_->toDevice(g.y()),
+                       game_->toDevice(g.x() + g.width()), game_->toDevice(g.y() + g.height())});
     }
     return out;
 }
@@ -237,7 +243,7 @@ void Program::showHelp() {
 }
 
 void Program::showMenu(Point at) {
-    game_->openMenu(QPoint(clampToInt(at.x, kPixelBounds), clampToInt(at.y, kPixelBounds)));
+    game_->openMenu(QPoint(game_->toLogical(at.x), game_->toLogical(at.y)));
 }
 
 }  // namespace pendlik

@@ -87,6 +87,8 @@ public:
     bool onAnyMonitor(const Rect& rect) override;
     std::vector<Rect> monitors() override;
     std::int64_t largestWindow() override;
+    int dpi() override;
+    std::int64_t shownSize(std::int64_t pixels) override;
     void showMessage(TextView text) override;
     void showError(TextView text) override;
     Text askName() override;

@@ -120,6 +120,18 @@ TEST(Layout, AWindowIsGrabbableWhereAPieceOfItsStripToTakeHoldOfIsOnTheMonitor) 
     EXPECT_TRUE(Layout(0).grabbableOn({0, 0}, monitor));
 }
 
+TEST(Layout, AWindowMadeLargerWidensTheStripAndLowersTheSquaresOnly) {
+    const Layout designed(10, 120);  // cells of 13, a frame of 1
+    const Layout grown = designed.grownTo(designed.width() + 2, designed.height() + 1);
+    EXPECT_EQ(grown.width(), designed.width() + 2);
+    EXPECT_EQ(grown.height(), designed.height() + 1);
+    EXPECT_EQ(grown.cell(), designed.cell());
+    EXPECT_EQ(grown.strip(), (Rect{1, 1, grown.width() - 1, grown.height() - 1})) << "frame even";
+    EXPECT_EQ(grown.square(20 * 10), designed.square(20 * 10).offset(0, 1));
+    EXPECT_EQ(grown.helpButton(), designed.helpButton());
+    EXPECT_EQ(designed.grownTo(10, 10).window(), designed.window()) << "never smaller";
+}
+
 TEST(Layout, TheHelpButtonLiesInsideTheStrip) {
     EXPECT_EQ(Layout(10).helpButton(), (Rect{1, 1, 10, 16}));
     EXPECT_TRUE(Layout(0).helpButton().empty()) << "a strip with no width has no button";
