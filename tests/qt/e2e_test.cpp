@@ -84,6 +84,25 @@ private:
     std::string previous_;
 };
 
+// An X server resets when its last client leaves, and refuses connections for
+// a moment meanwhile: a test that opens its display just after the one before
+// closed the game and its own connection would fail now and then. One
+// connection held for the whole run keeps the shared display from resetting.
+class HeldDisplay : public ::testing::Environment {
+public:
+    void SetUp() override {
+        if (std::getenv("DISPLAY")) display_ = XOpenDisplay(nullptr);
+    }
+    void TearDown() override {
+        if (display_) XCloseDisplay(display_);
+        display_ = nullptr;
+    }
+
+private:
+    Display* display_ = nullptr;
+};
+const auto* const heldDisplay = ::testing::AddGlobalTestEnvironment(new HeldDisplay);
+
 // The game's strip at cell size 10, placed at (20, 20) by its settings file.
 constexpr Rect kWindow{20, 20, 20 + 212, 20 + 27};
 // The boxes are titled after the executable, pendlik.
