@@ -25,7 +25,9 @@ inline Text toText(const QString& text) {
 // The title for an executable, by the core's rule on its file name: the
 // installed "pendlik" gives "pendlik", "Pendlik.bin" gives "Pendlik".
 QString applicationTitle(const QString& executablePath);
-// This program's title, from its own executable.
+// This program's title, which heads its boxes: on Linux the name players see
+// for it everywhere else, its desktop entry's and its window's "Pendlik",
+// whatever the executable is called.
 QString applicationTitle();
 
 // The windows' font: 11 pixels high, the size the dialogs were designed for.
@@ -36,7 +38,9 @@ void fitToWidth(QLabel* label, int width);
 QLabel* addLabel(QWidget* parent, const forms::LabelAt& at, bool bold = false);
 
 // Puts a window in the middle of the primary screen's free area; one larger
-// than that area keeps its top left corner on the screen.
+// than that area keeps its top left corner on the screen. Under a window
+// manager, a window not shown yet is centred again with its frame once framed,
+// and a dialog is widened where its caption would be cut.
 void centreOnScreen(QWidget* window);
 // On a screen smaller than the window, the window takes the screen's size,
 // the control kept (its closing button) stays where it was from the lower

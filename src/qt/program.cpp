@@ -2,6 +2,7 @@
 #include "qt/program.h"
 
 #include <QApplication>
+#include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
@@ -90,7 +91,14 @@ void Program::start() {
 // The help window is a peer of the game window, which either can cover; the
 // modal windows are the game window's children, which it deletes.
 HelpWindow& Program::helpWindow() {
-    if (!help_) help_ = std::make_unique<HelpWindow>();
+    if (!help_) {
+        help_ = std::make_unique<HelpWindow>();
+        // Without a window manager nobody else gives the focus back: the game
+        // window takes it again, so that the player's keys reach it.
+        connect(help_->closeButton(), &QPushButton::clicked, game_.get(), [this] {
+            if (game_->isVisible()) game_->activateWindow();
+        });
+    }
     return *help_;
 }
 

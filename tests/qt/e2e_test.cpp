@@ -105,8 +105,8 @@ const auto* const heldDisplay = ::testing::AddGlobalTestEnvironment(new HeldDisp
 
 // The game's strip at cell size 10, placed at (20, 20) by its settings file.
 constexpr Rect kWindow{20, 20, 20 + 212, 20 + 27};
-// The boxes are titled after the executable, pendlik.
-constexpr const char* kBoxTitle = "pendlik";
+// The boxes are titled with the program's name, as its window and its desktop entry are.
+constexpr const char* kBoxTitle = "Pendlik";
 
 }  // namespace
 
@@ -384,6 +384,24 @@ TEST_F(NativeGame, TheMenuChangesTheScaleAndTheHelpTakesTheFocus) {
     EXPECT_TRUE(waitUntil([&] { return big.background() == kBlack; }, 5s));
     ASSERT_TRUE(screen_->focus(screen_->windowAt(bigger)));
     EXPECT_TRUE(waitUntil([&] { return big.background() == kWhite; }, 5s));
+}
+
+// Without a window manager nobody gives the focus back when the help window closes: "Zavřít"
+// makes the game window the active one again, and its keys reach the game.
+TEST_F(NativeGame, TheHelpWindowsCloseButtonGivesTheGameTheFocusBack) {
+    start();
+    ASSERT_TRUE(waitStrip(kWhite));
+    screen_->click(kWindow.left + 4, kWindow.top + 4);  // "?"
+    const Window help = waitForWindow("Nápověda Pendlik 1.0");
+    ASSERT_NE(help, 0u) << "no help window";
+    ASSERT_TRUE(waitStrip(kBlack)) << "the help window did not take the focus";
+    const Rect at = screen_->rectOf(help);
+    screen_->click(at.right - 40, at.bottom - 16);  // "Zavřít"
+    ASSERT_TRUE(waitGone("Nápověda Pendlik 1.0"));
+    EXPECT_TRUE(waitStrip(kWhite)) << "the game window is not active again";
+    // A key goes to the game: Esc closes it.
+    screen_->key("Escape");
+    EXPECT_TRUE(exited(10s)) << "the key did not reach the game";
 }
 
 // The X server hands a key to whichever window has the input focus, a window

@@ -444,7 +444,7 @@ private slots:
         });
         QTest::keyClick(&program->gameWindow(), Qt::Key_Return);  // a miss
 
-        QCOMPARE(box.title, QStringLiteral("pendlik_qt_tests"));
+        QCOMPARE(box.title, QStringLiteral("Pendlik"));
         QCOMPARE(box.text, QStringLiteral("Konec.\nTvůj dosažený interval: 190 ms\nBody: 2\n"
                                           "To znamená, že dokážeš zareagovat na 190 ms přesně."));
         QCOMPARE(box.icon, int(QMessageBox::NoIcon));
