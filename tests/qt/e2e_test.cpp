@@ -140,6 +140,14 @@ protected:
     // Starts pendlik on this test's home and waits for its window at `at`, with the focus;
     // inChild runs in its process before the program does.
     void start(const std::function<void()>& inChild = {}, Rect at = kWindow) {
+        launch(inChild);
+        ASSERT_TRUE(waitUntil([&] { return (game_ = screen_->windowAt(at)) != 0; }, 20s, 10ms))
+            << "no game window at " << at;
+        ASSERT_TRUE(screen_->focus(game_));
+    }
+
+    // Starts pendlik on this test's home and returns at once.
+    void launch(const std::function<void()>& inChild = {}) {
         const std::string log = (home_ / "log").string();
         pid_ = fork();
         ASSERT_GE(pid_, 0);
@@ -153,9 +161,6 @@ protected:
             execl(PENDLIK_BINARY, "pendlik", static_cast<char*>(nullptr));
             _exit(127);
         }
-        ASSERT_TRUE(waitUntil([&] { return (game_ = screen_->windowAt(at)) != 0; }, 20s, 10ms))
-            << "no game window at " << at;
-        ASSERT_TRUE(screen_->focus(game_));
     }
 
     bool exited(std::chrono::milliseconds timeout) {
@@ -622,6 +627,158 @@ TEST_F(NativeGame, AConfigFolderNamedInOtherBytesThanUtf8IsUsedAsItIs) {
         const std::string name = entry.path().filename().string();
         EXPECT_TRUE(name == "config" || name == "data" || name == "caf\xe9" || name == "log")
             << "a folder or file beside: " << name;
+    }
+}
+
+// Openbox on the display of DISPLAY while it lives, and what it says of the windows it frames:
+// the clients it manages (_NET_CLIENT_LIST) and their frames (_NET_FRAME_EXTENTS).
+class Openbox {
+public:
+    Openbox() {
+        pid_ = fork();
+        if (pid_ == 0) {
+            freopen("/dev/null", "w", stdout);
+            freopen("/dev/null", "w", stderr);
+            execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        display_ = XOpenDisplay(nullptr);
+    }
+    ~Openbox() {
+        if (display_) XCloseDisplay(display_);
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    Openbox(const Openbox&) = delete;
+    Openbox& operator=(const Openbox&) = delete;
+
+    // Whether it has taken the screen (its check window on the root).
+    bool running() {
+        return display_ &&
+               !cardinals(DefaultRootWindow(display_), "_NET_SUPPORTING_WM_CHECK").empty();
+    }
+
+    // The managed client window titled `title`, or 0.
+    Window client(const std::string& title) {
+        for (const unsigned long window :
+             cardinals(DefaultRootWindow(display_), "_NET_CLIENT_LIST")) {
+            if (titleOf(window) == title) return window;
+        }
+        return 0;
+    }
+    // The client window's rectangle on the screen, and with its frame.
+    Rect inside(Window window) {
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(display_, window, &attributes)) return {};
+        int x = 0, y = 0;
+        Window child = 0;
+        XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0, 0, &x, &y, &child);
+        return {x, y, x + attributes.width, y + attributes.height};
+    }
+    Rect framed(Window window) {
+        const auto extents = cardinals(window, "_NET_FRAME_EXTENTS");  // left, right, top, bottom
+        if (extents.size() != 4) return {};
+        const Rect r = inside(window);
+        return {r.left - int(extents[0]), r.top - int(extents[2]), r.right + int(extents[1]),
+                r.bottom + int(extents[3])};
+    }
+
+private:
+    std::vector<unsigned long> cardinals(Window window, const char* name) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        std::vector<unsigned long> out;
+        if (XGetWindowProperty(display_, window, XInternAtom(display_, name, False), 0, 1024, False,
+                               AnyPropertyType, &type, &format, &count, &after, &data) == Success &&
+            data && format == 32) {
+            const auto* values = reinterpret_cast<const unsigned long*>(data);
+            out.assign(values, values + count);
+        }
+        if (data) XFree(data);
+        return out;
+    }
+    std::string titleOf(Window window) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        std::string title;
+        if (XGetWindowProperty(display_, window, XInternAtom(display_, "_NET_WM_NAME", False), 0,
+                               1024, False, XInternAtom(display_, "UTF8_STRING", False), &type,
+                               &format, &count, &after, &data) == Success &&
+            data)
+            title.assign(reinterpret_cast<const char*>(data), count);
+        if (data) XFree(data);
+        return title;
+    }
+
+    pid_t pid_ = -1;
+    Display* display_ = nullptr;
+};
+
+// Under a window manager (openbox): the help window, the settings dialog and the table open
+// centred on the screen with their frames, and a dialog whose caption would not fit between
+// the frame's icon and its buttons is made wider than its design.
+TEST_F(NativeGame, UnderAWindowManagerTheWindowsAreCentredWithTheirFramesAndCaptionsFit) {
+    if (system("command -v openbox >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "openbox is not installed";
+    ownServer_ = std::make_unique<OwnXServer>();
+    screen_ = std::make_unique<Screen>();
+    Openbox openbox;
+    ASSERT_TRUE(waitUntil([&] { return openbox.running(); }, 20s, 20ms)) << "openbox did not start";
+    launch();
+    Window game = 0;
+    ASSERT_TRUE(waitUntil([&] { return (game = openbox.client("Pendlik")) != 0; }, 20s, 10ms));
+    ASSERT_TRUE(waitUntil([&] { return openbox.inside(game).left == 20; }, 10s, 10ms))
+        << openbox.inside(game);
+    const auto centred = [&](Window window) -> bool {
+        const Rect frame = openbox.framed(window);
+        return frame.width() > 0 && std::abs((frame.left + frame.right) - 1024) <= 2 &&
+               std::abs((frame.top + frame.bottom) - 768) <= 2;
+    };
+    struct Opened {
+        const char* title;
+        std::function<void()> open;
+        int designWidth;
+    };
+    const auto fromMenu = [&](int downs) {
+        return [this, downs] {
+            screen_->click(kWindow.left + 100, kWindow.top + 5, 3);
+            // The menu opens below the pointer, over the black screen; keys before it are lost.
+            const int belowX = kWindow.left + 110, belowY = kWindow.bottom + 20;
+            ASSERT_TRUE(waitUntil([&] { return screen_->pixel(belowX, belowY) != kBlack; }, 10s));
+            for (int i = 0; i < downs; ++i) screen_->key("Down");
+            screen_->key("Return");
+        };
+    };
+    // Each closes with the game window active again, which the next one opens from.
+    for (const Opened& o : {
+             Opened{"Nastavení", fromMenu(3), 160},
+             Opened{"Tabulka  nejlepších hráčů", fromMenu(4), 224},
+             Opened{"Nápověda Pendlik 1.0",
+                    [this] { screen_->click(kWindow.left + 4, kWindow.top + 4); }, 457},
+         }) {
+        SCOPED_TRACE(o.title);
+        o.open();
+        Window window = 0;
+        ASSERT_TRUE(waitUntil([&] { return (window = openbox.client(o.title)) != 0; }, 10s, 10ms));
+        EXPECT_TRUE(waitUntil([&]() -> bool { return centred(window); }, 10s, 10ms))
+            << openbox.framed(window) << " on 1024 × 768";
+        if (o.designWidth != 457) {
+            EXPECT_GT(openbox.inside(window).width(), o.designWidth) << "the caption has no room";
+        }
+        // "Zavřít" closes the help window (its text has the keys), Enter the dialogs.
+        if (o.designWidth == 457) {
+            const Rect at = openbox.inside(window);
+            screen_->click(at.right - 40, at.bottom - 16);
+        } else {
+            screen_->key("Return");
+        }
+        EXPECT_TRUE(waitUntil([&] { return openbox.client(o.title) == 0; }, 10s, 10ms));
     }
 }
 
