@@ -786,31 +786,34 @@ TEST_F(NativeGame, UnderAWindowManagerTheWindowsAreCentredWithTheirFramesAndCapt
 // click there closes the window.
 TEST_F(NativeGame, OnATinyScreenTheHelpWindowTheTableAndTheirCloseButtonsAreOnTheScreen) {
     startOnItsOwnXServer("320x200x24");
-    screen_->click(kWindow.left + 4, kWindow.top + 4);  // "?"
-    const Window help = waitForWindow("Nápověda Pendlik 1.0");
-    ASSERT_NE(help, 0u) << "no help window";
-    const Rect at = screen_->rectOf(help);
-    EXPECT_GE(at.left, 0) << at;
-    EXPECT_GE(at.top, 0) << at;
-    EXPECT_LE(at.right, 320) << at;
-    EXPECT_LE(at.bottom, 200) << at;
-    screen_->click(at.right - 40, at.bottom - 16);  // "Zavřít", in the lower right corner
-    EXPECT_TRUE(waitGone("Nápověda Pendlik 1.0"));
-
-    // So does the table, taller than the screen.
-    ASSERT_TRUE(screen_->focus(game_));
-    screen_->click(kWindow.left + 100, kWindow.top + 5, 3);
-    for (int i = 0; i < 4; ++i) screen_->key("Down");  // "Tabulka..."
-    screen_->key("Return");
-    const Window table = waitForWindow("Tabulka  nejlepších hráčů");
-    ASSERT_NE(table, 0u) << "no table";
-    const Rect tableAt = screen_->rectOf(table);
-    EXPECT_GE(tableAt.left, 0) << tableAt;
-    EXPECT_GE(tableAt.top, 0) << tableAt;
-    EXPECT_LE(tableAt.right, 320) << tableAt;
-    EXPECT_LE(tableAt.bottom, 200) << tableAt;
-    screen_->click(tableAt.right - 40, tableAt.bottom - 16);
-    EXPECT_TRUE(waitGone("Tabulka  nejlepších hráčů"));
+    struct Opened {
+        const char* title;
+        std::function<void()> open;
+    };
+    for (const Opened& o : {
+             Opened{"Nápověda Pendlik 1.0",
+                    [this] { screen_->click(kWindow.left + 4, kWindow.top + 4); }},
+             // Taller than the screen.
+             Opened{"Tabulka  nejlepších hráčů",
+                    [this] {
+                        ASSERT_TRUE(screen_->focus(game_));
+                        screen_->click(kWindow.left + 100, kWindow.top + 5, 3);
+                        for (int i = 0; i < 4; ++i) screen_->key("Down");  // "Tabulka..."
+                        screen_->key("Return");
+                    }},
+         }) {
+        SCOPED_TRACE(o.title);
+        o.open();
+        const Window window = waitForWindow(o.title);
+        ASSERT_NE(window, 0u) << "not shown";
+        const Rect at = screen_->rectOf(window);
+        EXPECT_GE(at.left, 0) << at;
+        EXPECT_GE(at.top, 0) << at;
+        EXPECT_LE(at.right, 320) << at;
+        EXPECT_LE(at.bottom, 200) << at;
+        screen_->click(at.right - 40, at.bottom - 16);  // "Zavřít", in the lower right corner
+        EXPECT_TRUE(waitGone(o.title));
+    }
 }
 
 // An X server that takes the connection and never answers: one line and exit status 1 within a
