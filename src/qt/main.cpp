@@ -122,6 +122,18 @@ const char* optionValue(int argc, char** argv, const char* option) {
     return nullptr;
 }
 
+// On a Wayland desktop that runs XWayland (DISPLAY set) the game uses X unless
+// the player chose a platform: there it places its own window, its menu opens
+// from the right button and from the menu key, and the first key after a
+// dialog reaches it, none of which Qt's Wayland platform gives it. Without
+// XWayland it runs on Wayland.
+void preferXWayland(int argc, char** argv) {
+    const char* chosen = std::getenv("QT_QPA_PLATFORM");
+    const char* display = std::getenv("DISPLAY");
+    if (optionValue(argc, argv, "platform") || (chosen && *chosen) || !display || !*display) return;
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+}
+
 // Whether the X display the program would use answers in a few seconds. Qt
 // waits for an X server's first answer for ever, so a server that takes the
 // connection and never answers (a stopped Xvfb, a dead forwarded display) is
@@ -227,6 +239,7 @@ int main(int argc, char** argv) {
             stderr);
         return 1;
     }
+    preferXWayland(argc, argv);
     if (!displayAnswers(argc, argv)) {
         std::fputs(kNoDisplay, stderr);
         return 1;

@@ -782,6 +782,89 @@ TEST_F(NativeGame, UnderAWindowManagerTheWindowsAreCentredWithTheirFramesAndCapt
     }
 }
 
+// A Wayland compositor of the test's own (weston's headless back end), for as long as it lives.
+class Weston {
+public:
+    Weston() {
+        std::string pattern = (fs::temp_directory_path() / "pendlik-weston-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) return;
+        runtime_ = pattern;
+        pid_ = fork();
+        if (pid_ == 0) {
+            setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
+            freopen("/dev/null", "w", stdout);
+            freopen("/dev/null", "w", stderr);
+            execlp("weston", "weston", "--backend=headless-backend.so", "--socket=wayland-test",
+                   "--idle-time=0", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+    }
+    ~Weston() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        std::error_code ignored;
+        if (!runtime_.empty()) fs::remove_all(runtime_, ignored);
+    }
+    Weston(const Weston&) = delete;
+    Weston& operator=(const Weston&) = delete;
+
+    bool listening() const { return fs::exists(runtime_ / "wayland-test"); }
+    // What a program of a Wayland desktop finds in its environment.
+    void enter() const {
+        unsetenv("QT_QPA_PLATFORM");
+        setenv("XDG_SESSION_TYPE", "wayland", 1);
+        setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
+        setenv("WAYLAND_DISPLAY", "wayland-test", 1);
+    }
+
+private:
+    fs::path runtime_;
+    pid_t pid_ = -1;
+};
+
+// Weston, and Qt's Wayland platform (Debian's qt6-wayland).
+bool canRunWayland() {
+    return system("command -v weston >/dev/null 2>&1") == 0 &&
+           system(
+               "dpkg-query -W -f='${Status}' qt6-wayland 2>/dev/null | grep -q 'ok installed'") ==
+               0;
+}
+
+// On a Wayland desktop with XWayland (DISPLAY set, here the test's X server) the game runs on
+// X, where it places its window and every key and the menu reach it; without XWayland it runs
+// on Wayland and still closes as a player closes it, its place kept.
+TEST_F(NativeGame, OnAWaylandDesktopItPrefersXWaylandAndRunsWithoutIt) {
+    if (!canRunWayland()) GTEST_SKIP() << "weston or Qt's Wayland platform is not installed";
+    Weston weston;
+    ASSERT_TRUE(waitUntil([&] { return weston.listening(); }, 20s, 20ms)) << "weston did not start";
+    start([&] { weston.enter(); });  // its window on the X server, at its place
+    ASSERT_TRUE(waitStrip(kWhite));
+    screen_->click(kWindow.left + 100, kWindow.top + 5, 3);
+    for (int i = 0; i < 4; ++i) screen_->key("Down");  // "Tabulka..."
+    screen_->key("Return");
+    const Window table = waitForWindow("Tabulka  nejlepších hráčů");
+    ASSERT_NE(table, 0u) << "the right button's menu did not open";
+    screen_->key("Return");
+    ASSERT_TRUE(waitGone("Tabulka  nejlepších hráčů"));
+    screen_->key("Escape");  // the first key after the table
+    ASSERT_TRUE(exited(10s)) << "the key after the table did not reach the game";
+
+    // No XWayland: the Wayland platform.
+    std::ofstream(settingsPath()) << "[anastav]\nleft=33\ntop=44\n";
+    launch([&] {
+        weston.enter();
+        unsetenv("DISPLAY");
+    });
+    EXPECT_FALSE(exited(2s)) << "pendlik did not run on Wayland";
+    kill(pid_, SIGTERM);  // as the end of the desktop session closes it
+    ASSERT_TRUE(exited(10s));
+    EXPECT_TRUE(WIFEXITED(status_) && WEXITSTATUS(status_) == 0) << "status " << status_;
+    EXPECT_NE(readFile(settingsPath()).find("left=33\ntop=44\n"), std::string::npos)
+        << readFile(settingsPath());
+}
+
 // On a screen of 320 × 200 pixels the help window and the table fit the screen, "Zavřít" on it: a
 // click there closes the window.
 TEST_F(NativeGame, OnATinyScreenTheHelpWindowTheTableAndTheirCloseButtonsAreOnTheScreen) {
