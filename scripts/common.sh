@@ -33,6 +33,9 @@ RUN_PACKAGES=(wine wine64)
 # extensions and Python (which draws the art again to compare it with what is kept).
 BUILD_QT_PACKAGES=(cmake ninja-build g++ qt6-base-dev libgtest-dev libx11-dev libxtst-dev libxres-dev python3)
 RUN_QT_PACKAGES=(libqt6widgets6 libqt6gui6 qt6-qpa-plugins fonts-dejavu-core)
+# A window manager and a Wayland compositor with Qt's Wayland platform, for pendlik's end-to-end
+# tests of its windows under a window manager and of its start on a Wayland desktop.
+TEST_QT_PACKAGES=(openbox weston qt6-wayland)
 # Packages that make pendlik's .deb (its dependencies read from the binary) and check it, its
 # desktop entry and its metainfo as Debian and software centres do.
 PACKAGE_PACKAGES=(dpkg-dev file lintian appstream desktop-file-utils)

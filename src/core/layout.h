@@ -86,7 +86,7 @@ public:
     // One cell on the screen.
     std::int64_t cell() const { return cell_; }
     // The whole window, frame included.
-    std::int64_t width() const { return std::int64_t{kCells} * cell_ + 2 * frame_; }
+    std::int64_t width() const { return std::int64_t{kCells} * cell_ + 2 * frame_ + extraWidth_; }
     std::int64_t height() const { return cell_ + squareTop_ + 2 * frame_; }
     Rect window() const { return {0, 0, width(), height()}; }
     Rect strip() const { return {frame_, frame_, width() - frame_, height() - frame_}; }
@@ -106,6 +106,17 @@ public:
     // game has them.
     Spot spotAt(std::int64_t x, std::int64_t y, const GameState& state) const;
 
+    // The same pieces in a window the windowing system makes a little larger
+    // (a toolkit that scales by a fraction gives only some sizes in pixels):
+    // the extra columns widen the strip at its right end, the extra rows lie
+    // above the squares; the cells and the frame stay as they are.
+    Layout grownTo(std::int64_t width, std::int64_t height) const {
+        Layout grown = *this;
+        grown.extraWidth_ += std::max<std::int64_t>(0, width - this->width());
+        grown.squareTop_ += std::max<std::int64_t>(0, height - this->height());
+        return grown;
+    }
+
     // The window's place centred on a screen of the given size; the halves
     // truncate toward zero.
     Point centredOn(std::int64_t screenWidth, std::int64_t screenHeight) const {
@@ -116,6 +127,16 @@ public:
     Rect reachableAt(Point place) const {
         const Rect r = strip().empty() ? window() : strip();
         return r.offset(place.x, place.y);
+    }
+    // Whether the window at `place` leaves enough of that on the monitor for
+    // the player to take hold of it: a piece kGrabbable pixels wide (all of a
+    // narrower one) and at least half as high as the whole. A sliver a few
+    // pixels high at a screen's edge is not.
+    bool grabbableOn(Point place, const Rect& monitor) const {
+        const Rect r = reachableAt(place);
+        const Rect on = r.intersect(monitor);
+        return !on.empty() && on.width() >= std::min(kGrabbable, r.width()) &&
+               on.height() * 2 >= r.height();
     }
 
     // Where a window that the player moves to `place` stays, in a view (a
@@ -128,6 +149,7 @@ public:
 private:
     std::int32_t scale_;
     std::int64_t cell_, frame_, squareTop_, helpWidth_, helpHeight_;
+    std::int64_t extraWidth_ = 0;
 };
 
 // What must be painted again to go from the state last painted to `now`, at

@@ -65,15 +65,23 @@ void Session::start() {
         // one, would leave the borderless strip out of reach: centre it.
         if (!inReach(at)) at = centred;
         host_.moveTo(at);
-        inTurn([&] {
-            failure = loadTable(table_, *scores_);
-            // Over a table that did not read whole, the rows wait for a later start.
-            if (!failure) saveUnsaved();
-        });
     } catch (const Error& e) {
         failure = e.text();
     }
+    // The window is there before the table's turn, which another copy may keep
+    // for a while.
     host_.showGameWindow();
+    if (!failure) {
+        try {
+            inTurn([&] {
+                failure = loadTable(table_, *scores_);
+                // Over a table that did not read whole, the rows wait for a later start.
+                if (!failure) saveUnsaved();
+            });
+        } catch (const Error& e) {
+            failure = e.text();
+        }
+    }
     if (failure) {
         // The window is shown; the game waits idle for Enter.
         showError(*failure);
@@ -94,7 +102,11 @@ Point Session::centredPlace() {
 }
 
 bool Session::inReach(Point place) {
-    return host_.onAnyMonitor(layout().reachableAt(place));
+    const Layout l = layout();
+    if (!host_.onAnyMonitor(l.reachableAt(place))) return false;
+    const std::vector<Rect> monitors = host_.monitors();
+    return monitors.empty() || std::any_of(monitors.begin(), monitors.end(),
+                                           [&](const Rect& m) { return l.grabbableOn(place, m); });
 }
 
 void Session::keepInReach() {

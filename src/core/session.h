@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "core/error.h"
 #include "core/game.h"
@@ -43,6 +44,10 @@ public:
     virtual std::int64_t screenHeight() = 0;
     // Whether any part of the rectangle (screen pixels) is on a monitor.
     virtual bool onAnyMonitor(const Rect& rect) = 0;
+    // The monitors' areas in screen pixels, where the host can tell them: the
+    // strip is in reach only where enough of it to take hold of is on one of
+    // them. Empty: any part of the strip on a monitor counts.
+    virtual std::vector<Rect> monitors() { return {}; }
     // The widest and tallest window the windowing system can show (X11's
     // sizes and places are 16-bit).
     virtual std::int64_t largestWindow() { return INT32_MAX; }
@@ -52,6 +57,10 @@ public:
     // The dots per inch the game window is drawn at; a front end whose
     // toolkit scales for the display by itself keeps the design's 96.
     virtual int dpi() { return Layout::kDesignDpi; }
+    // The size in pixels the windowing system gives a window's side asked to
+    // be `pixels` long: a toolkit that scales by a fraction gives only some
+    // sizes, and the next one up is taken.
+    virtual std::int64_t shownSize(std::int64_t pixels) { return pixels; }
 
     // --- the other windows --------------------------------------------------------
     // The plain message box (modal).
@@ -108,7 +117,11 @@ public:
     const GameState& state() const { return game_.state(); }
     const Table& table() const { return table_; }
     // The game window's layout for the cell size, at the host's dots per inch.
-    Layout layout() const { return Layout(game_.scale(), host_.dpi()); }
+    Layout layout() const {
+        const Layout designed(game_.scale(), host_.dpi());
+        return designed.grownTo(host_.shownSize(designed.width()),
+                                host_.shownSize(designed.height()));
+    }
 
     // First show: the stored cell size (the default when its window would be
     // larger than the host can show) and place (centred when missing or out
@@ -191,6 +204,9 @@ public:
     // monitor): the window takes its size for them and is painted again,
     // centred when the new size left the strip out of reach.
     void dpiChanged();
+    // The monitors changed (one was removed, the screen made smaller): a
+    // window they leave out of reach is centred.
+    void screensChanged() { keepInReach(); }
 
     // --- the settings dialog ------------------------------------------------------
     // The value the dialog opens with: the cell size, within 0 … 48.

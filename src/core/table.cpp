@@ -126,4 +126,8 @@ Error scoreWriteFailed(TextView name) {
     return Error(format(u"Failed to set data for '%s'", name));
 }
 
+Error scoreReadFailed(TextView name) {
+    return Error(format(u"Failed to get data for '%s'", name));
+}
+
 }  // namespace pendlik

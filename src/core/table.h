@@ -82,6 +82,8 @@ public:
 
 // What a store throws when the value `name` cannot be written.
 Error scoreWriteFailed(TextView name);
+// What a store throws when the value `name` is there but cannot be read.
+Error scoreReadFailed(TextView name);
 
 // Value names of row k: "n1" … "n9", "n0" and "b1" … "b9", "b0".
 Text nameValue(int k);

@@ -4,6 +4,7 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,6 +13,9 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStringList>
+#include <QScrollArea>
+#include <QWindow>
+#include <algorithm>
 
 #include "core/error.h"
 #include "core/title.h"
@@ -24,7 +28,7 @@ QString applicationTitle(const QString& executablePath) {
 }
 
 QString applicationTitle() {
-    return applicationTitle(QCoreApplication::applicationFilePath());
+    return qs(forms::kGameCaption);
 }
 
 QFont dialogFont() {
@@ -67,12 +71,99 @@ void nameByLabels(QWidget* field, const std::vector<QLabel*>& labels) {
     field->setAccessibleName(lines.join(u' '));
 }
 
+namespace {
+
+// Where a window of this size is centred in the screen's free area, its top
+// left corner on the screen.
+QPoint centredIn(const QRect& room, const QSize& size) {
+    return {room.x() + std::max(0, (room.width() - size.width()) / 2),
+            room.y() + std::max(0, (room.height() - size.height()) / 2)};
+}
+
+// A window manager's title bar shows the caption between the window's icon
+// and its buttons (three of them on a dialog under openbox, whatever the
+// dialog asks for): a window whose caption would be cut there is widened,
+// its controls kept in the middle. About five title bar heights go to the
+// icon, the buttons and their margins.
+void fitCaption(QWidget* window, const QMargins& frame) {
+    QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    font.setBold(true);
+    const int needed =
+        QFontMetrics(font).horizontalAdvance(window->windowTitle()) + 5 * frame.top();
+    const int extra = needed - window->width();
+    if (extra <= 0 || window->minimumWidth() != window->maximumWidth()) return;
+    for (QWidget* child : window->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        child->move(child->x() + extra / 2, child->y());
+    window->setFixedWidth(window->width() + extra);
+}
+
+// Once a window manager has framed a window (the frame is known only then):
+// its caption is given room, and it is centred again, frame and all.
+class FirstFraming : public QObject {
+public:
+    explicit FirstFraming(QWidget* window) : QObject(window), window_(window) {
+        window->winId();  // the platform window, to watch
+        window->windowHandle()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Expose && window_->isVisible()) {
+            const QMargins frame = window_->windowHandle()->frameMargins();
+            const QScreen* screen = QGuiApplication::primaryScreen();
+            if (!frame.isNull() && screen) {
+                if (qobject_cast<QDialog*>(window_)) fitCaption(window_, frame);
+                const QSize whole = window_->size().grownBy(frame);
+                window_->move(centredIn(screen->availableGeometry(), whole));
+            }
+            watched->removeEventFilter(this);
+            deleteLater();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget* window_;
+};
+
+}  // namespace
+
 void centreOnScreen(QWidget* window) {
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect desktop = screen->geometry();
-        window->move(desktop.x() + (desktop.width() - window->width()) / 2,
-                     desktop.y() + (desktop.height() - window->height()) / 2);
+        window->move(centredIn(screen->availableGeometry(), window->size()));
+        if (!window->isWindow() || window->isVisible()) return;
+        const QObjectList& children = window->children();
+        const bool watched = std::any_of(children.begin(), children.end(), [](QObject* child) {
+            return dynamic_cast<FirstFraming*>(child) != nullptr;
+        });
+        if (!watched) new FirstFraming(window);
     }
+}
+
+void fitToScreen(QWidget* window, QWidget* kept) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect room = screen->availableGeometry();
+    const QSize whole = window->size();
+    if (whole.width() <= room.width() && whole.height() <= room.height()) return;
+    auto* page = new QWidget;
+    page->setFixedSize(whole);
+    for (QWidget* child : window->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (child != kept) child->setParent(page);
+    }
+    const QSize fitted(std::min(whole.width(), room.width()),
+                       std::min(whole.height(), room.height()));
+    window->setFixedSize(fitted);
+    const int bar = whole.height() - kept->y();  // the button and the margin under it
+    auto* area = new QScrollArea(window);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidget(page);
+    area->setGeometry(0, 0, fitted.width(), std::max(0, fitted.height() - bar));
+    kept->move(fitted.width() - (whole.width() - kept->x()), fitted.height() - bar);
+    // The control with the focus is scrolled into view.
+    QObject::connect(qApp, &QApplication::focusChanged, area, [area, page](QWidget*, QWidget* now) {
+        if (now && page->isAncestorOf(now)) area->ensureWidgetVisible(now);
+    });
 }
 
 namespace {
@@ -100,6 +191,9 @@ void box(QMessageBox::Icon icon, TextView text) {
     box.button(QMessageBox::Ok)->setIcon(QIcon());
     box.setTextFormat(Qt::PlainText);
     box.setEscapeButton(QMessageBox::Ok);
+    // Centred on the screen, as the program's other windows are, at its final size.
+    box.adjustSize();
+    centreOnScreen(&box);
     runModal(box);
 }
 

@@ -26,7 +26,9 @@ inline Text toText(const QString& text) {
 // The title for an executable, by the core's rule on its file name: the
 // installed "pendlik" gives "pendlik", "Pendlik.bin" gives "Pendlik".
 QString applicationTitle(const QString& executablePath);
-// This program's title, from its own executable.
+// This program's title, which heads its boxes: on Linux the name players see
+// for it everywhere else, its desktop entry's and its window's "Pendlik",
+// whatever the executable is called.
 QString applicationTitle();
 
 // The windows' font: 11 pixels high, the size the dialogs were designed for.
@@ -39,8 +41,15 @@ QLabel* addLabel(QWidget* parent, const forms::LabelAt& at, bool bold = false);
 // the lines of a prompt together are its accessible name.
 void nameByLabels(QWidget* field, const std::vector<QLabel*>& labels);
 
-// Puts a window in the middle of the primary screen.
+// Puts a window in the middle of the primary screen's free area; one larger
+// than that area keeps its top left corner on the screen. Under a window
+// manager, a window not shown yet is centred again with its frame once framed,
+// and a dialog is widened where its caption would be cut.
 void centreOnScreen(QWidget* window);
+// On a screen smaller than the window, the window takes the screen's size,
+// the control kept (its closing button) stays where it was from the lower
+// right corner, and the rest of the window scrolls.
+void fitToScreen(QWidget* window, QWidget* kept);
 
 // The plain message box: the text (its \r as line breaks), OK, no icon,
 // titled with the application's title; returns when it is closed.

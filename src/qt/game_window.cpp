@@ -5,6 +5,8 @@
 #include <QMenu>
 #include <QPainter>
 #include <QWindow>
+#include <algorithm>
+#include <cmath>
 
 #include "core/paint.h"
 #include "qt/app.h"
@@ -18,11 +20,6 @@ QRect toQRect(const Rect& r) {
     return QRect(
         QPoint(clampToInt(r.left, kPixelBounds), clampToInt(r.top, kPixelBounds)),
         QPoint(clampToInt(r.right, kPixelBounds) - 1, clampToInt(r.bottom, kPixelBounds) - 1));
-}
-
-Point fromQPoint(const QPointF& p) {
-    const QPoint whole = p.toPoint();
-    return {whole.x(), whole.y()};
 }
 
 std::optional<PointerButton> pointerButton(Qt::MouseButton button) {
@@ -72,19 +69,61 @@ GameWindow::GameWindow(Program& program)
     setFont(dialogFont());
 }
 
+Point GameWindow::toDevice(const QPointF& at) const {
+    return {static_cast<std::int64_t>(std::floor(at.x() * ratio())),
+            static_cast<std::int64_t>(std::floor(at.y() * ratio()))};
+}
+
+std::int64_t GameWindow::toDevice(int logical) const {
+    return std::llround(logical * ratio());
+}
+
+int GameWindow::toLogical(std::int64_t device) const {
+    return clampToInt(std::llround(static_cast<double>(device) / ratio()), kPixelBounds);
+}
+
+int GameWindow::logicalSize(std::int64_t device) const {
+    // Qt rounds a window's size times the factor to the nearest device pixel.
+    int logical = clampToInt(static_cast<std::int64_t>(std::floor(device / ratio())), kPixelBounds);
+    while (toDevice(logical) < device && logical < kPixelBounds.high) ++logical;
+    return logical;
+}
+
+std::int64_t GameWindow::shownSize(std::int64_t device) const {
+    return std::max(device, toDevice(logicalSize(device)));
+}
+
+QRect GameWindow::toLogical(const Rect& device) const {
+    const auto low = [&](std::int64_t v) {
+        return clampToInt(static_cast<std::int64_t>(std::floor(v / ratio())), kPixelBounds);
+    };
+    const auto high = [&](std::int64_t v) {
+        return clampToInt(static_cast<std::int64_t>(std::ceil(v / ratio())), kPixelBounds);
+    };
+    return QRect(QPoint(low(device.left), low(device.top)),
+                 QPoint(high(device.right) - 1, high(device.bottom) - 1));
+}
+
 void GameWindow::repaintChanged() {
     const Session& session = program_.session();
     const Rect area = repaintArea(session.layout(), painted_, session.state());
-    if (!area.empty()) repaint(toQRect(area));
+    if (!area.empty()) repaint(toLogical(area));
 }
 
 void GameWindow::paintEvent(QPaintEvent* event) {
     const Session& session = program_.session();
     const QRect r = event->rect();
     QPainter painter(this);
+    // Painted in device pixels, as the layout gives them.
+    const qreal f = ratio();
+    painter.scale(1 / f, 1 / f);
+    QFont font = dialogFont();
+    font.setPixelSize(std::max(1, qRound(font.pixelSize() * f)));
+    painter.setFont(font);
     PainterCanvas canvas(painter, palette());
-    paintGameWindow(canvas, session.layout(), session.state(),
-                    {r.left(), r.top(), std::int64_t{r.right()} + 1, std::int64_t{r.bottom()} + 1},
+    const Point from = toDevice(QPointF(r.topLeft()));
+    const Point to = toDevice(QPointF(r.right() + 1, r.bottom() + 1));
+    paintGameWindow(canvas, session.layout(), session.state(), {from.x, from.y, to.x + 1, to.y + 1},
                     captionShown_);
     painted_ = session.state();
 }
@@ -105,7 +144,7 @@ bool GameWindow::eventFilter(QObject* watched, QEvent* event) {
             this,
             [this] {
                 captionShown_ = true;
-                update(toQRect(program_.session().layout().helpButton()));
+                update(toLogical(program_.session().layout().helpButton()));
             },
             Qt::QueuedConnection);
     }
@@ -139,7 +178,7 @@ void GameWindow::mousePressEvent(QMouseEvent* event) {
     const std::optional<PointerButton> button = pointerButton(event->button());
     if (!button) return;
     Session& session = program_.session();
-    program_.guarded([&] { session.pointerPress(*button, fromQPoint(event->position())); });
+    program_.guarded([&] { session.pointerPress(*button, toDevice(event->position())); });
     if (session.dragging() && !program_.canPlace()) {
         // Where a program cannot place its window, the compositor moves it.
         session.pointerLost();
@@ -150,10 +189,10 @@ void GameWindow::mousePressEvent(QMouseEvent* event) {
 void GameWindow::mouseMoveEvent(QMouseEvent* event) {
     Session& session = program_.session();
     if (session.pointerHeld()) {
-        program_.guarded([&] { session.pointerMove(fromQPoint(event->globalPosition())); });
+        program_.guarded([&] { session.pointerMove(toDevice(event->globalPosition())); });
         return;
     }
-    const PointerShape shape = session.pointerShape(fromQPoint(event->position()));
+    const PointerShape shape = session.pointerShape(toDevice(event->position()));
     setCursor(shape == PointerShape::Move ? Qt::SizeAllCursor : Qt::ArrowCursor);
 }
 
@@ -161,8 +200,8 @@ void GameWindow::mouseReleaseEvent(QMouseEvent* event) {
     const std::optional<PointerButton> button = pointerButton(event->button());
     if (!button) return;
     program_.guarded([&] {
-        program_.session().pointerRelease(*button, fromQPoint(event->position()),
-                                          fromQPoint(event->globalPosition()));
+        program_.session().pointerRelease(*button, toDevice(event->position()),
+                                          toDevice(event->globalPosition()));
     });
 }
 

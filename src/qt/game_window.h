@@ -20,6 +20,20 @@ public:
     // Paints now what changed since the last paint, if anything.
     void repaintChanged();
 
+    // The game lays the window out in device pixels, whatever the scale
+    // factor Qt applies: every cell one width and the frame even. Device
+    // pixels per Qt pixel, and the conversions.
+    qreal ratio() const { return devicePixelRatioF(); }
+    Point toDevice(const QPointF& at) const;
+    std::int64_t toDevice(int logical) const;
+    int toLogical(std::int64_t device) const;
+    // The least Qt length that covers `device` pixels; Qt makes it the size
+    // that shownSize() gives.
+    int logicalSize(std::int64_t device) const;
+    std::int64_t shownSize(std::int64_t device) const;
+    // The Qt pixels that cover a rectangle of device pixels.
+    QRect toLogical(const Rect& device) const;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;

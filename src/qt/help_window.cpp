@@ -6,8 +6,6 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
-#include <QScrollArea>
 #include <QTextDocument>
 #include <algorithm>
 
@@ -99,36 +97,8 @@ HelpWindow::HelpWindow() : QWidget(nullptr, Qt::Window) {
     setTabOrder(text_, close_);
     firstFocus_.set(text_);
 
-    fitToScreen();
+    fitToScreen(this, close_);
     centreOnScreen(this);
-}
-
-void HelpWindow::fitToScreen() {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen) return;
-    const QRect room = screen->availableGeometry();
-    if (width() <= room.width() && height() <= room.height()) return;
-    // A screen smaller than the window: the window takes the screen's size,
-    // "Zavřít" stays in its lower right corner, and the rest scrolls.
-    const QSize whole = size();
-    auto* page = new QWidget;
-    page->setFixedSize(whole);
-    for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-        if (child != close_) child->setParent(page);
-    }
-    const QSize fitted(std::min(whole.width(), room.width()),
-                       std::min(whole.height(), room.height()));
-    setFixedSize(fitted);
-    const int bar = form::kClient.height - form::kCloseButton.y;  // the button and its margin
-    auto* area = new QScrollArea(this);
-    area->setFrameShape(QFrame::NoFrame);
-    area->setWidget(page);
-    area->setGeometry(0, 0, fitted.width(), std::max(0, fitted.height() - bar));
-    close_->move(fitted.width() - (whole.width() - form::kCloseButton.x), fitted.height() - bar);
-    // The control with the focus is scrolled into view.
-    connect(qApp, &QApplication::focusChanged, area, [area, page](QWidget*, QWidget* now) {
-        if (now && page->isAncestorOf(now)) area->ensureWidgetVisible(now);
-    });
 }
 
 void HelpWindow::open() {

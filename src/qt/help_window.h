@@ -26,9 +26,6 @@ public:
     QPushButton* closeButton() const { return close_; }
 
 private:
-    // On a screen smaller than the window, the window fits the screen and its content scrolls.
-    void fitToScreen();
-
     QPlainTextEdit* text_;
     LinkLabel* mail_;
     LinkLabel* web_;

@@ -391,14 +391,20 @@ std::optional<KeyFile::Content> KeyFile::content() const {
     if (cache_) return *cache_;
     // Opened without waiting, so that a pipe or a device at the path cannot
     // hold the program; only a regular file is read.
+    readRefused_ = false;
     const int fd = ::open(native_.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT) return Content{};
+        // The file is there, and the system says no (other failures read as a damaged file).
+        readRefused_ = errno == EACCES || errno == EPERM || errno == EIO;
         return std::nullopt;
     }
     struct stat info {};
     std::optional<QByteArray> bytes;
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) bytes = readAll(fd, info.st_size);
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        bytes = readAll(fd, info.st_size);
+        readRefused_ = !bytes;
+    }
     ::close(fd);
     if (!bytes) return std::nullopt;
     Content out;
@@ -495,6 +501,14 @@ bool KeyFile::replaceWith(const QByteArray& bytes) const {
     // A link at the path is written through: the file it leads to is replaced, beside itself.
     const QByteArray destination = followLinks(native_);
     const auto [folder, name] = split(destination);
+    // A file the player made read-only stays as it is, as the Windows profile
+    // functions leave one. The replace itself would only need the folder's
+    // rights, and root's access() answers yes whatever the bits, so the bits
+    // are looked at too: with no write permission for anyone it is protected.
+    struct stat old {};
+    const bool exists = ::stat(destination.constData(), &old) == 0 && S_ISREG(old.st_mode);
+    if (exists && ((old.st_mode & 0222) == 0 || ::access(destination.constData(), W_OK) != 0))
+        return false;
 
     // Copies left by a copy of the program killed while it wrote: ours by
     // their name, and no other copy writes now, as this one has the turn.
@@ -524,9 +538,7 @@ bool KeyFile::replaceWith(const QByteArray& bytes) const {
     if (fd < 0) return false;
     bool ok = true;
     // The file keeps its permissions.
-    struct stat old {};
-    if (::stat(destination.constData(), &old) == 0 && S_ISREG(old.st_mode))
-        ok = ::fchmod(fd, old.st_mode & 07777) == 0;
+    if (exists) ok = ::fchmod(fd, old.st_mode & 07777) == 0;
     // Every write and the flush are checked: a full disk or a file-size limit
     // must not leave a short file to be renamed over the whole one.
     qsizetype done = 0;
@@ -560,9 +572,14 @@ void KeyFile::exclusive(const std::function<void()>& work) {
             file.cache_.reset();
         }
     } entered(*this);
-    // The folder is made for the lock file; where it cannot be, no turn.
-    StoreLock lock(native_ + ".lock");
-    if (makeFolders(split(native_).first)) turn_ = lock.take(kPatience) == StoreLock::Outcome::Held;
+    // The folder is made for the lock file; where it cannot be, no turn. The
+    // lock sits beside the file a write replaces, where links lead: copies
+    // that reach one file through different links take the same turn.
+    std::optional<StoreLock> lock;
+    if (makeFolders(split(native_).first)) {
+        lock.emplace(followLinks(native_) + ".lock");
+        turn_ = lock->take(kPatience) == StoreLock::Outcome::Held;
+    }
     cache_ = content();
     work();
 }

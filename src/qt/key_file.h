@@ -40,11 +40,17 @@ public:
     // The texts of several keys of one section, in the order asked, from one
     // pass over the file.
     QStringList read(const QString& section, const QStringList& keys) const;
+    // Whether the last read found the file there but was refused its bytes (no
+    // right to read it, a failing disk): its entries read as empty texts then,
+    // though the file may hold others.
+    bool readRefused() const { return readRefused_; }
 
     // Puts the entries of one section in the file, adding the folder, the file,
     // the section or the keys as needed and keeping every other line's bytes
     // as they were. The file is replaced whole in one step: on any failure the
-    // old file stays as it was. False when the entries could not be written:
+    // old file stays as it was. A file the player protected (no right to write
+    // it, or no write permission for anyone) is never replaced, whoever runs
+    // the program. False when the entries could not be written:
     // also for a value holding a line break, a file that cannot be read whole
     // (its other lines would be lost), a file that would grow past kMaxBytes,
     // and when this copy cannot have its turn at the file.
@@ -54,7 +60,8 @@ public:
     }
 
     // Runs work in this copy's turn at the file, which every running copy of
-    // the program takes to write it (the lock file beside it, "<name>.lock");
+    // the program takes to write it (the lock file "<name>.lock" beside the
+    // file, beside the file a link leads to for a link);
     // inside, the file is read once. When the turn cannot be had within
     // kPatience, or not at all, work runs all the same and reads the file, but
     // every write inside is refused.
@@ -81,6 +88,7 @@ private:
     int entered_ = 0;    // exclusive's depth, counted from before the wait
     bool turn_ = false;  // inside exclusive: whether this copy has the turn
     mutable std::optional<std::optional<Content>> cache_;  // inside exclusive
+    mutable bool readRefused_ = false;
 };
 
 }  // namespace pendlik

@@ -122,6 +122,18 @@ const char* optionValue(int argc, char** argv, const char* option) {
     return nullptr;
 }
 
+// On a Wayland desktop that runs XWayland (DISPLAY set) the game uses X unless
+// the player chose a platform: there it places its own window, its menu opens
+// from the right button and from the menu key, and the first key after a
+// dialog reaches it, none of which Qt's Wayland platform gives it. Without
+// XWayland it runs on Wayland.
+void preferXWayland(int argc, char** argv) {
+    const char* chosen = std::getenv("QT_QPA_PLATFORM");
+    const char* display = std::getenv("DISPLAY");
+    if (optionValue(argc, argv, "platform") || (chosen && *chosen) || !display || !*display) return;
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+}
+
 // Whether the X display the program would use answers in a few seconds. Qt
 // waits for an X server's first answer for ever, so a server that takes the
 // connection and never answers (a stopped Xvfb, a dead forwarded display) is
@@ -217,6 +229,17 @@ int main(int argc, char** argv) {
     // kernel's signal would end the program instead.
     signal(SIGXFSZ, SIG_IGN);
     if (const int code = readCommandLine(argc, argv); code >= 0) return code;
+    const pendlik::StorePath settings = pendlik::settingsLocation();
+    const pendlik::StorePath table = pendlik::tableLocation();
+    if (settings.none() || table.none()) {
+        // Files in the root folder, or wherever the program was started, would be nobody's.
+        std::fputs(
+            "pendlik: no home folder for the game's files: HOME is not set and the user "
+            "has none; set HOME (or XDG_CONFIG_HOME and XDG_DATA_HOME)\n",
+            stderr);
+        return 1;
+    }
+    preferXWayland(argc, argv);
     if (!displayAnswers(argc, argv)) {
         std::fputs(kNoDisplay, stderr);
         return 1;
@@ -232,8 +255,8 @@ int main(int argc, char** argv) {
         QIcon(QStringLiteral(":/pendlik/icons/hicolor/64x64/apps/pendlik.png")));
     // Desktops match the window to its desktop entry (and so its icon and name) by this name.
     QGuiApplication::setDesktopFileName(QStringLiteral(PENDLIK_APP_ID));
-    pendlik::Program program(std::make_unique<pendlik::SettingsFile>(pendlik::settingsLocation()),
-                             std::make_unique<pendlik::TableFile>(pendlik::tableLocation()));
+    pendlik::Program program(std::make_unique<pendlik::SettingsFile>(settings),
+                             std::make_unique<pendlik::TableFile>(table));
 
     std::unique_ptr<QSocketNotifier> notifier;
     if (socketpair(AF_UNIX, SOCK_STREAM, 0, signalPair) == 0) {

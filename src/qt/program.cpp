@@ -2,6 +2,7 @@
 #include "qt/program.h"
 
 #include <QApplication>
+#include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
@@ -36,6 +37,16 @@ Program::Program(std::unique_ptr<SettingsStore> settings, std::unique_ptr<ScoreS
             &Program::applicationStateChanged);
     // The end of the desktop session closes the game as any close does.
     connect(qApp, &QGuiApplication::commitDataRequest, this, &Program::closeFromOutside);
+    // A monitor unplugged or a screen made smaller may leave the strip where
+    // the player cannot reach it.
+    for (QScreen* screen : QGuiApplication::screens()) watchScreen(screen);
+    connect(qApp, &QGuiApplication::screenAdded, this, [this](QScreen* screen) {
+        watchScreen(screen);
+        screensChanged();
+    });
+    // Qt moves the windows off a removed screen after this signal: the check waits for that.
+    connect(qApp, &QGuiApplication::screenRemoved, this, &Program::screensChanged,
+            Qt::QueuedConnection);
     // While a store waits for its turn, the game window goes on painting and
     // the timers ticking; the player's input waits for the store.
     StoreLock::handleEventsWhileWaiting(true);
@@ -80,7 +91,14 @@ void Program::start() {
 // The help window is a peer of the game window, which either can cover; the
 // modal windows are the game window's children, which it deletes.
 HelpWindow& Program::helpWindow() {
-    if (!help_) help_ = std::make_unique<HelpWindow>();
+    if (!help_) {
+        help_ = std::make_unique<HelpWindow>();
+        // Without a window manager nobody else gives the focus back: the game
+        // window takes it again, so that the player's keys reach it.
+        connect(help_->closeButton(), &QPushButton::clicked, game_.get(), [this] {
+            if (game_->isVisible()) game_->activateWindow();
+        });
+    }
     return *help_;
 }
 
@@ -128,20 +146,26 @@ void Program::repaint() {
 }
 
 void Program::resize(const Layout& layout) {
-    game_->setFixedSize(
-        clampToInt(std::min<std::int64_t>(layout.width(), QWIDGETSIZE_MAX), kPixelBounds),
-        clampToInt(std::min<std::int64_t>(layout.height(), QWIDGETSIZE_MAX), kPixelBounds));
+    game_->setFixedSize(std::min(game_->logicalSize(layout.width()), QWIDGETSIZE_MAX),
+                        std::min(game_->logicalSize(layout.height()), QWIDGETSIZE_MAX));
+}
+
+int Program::dpi() {
+    return qRound(Layout::kDesignDpi * game_->ratio());
+}
+
+std::int64_t Program::shownSize(std::int64_t pixels) {
+    return game_->shownSize(pixels);
 }
 
 void Program::moveTo(Point place) {
     place_ = place;
-    if (canPlace_)
-        game_->move(clampToInt(place.x, kPixelBounds), clampToInt(place.y, kPixelBounds));
+    if (canPlace_) game_->move(game_->toLogical(place.x), game_->toLogical(place.y));
 }
 
 Point Program::place() {
     if (!canPlace_) return place_;
-    return {game_->x(), game_->y()};
+    return {game_->toDevice(game_->x()), game_->toDevice(game_->y())};
 }
 
 void Program::showGameWindow() {
@@ -159,22 +183,37 @@ void Program::endProgram() {
 
 std::int64_t Program::screenWidth() {
     const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->geometry().width() : 0;
+    return screen ? game_->toDevice(screen->geometry().width()) : 0;
 }
 
 std::int64_t Program::screenHeight() {
     const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->geometry().height() : 0;
+    return screen ? game_->toDevice(screen->geometry().height()) : 0;
 }
 
 bool Program::onAnyMonitor(const Rect& rect) {
+    const std::vector<Rect> all = monitors();
+    return std::any_of(all.begin(), all.end(),
+                       [&](const Rect& monitor) { return !rect.intersect(monitor).empty(); });
+}
+
+std::vector<Rect> Program::monitors() {
+    std::vector<Rect> out;
     for (const QScreen* screen : QGuiApplication::screens()) {
         const QRect g = screen->geometry();
-        const Rect monitor{g.x(), g.y(), std::int64_t{g.x()} + g.width(),
-                           std::int64_t{g.y()} + g.height()};
-        if (!rect.intersect(monitor).empty()) return true;
+        out.push_back({game_->toDevice(g.x()), game_->toDevice(g.y()),
+                       game_->toDevice(g.x() + g.width()), game_->toDevice(g.y() + g.height())});
     }
-    return false;
+    return out;
+}
+
+void Program::watchScreen(QScreen* screen) {
+    connect(screen, &QScreen::geometryChanged, this, &Program::screensChanged);
+}
+
+void Program::screensChanged() {
+    if (ended_) return;
+    guarded([&] { session_.screensChanged(); });
 }
 
 std::int64_t Program::largestWindow() {
@@ -212,7 +251,7 @@ void Program::showHelp() {
 }
 
 void Program::showMenu(Point at) {
-    game_->openMenu(QPoint(clampToInt(at.x, kPixelBounds), clampToInt(at.y, kPixelBounds)));
+    game_->openMenu(QPoint(game_->toLogical(at.x), game_->toLogical(at.y)));
 }
 
 }  // namespace pendlik

@@ -11,6 +11,7 @@
 #include "core/session.h"
 #include "qt/tick_timer.h"
 
+class QScreen;
 class QWindow;
 
 namespace pendlik {
@@ -84,7 +85,10 @@ public:
     std::int64_t screenWidth() override;
     std::int64_t screenHeight() override;
     bool onAnyMonitor(const Rect& rect) override;
+    std::vector<Rect> monitors() override;
     std::int64_t largestWindow() override;
+    int dpi() override;
+    std::int64_t shownSize(std::int64_t pixels) override;
     void showMessage(TextView text) override;
     void showError(TextView text) override;
     Text askName() override;
@@ -94,6 +98,9 @@ public:
     void showMenu(Point at) override;
 
 private:
+    // A screen's changes of size and place are followed.
+    void watchScreen(QScreen* screen);
+    void screensChanged();
     // The settings dialog's OK with its value.
     void confirmScale(std::int32_t value);
 

@@ -4,7 +4,6 @@
 #include <pwd.h>
 #include <unistd.h>
 
-#include <QDir>
 #include <QFile>
 
 #include "core/error.h"
@@ -27,13 +26,14 @@ const QStringList& tableNames() {
 }
 
 // The user's home folder: $HOME, or where the password database puts it when
-// HOME is not set (a service, env -i), never the root folder by default.
+// HOME is not set (a service, env -i); empty when neither says, never the
+// root folder by default.
 QByteArray homeFolder() {
     const QByteArray home = qgetenv("HOME");
     if (!home.isEmpty()) return home;
     if (const passwd* user = getpwuid(getuid()); user && user->pw_dir && *user->pw_dir)
         return user->pw_dir;
-    return QFile::encodeName(QDir::homePath());
+    return {};
 }
 
 // An absolute path without empty, "." and ".." parts, its bytes kept as they
@@ -55,7 +55,11 @@ StorePath inFolder(const char* variable, const QByteArray& fallback, const QByte
     QByteArray base = qgetenv(variable);
     // A relative folder would depend on where the program was started: ignored, as the XDG
     // rules say.
-    if (!base.startsWith('/')) base = homeFolder() + fallback;
+    if (!base.startsWith('/')) {
+        const QByteArray home = homeFolder();
+        if (home.isEmpty()) return {};
+        base = home + fallback;
+    }
     const QByteArray native = cleanPath(base + "/pendlik/" + name);
     return {native, QFile::decodeName(native)};
 }
@@ -98,9 +102,16 @@ void SettingsFile::writeTexts(TextView section, const std::vector<Entry>& entrie
 Text TableFile::read(TextView name) {
     const QString wanted = qs(name);
     const qsizetype k = tableNames().indexOf(wanted);
-    if (!inside_ || k < 0) return toText(file_.read(qs(kSection), wanted));
-    if (!values_) values_ = file_.read(qs(kSection), tableNames());
-    return toText(values_->at(k));
+    QString value;
+    if (!inside_ || k < 0) {
+        value = file_.read(qs(kSection), wanted);
+    } else {
+        if (!values_) values_ = file_.read(qs(kSection), tableNames());
+        value = values_->at(k);
+    }
+    // A table the system would not let us read is said so, not shown as ten default rows.
+    if (file_.readRefused()) throw scoreReadFailed(name);
+    return toText(value);
 }
 
 void TableFile::write(const std::vector<StoredValue>& values) {

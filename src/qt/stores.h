@@ -18,6 +18,9 @@ namespace pendlik {
 struct StorePath {
     QByteArray native;
     QString text;
+    // No place at all: the XDG variable is not set and the user has no home
+    // folder (neither HOME nor an entry in the password database).
+    bool none() const { return native.isEmpty(); }
 };
 
 // $XDG_CONFIG_HOME/pendlik/Pendlik.dat (~/.config/pendlik/Pendlik.dat).
@@ -50,6 +53,8 @@ public:
     static constexpr char16_t kSection[] = u"pendlik";
     explicit TableFile(const StorePath& at) : file_(at.native, at.text) {}
     explicit TableFile(const QString& path) : file_(path) {}
+    // Throws "Failed to get data for '<name>'" when the file is there but
+    // cannot be read.
     Text read(TextView name) override;
     // All the values in one replace of the file; throws "Failed to set data
     // for '<name>'" with the first value's name, the file left as it was.

@@ -34,6 +34,8 @@ TableWindow::TableWindow(QWidget* parent) : Dialog(parent, form::kCaption, form:
     close_->setDefault(true);
     close_->setFocus();
     connect(close_, &QPushButton::clicked, this, &QDialog::reject);
+    fitToScreen(this, close_);
+    centreOnScreen(this);
 }
 
 void TableWindow::fill(const Table& table) {
@@ -41,13 +43,16 @@ void TableWindow::fill(const Table& table) {
     // to fit, and a score still too wide ends at the window's edge instead.
     constexpr int kGap = 4;
     const int width = form::kClient.width;
+    // How far the rows were moved right in a window widened for its caption.
+    const int shift = name(1)->x() - form::kNameX;
     for (int k = 1; k <= kRows; ++k) {
         name(k)->setText(qs(table.row(k).name));
         fitToWidth(name(k), form::kScoreX - form::kNameX - kGap);
         QLabel* points = score(k);
         points->setText(qs(table.row(k).score));
         fitToWidth(points, width - form::kScoreX - kGap);
-        points->move(std::min(form::kScoreX, width - kGap - points->width()), form::rowY(k));
+        points->move(shift + std::min(form::kScoreX, width - kGap - points->width()),
+                     form::rowY(k));
     }
 }
 

@@ -65,7 +65,7 @@ Text RegistryStore::read(TextView name) {
     DWORD got = size;
     if (RegQueryValueExW(key_, value.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(data.data()),
                          &got) != ERROR_SUCCESS) {
-        throw Error(format(u"Failed to get data for '%s'", name));
+        throw scoreReadFailed(name);
     }
     data.resize(got / sizeof(wchar_t) + 1, L'\0');
     data.back() = L'\0';

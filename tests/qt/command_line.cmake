@@ -57,3 +57,30 @@ foreach(args --help --version)
         message(STATUS "pendlik ${args} into /dev/full: exit ${rc}")
     endif()
 endforeach()
+# A user with no home folder (no HOME, no entry in the password database) gets a word, and no
+# files in the root folder; with both XDG folders given the start goes on (to the display here).
+# Only root can become a user the system does not know.
+execute_process(COMMAND id -u OUTPUT_VARIABLE uid OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(uid STREQUAL "0")
+    set(stranger setpriv --reuid=54321 --regid=54321 --clear-groups
+                 ${CMAKE_COMMAND} -E env --unset=HOME --unset=DISPLAY --unset=WAYLAND_DISPLAY)
+    foreach(case "no XDG folders|1|^pendlik: no home folder for the game's files"
+                 "both XDG folders|1|${no_display}")
+        string(REPLACE "|" ";" fields "${case}")
+        list(GET fields 0 what)
+        list(GET fields 1 code)
+        list(GET fields 2 err_regex)
+        set(folders --unset=XDG_CONFIG_HOME --unset=XDG_DATA_HOME)
+        if(what STREQUAL "both XDG folders")
+            set(folders XDG_CONFIG_HOME=/nonexistent/c XDG_DATA_HOME=/nonexistent/d)
+        endif()
+        execute_process(COMMAND ${stranger} ${folders} ${PENDLIK} WORKING_DIRECTORY /
+                        RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 30)
+        if(NOT rc STREQUAL code OR NOT err MATCHES "${err_regex}")
+            message(SEND_ERROR "pendlik as a user with no home, ${what}: exit ${rc}, "
+                               "expected ${code}\nstderr: [${err}]")
+        else()
+            message(STATUS "pendlik as a user with no home, ${what}: exit ${rc}")
+        endif()
+    endforeach()
+endif()

@@ -84,10 +84,29 @@ private:
     std::string previous_;
 };
 
+// An X server resets when its last client leaves, and refuses connections for
+// a moment meanwhile: a test that opens its display just after the one before
+// closed the game and its own connection would fail now and then. One
+// connection held for the whole run keeps the shared display from resetting.
+class HeldDisplay : public ::testing::Environment {
+public:
+    void SetUp() override {
+        if (std::getenv("DISPLAY")) display_ = XOpenDisplay(nullptr);
+    }
+    void TearDown() override {
+        if (display_) XCloseDisplay(display_);
+        display_ = nullptr;
+    }
+
+private:
+    Display* display_ = nullptr;
+};
+const auto* const heldDisplay = ::testing::AddGlobalTestEnvironment(new HeldDisplay);
+
 // The game's strip at cell size 10, placed at (20, 20) by its settings file.
 constexpr Rect kWindow{20, 20, 20 + 212, 20 + 27};
-// The boxes are titled after the executable, pendlik.
-constexpr const char* kBoxTitle = "pendlik";
+// The boxes are titled with the program's name, as its window and its desktop entry are.
+constexpr const char* kBoxTitle = "Pendlik";
 
 }  // namespace
 
@@ -118,9 +137,17 @@ protected:
     fs::path settingsPath() const { return home_ / "config/pendlik/Pendlik.dat"; }
     fs::path tablePath() const { return home_ / "data/pendlik/table.ini"; }
 
-    // Starts pendlik on this test's home and waits for its window, with the focus; inChild
-    // runs in its process before the program does.
-    void start(const std::function<void()>& inChild = {}) {
+    // Starts pendlik on this test's home and waits for its window at `at`, with the focus;
+    // inChild runs in its process before the program does.
+    void start(const std::function<void()>& inChild = {}, Rect at = kWindow) {
+        launch(inChild);
+        ASSERT_TRUE(waitUntil([&] { return (game_ = screen_->windowAt(at)) != 0; }, 20s, 10ms))
+            << "no game window at " << at;
+        ASSERT_TRUE(screen_->focus(game_));
+    }
+
+    // Starts pendlik on this test's home and returns at once.
+    void launch(const std::function<void()>& inChild = {}) {
         const std::string log = (home_ / "log").string();
         pid_ = fork();
         ASSERT_GE(pid_, 0);
@@ -134,9 +161,6 @@ protected:
             execl(PENDLIK_BINARY, "pendlik", static_cast<char*>(nullptr));
             _exit(127);
         }
-        ASSERT_TRUE(waitUntil([&] { return (game_ = screen_->windowAt(kWindow)) != 0; }, 20s, 10ms))
-            << "no game window at " << kWindow;
-        ASSERT_TRUE(screen_->focus(game_));
     }
 
     bool exited(std::chrono::milliseconds timeout) {
@@ -263,6 +287,20 @@ TEST_F(NativeGame, ACellSizeTooLargeForX11StartsAtTheDefault) {
         << "the stored cell size stays for the player to change";
 }
 
+// A place that left 20 × 1 pixels of the strip in a corner of the screen (a screen made smaller
+// under it): the strip starts centred, and the place is stored so.
+TEST_F(NativeGame, AStripLeftWithOnlyASliverOnTheScreenStartsCentred) {
+    std::ofstream(settingsPath()) << "[anastav]\nleft=1003\ntop=766\n";
+    const Rect centred{406, 370, 406 + 212, 370 + 27};
+    start({}, centred);
+    EXPECT_TRUE(
+        waitUntil([&] { return Strip(*screen_, centred, 10).background() == kWhite; }, 10s));
+    screen_->key("Escape");
+    ASSERT_TRUE(exited(10s));
+    EXPECT_NE(readFile(settingsPath()).find("left=406\ntop=370\n"), std::string::npos)
+        << readFile(settingsPath());
+}
+
 TEST_F(NativeGame, AHitAndAMissPutTheNameInTheTable) {
     start();
     ASSERT_TRUE(waitUntil([&] { return runnerCell() == 10; }, 15s));
@@ -351,6 +389,24 @@ TEST_F(NativeGame, TheMenuChangesTheScaleAndTheHelpTakesTheFocus) {
     EXPECT_TRUE(waitUntil([&] { return big.background() == kBlack; }, 5s));
     ASSERT_TRUE(screen_->focus(screen_->windowAt(bigger)));
     EXPECT_TRUE(waitUntil([&] { return big.background() == kWhite; }, 5s));
+}
+
+// Without a window manager nobody gives the focus back when the help window closes: "Zavřít"
+// makes the game window the active one again, and its keys reach the game.
+TEST_F(NativeGame, TheHelpWindowsCloseButtonGivesTheGameTheFocusBack) {
+    start();
+    ASSERT_TRUE(waitStrip(kWhite));
+    screen_->click(kWindow.left + 4, kWindow.top + 4);  // "?"
+    const Window help = waitForWindow("Nápověda Pendlik 1.0");
+    ASSERT_NE(help, 0u) << "no help window";
+    ASSERT_TRUE(waitStrip(kBlack)) << "the help window did not take the focus";
+    const Rect at = screen_->rectOf(help);
+    screen_->click(at.right - 40, at.bottom - 16);  // "Zavřít"
+    ASSERT_TRUE(waitGone("Nápověda Pendlik 1.0"));
+    EXPECT_TRUE(waitStrip(kWhite)) << "the game window is not active again";
+    // A key goes to the game: Esc closes it.
+    screen_->key("Escape");
+    EXPECT_TRUE(exited(10s)) << "the key did not reach the game";
 }
 
 // The X server hands a key to whichever window has the input focus, a window
@@ -574,20 +630,273 @@ TEST_F(NativeGame, AConfigFolderNamedInOtherBytesThanUtf8IsUsedAsItIs) {
     }
 }
 
-// On a screen of 320 × 200 pixels the help window fits the screen, "Zavřít" on it: a click there
-// closes the window.
-TEST_F(NativeGame, OnATinyScreenTheHelpWindowAndItsCloseButtonAreOnTheScreen) {
+// Openbox on the display of DISPLAY while it lives, and what it says of the windows it frames:
+// the clients it manages (_NET_CLIENT_LIST) and their frames (_NET_FRAME_EXTENTS).
+class Openbox {
+public:
+    Openbox() {
+        pid_ = fork();
+        if (pid_ == 0) {
+            freopen("/dev/null", "w", stdout);
+            freopen("/dev/null", "w", stderr);
+            execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        display_ = XOpenDisplay(nullptr);
+    }
+    ~Openbox() {
+        if (display_) XCloseDisplay(display_);
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    Openbox(const Openbox&) = delete;
+    Openbox& operator=(const Openbox&) = delete;
+
+    // Whether it has taken the screen (its check window on the root).
+    bool running() {
+        return display_ &&
+               !cardinals(DefaultRootWindow(display_), "_NET_SUPPORTING_WM_CHECK").empty();
+    }
+
+    // The managed client window titled `title`, or 0.
+    Window client(const std::string& title) {
+        for (const unsigned long window :
+             cardinals(DefaultRootWindow(display_), "_NET_CLIENT_LIST")) {
+            if (titleOf(window) == title) return window;
+        }
+        return 0;
+    }
+    // The client window's rectangle on the screen, and with its frame.
+    Rect inside(Window window) {
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(display_, window, &attributes)) return {};
+        int x = 0, y = 0;
+        Window child = 0;
+        XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0, 0, &x, &y, &child);
+        return {x, y, x + attributes.width, y + attributes.height};
+    }
+    Rect framed(Window window) {
+        const auto extents = cardinals(window, "_NET_FRAME_EXTENTS");  // left, right, top, bottom
+        if (extents.size() != 4) return {};
+        const Rect r = inside(window);
+        return {r.left - int(extents[0]), r.top - int(extents[2]), r.right + int(extents[1]),
+                r.bottom + int(extents[3])};
+    }
+
+private:
+    std::vector<unsigned long> cardinals(Window window, const char* name) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        std::vector<unsigned long> out;
+        if (XGetWindowProperty(display_, window, XInternAtom(display_, name, False), 0, 1024, False,
+                               AnyPropertyType, &type, &format, &count, &after, &data) == Success &&
+            data && format == 32) {
+            const auto* values = reinterpret_cast<const unsigned long*>(data);
+            out.assign(values, values + count);
+        }
+        if (data) XFree(data);
+        return out;
+    }
+    std::string titleOf(Window window) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        std::string title;
+        if (XGetWindowProperty(display_, window, XInternAtom(display_, "_NET_WM_NAME", False), 0,
+                               1024, False, XInternAtom(display_, "UTF8_STRING", False), &type,
+                               &format, &count, &after, &data) == Success &&
+            data)
+            title.assign(reinterpret_cast<const char*>(data), count);
+        if (data) XFree(data);
+        return title;
+    }
+
+    pid_t pid_ = -1;
+    Display* display_ = nullptr;
+};
+
+// Under a window manager (openbox): the help window, the settings dialog and the table open
+// centred on the screen with their frames, and a dialog whose caption would not fit between
+// the frame's icon and its buttons is made wider than its design.
+TEST_F(NativeGame, UnderAWindowManagerTheWindowsAreCentredWithTheirFramesAndCaptionsFit) {
+    if (system("command -v openbox >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "openbox is not installed";
+    ownServer_ = std::make_unique<OwnXServer>();
+    screen_ = std::make_unique<Screen>();
+    Openbox openbox;
+    ASSERT_TRUE(waitUntil([&] { return openbox.running(); }, 20s, 20ms)) << "openbox did not start";
+    launch();
+    Window game = 0;
+    ASSERT_TRUE(waitUntil([&] { return (game = openbox.client("Pendlik")) != 0; }, 20s, 10ms));
+    ASSERT_TRUE(waitUntil([&] { return openbox.inside(game).left == 20; }, 10s, 10ms))
+        << openbox.inside(game);
+    const auto centred = [&](Window window) -> bool {
+        const Rect frame = openbox.framed(window);
+        return frame.width() > 0 && std::abs((frame.left + frame.right) - 1024) <= 2 &&
+               std::abs((frame.top + frame.bottom) - 768) <= 2;
+    };
+    struct Opened {
+        const char* title;
+        std::function<void()> open;
+        int designWidth;
+    };
+    const auto fromMenu = [&](int downs) {
+        return [this, downs] {
+            screen_->click(kWindow.left + 100, kWindow.top + 5, 3);
+            // The menu opens below the pointer, over the black screen; keys before it are lost.
+            const int belowX = kWindow.left + 110, belowY = kWindow.bottom + 20;
+            ASSERT_TRUE(waitUntil([&] { return screen_->pixel(belowX, belowY) != kBlack; }, 10s));
+            for (int i = 0; i < downs; ++i) screen_->key("Down");
+            screen_->key("Return");
+        };
+    };
+    // Each closes with the game window active again, which the next one opens from.
+    for (const Opened& o : {
+             Opened{"Nastavení", fromMenu(3), 160},
+             Opened{"Tabulka  nejlepších hráčů", fromMenu(4), 224},
+             Opened{"Nápověda Pendlik 1.0",
+                    [this] { screen_->click(kWindow.left + 4, kWindow.top + 4); }, 457},
+         }) {
+        SCOPED_TRACE(o.title);
+        o.open();
+        Window window = 0;
+        ASSERT_TRUE(waitUntil([&] { return (window = openbox.client(o.title)) != 0; }, 10s, 10ms));
+        EXPECT_TRUE(waitUntil([&]() -> bool { return centred(window); }, 10s, 10ms))
+            << openbox.framed(window) << " on 1024 × 768";
+        if (o.designWidth != 457) {
+            EXPECT_GT(openbox.inside(window).width(), o.designWidth) << "the caption has no room";
+        }
+        // "Zavřít" closes the help window (its text has the keys), Enter the dialogs.
+        if (o.designWidth == 457) {
+            const Rect at = openbox.inside(window);
+            screen_->click(at.right - 40, at.bottom - 16);
+        } else {
+            screen_->key("Return");
+        }
+        EXPECT_TRUE(waitUntil([&] { return openbox.client(o.title) == 0; }, 10s, 10ms));
+    }
+}
+
+// A Wayland compositor of the test's own (weston's headless back end), for as long as it lives.
+class Weston {
+public:
+    Weston() {
+        std::string pattern = (fs::temp_directory_path() / "pendlik-weston-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) return;
+        runtime_ = pattern;
+        pid_ = fork();
+        if (pid_ == 0) {
+            setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
+            freopen("/dev/null", "w", stdout);
+            freopen("/dev/null", "w", stderr);
+            execlp("weston", "weston", "--backend=headless-backend.so", "--socket=wayland-test",
+                   "--idle-time=0", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+    }
+    ~Weston() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        std::error_code ignored;
+        if (!runtime_.empty()) fs::remove_all(runtime_, ignored);
+    }
+    Weston(const Weston&) = delete;
+    Weston& operator=(const Weston&) = delete;
+
+    bool listening() const { return fs::exists(runtime_ / "wayland-test"); }
+    // What a program of a Wayland desktop finds in its environment.
+    void enter() const {
+        unsetenv("QT_QPA_PLATFORM");
+        setenv("XDG_SESSION_TYPE", "wayland", 1);
+        setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
+        setenv("WAYLAND_DISPLAY", "wayland-test", 1);
+    }
+
+private:
+    fs::path runtime_;
+    pid_t pid_ = -1;
+};
+
+// Weston, and Qt's Wayland platform (Debian's qt6-wayland).
+bool canRunWayland() {
+    return system("command -v weston >/dev/null 2>&1") == 0 &&
+           system(
+               "dpkg-query -W -f='${Status}' qt6-wayland 2>/dev/null | grep -q 'ok installed'") ==
+               0;
+}
+
+// On a Wayland desktop with XWayland (DISPLAY set, here the test's X server) the game runs on
+// X, where it places its window and every key and the menu reach it; without XWayland it runs
+// on Wayland and still closes as a player closes it, its place kept.
+TEST_F(NativeGame, OnAWaylandDesktopItPrefersXWaylandAndRunsWithoutIt) {
+    if (!canRunWayland()) GTEST_SKIP() << "weston or Qt's Wayland platform is not installed";
+    Weston weston;
+    ASSERT_TRUE(waitUntil([&] { return weston.listening(); }, 20s, 20ms)) << "weston did not start";
+    start([&] { weston.enter(); });  // its window on the X server, at its place
+    ASSERT_TRUE(waitStrip(kWhite));
+    screen_->click(kWindow.left + 100, kWindow.top + 5, 3);
+    for (int i = 0; i < 4; ++i) screen_->key("Down");  // "Tabulka..."
+    screen_->key("Return");
+    const Window table = waitForWindow("Tabulka  nejlepších hráčů");
+    ASSERT_NE(table, 0u) << "the right button's menu did not open";
+    screen_->key("Return");
+    ASSERT_TRUE(waitGone("Tabulka  nejlepších hráčů"));
+    screen_->key("Escape");  // the first key after the table
+    ASSERT_TRUE(exited(10s)) << "the key after the table did not reach the game";
+
+    // No XWayland: the Wayland platform.
+    std::ofstream(settingsPath()) << "[anastav]\nleft=33\ntop=44\n";
+    launch([&] {
+        weston.enter();
+        unsetenv("DISPLAY");
+    });
+    EXPECT_FALSE(exited(2s)) << "pendlik did not run on Wayland";
+    kill(pid_, SIGTERM);  // as the end of the desktop session closes it
+    ASSERT_TRUE(exited(10s));
+    EXPECT_TRUE(WIFEXITED(status_) && WEXITSTATUS(status_) == 0) << "status " << status_;
+    EXPECT_NE(readFile(settingsPath()).find("left=33\ntop=44\n"), std::string::npos)
+        << readFile(settingsPath());
+}
+
+// On a screen of 320 × 200 pixels the help window and the table fit the screen, "Zavřít" on it: a
+// click there closes the window.
+TEST_F(NativeGame, OnATinyScreenTheHelpWindowTheTableAndTheirCloseButtonsAreOnTheScreen) {
     startOnItsOwnXServer("320x200x24");
-    screen_->click(kWindow.left + 4, kWindow.top + 4);  // "?"
-    const Window help = waitForWindow("Nápověda Pendlik 1.0");
-    ASSERT_NE(help, 0u) << "no help window";
-    const Rect at = screen_->rectOf(help);
-    EXPECT_GE(at.left, 0) << at;
-    EXPECT_GE(at.top, 0) << at;
-    EXPECT_LE(at.right, 320) << at;
-    EXPECT_LE(at.bottom, 200) << at;
-    screen_->click(at.right - 40, at.bottom - 16);  // "Zavřít", in the lower right corner
-    EXPECT_TRUE(waitGone("Nápověda Pendlik 1.0"));
+    struct Opened {
+        const char* title;
+        std::function<void()> open;
+    };
+    for (const Opened& o : {
+             Opened{"Nápověda Pendlik 1.0",
+                    [this] { screen_->click(kWindow.left + 4, kWindow.top + 4); }},
+             // Taller than the screen.
+             Opened{"Tabulka  nejlepších hráčů",
+                    [this] {
+                        ASSERT_TRUE(screen_->focus(game_));
+                        screen_->click(kWindow.left + 100, kWindow.top + 5, 3);
+                        for (int i = 0; i < 4; ++i) screen_->key("Down");  // "Tabulka..."
+                        screen_->key("Return");
+                    }},
+         }) {
+        SCOPED_TRACE(o.title);
+        o.open();
+        const Window window = waitForWindow(o.title);
+        ASSERT_NE(window, 0u) << "not shown";
+        const Rect at = screen_->rectOf(window);
+        EXPECT_GE(at.left, 0) << at;
+        EXPECT_GE(at.top, 0) << at;
+        EXPECT_LE(at.right, 320) << at;
+        EXPECT_LE(at.bottom, 200) << at;
+        screen_->click(at.right - 40, at.bottom - 16);  // "Zavřít", in the lower right corner
+        EXPECT_TRUE(waitGone(o.title));
+    }
 }
 
 // An X server that takes the connection and never answers: one line and exit status 1 within a

@@ -1,5 +1,8 @@
 // The game window on the offscreen platform: where it starts, what it paints,
 // its keys, menu, dragging, the "?" button, darkening and the end of a game.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,6 +13,7 @@
 #include <chrono>
 #include <thread>
 
+#include "core/error.h"
 #include "core/forms.h"
 #include "qt/help_window.h"
 #include "qt/name_dialog.h"
@@ -64,6 +68,32 @@ QStringList menuCaptions(GameWindow& window, const QString& choose) {
     window.openMenu(window.mapToGlobal(QPoint(20, 8)));
     return captions;
 }
+
+// Takes away the right to read a file for as long as it lives: mode 000, and
+// as root, whom no mode stops, the process acts as the user nobody meanwhile
+// (the folders above the file opened to others for it).
+class Unreadable {
+public:
+    explicit Unreadable(const QString& file, const QStringList& folders) : file_(file) {
+        ::chmod(QFile::encodeName(file_), 0);
+        if (::geteuid() == 0) {
+            for (const QString& folder : folders) ::chmod(QFile::encodeName(folder), 0755);
+            asNobody_ = ::seteuid(65534) == 0;
+        }
+    }
+    ~Unreadable() {
+        if (asNobody_) (void)!::seteuid(0);
+        ::chmod(QFile::encodeName(file_), 0644);
+    }
+    Unreadable(const Unreadable&) = delete;
+    Unreadable& operator=(const Unreadable&) = delete;
+
+    bool holds() const { return !QFile(file_).open(QIODevice::ReadOnly); }
+
+private:
+    QString file_;
+    bool asNobody_ = false;
+};
 
 }  // namespace
 
@@ -433,7 +463,7 @@ private slots:
         });
         QTest::keyClick(&program->gameWindow(), Qt::Key_Return);  // a miss
 
-        QCOMPARE(box.title, QStringLiteral("pendlik_qt_tests"));
+        QCOMPARE(box.title, QStringLiteral("Pendlik"));
         QCOMPARE(box.text, QStringLiteral("Konec.\nTvůj dosažený interval: 190 ms\nBody: 2\n"
                                           "To znamená, že dokážeš zareagovat na 190 ms přesně."));
         QCOMPARE(box.icon, int(QMessageBox::NoIcon));
@@ -447,6 +477,29 @@ private slots:
         auto next = makeProgram();
         next->start();
         QCOMPARE(qs(next->session().table().row(1).name), QStringLiteral("Eva"));
+    }
+
+    // A table the player's rights do not let the game read: the start says so in the error
+    // box and waits for Enter, and the file is never written over with default rows.
+    void aTableThatCannotBeReadIsSaidSoAndKept() {
+        TempHome home;
+        const QByteArray stored = "[pendlik]\nn1=xExvxa\nb1=475\n";
+        home.put(QStringLiteral("data/pendlik/table.ini"), stored);
+        {
+            const Unreadable unreadable(
+                tablePath(), {home.path(QString()), home.path("data"), home.path("data/pendlik")});
+            QVERIFY(unreadable.holds());
+            Box error;
+            recordNextBox(error);
+            auto program = makeProgram();
+            program->start();
+            QCOMPARE(error.text, QStringLiteral("Failed to get data for 'n1'"));
+            QCOMPARE(error.icon, int(QMessageBox::Critical));
+            QVERIFY(!program->session().game().countdownTimer().running());
+            TableFile store(tablePath());
+            QVERIFY_THROWS_EXCEPTION(Error, saveTable(program->session().table(), store));
+        }
+        QCOMPARE(TempHome::read(tablePath()), stored);
     }
 
     void aRefusedTableWriteShowsTheErrorBoxAndNoTable() {

@@ -375,8 +375,78 @@ private slots:
     // is there at the end.
     void copiesSavingAtOnceLoseNoRow() {
         TempHome home;
-        constexpr int kCopies = 3;
-        constexpr int kSaves = 25;
+        saveFromCopiesAtOnce({tablePath(), tablePath(), tablePath()});
+        checkBestRowsOf(tablePath(), 3 * kSavesPerCopy);
+    }
+
+    // Two players' homes share one table: each home's table.ini is a link to it
+    // (one relative, one through a second link). Their copies take one turn,
+    // the one at the file the links lead to.
+    void copiesSharingATableThroughLinksLoseNoRow() {
+        TempHome home;
+        const QString shared = home.path(QStringLiteral("shared/table.ini"));
+        QVERIFY(QDir().mkpath(QFileInfo(shared).absolutePath()));
+        const QString first = home.path(QStringLiteral("first/table.ini"));
+        const QString second = home.path(QStringLiteral("second/table.ini"));
+        QVERIFY(QDir().mkpath(QFileInfo(first).absolutePath()));
+        QVERIFY(QDir().mkpath(QFileInfo(second).absolutePath()));
+        QCOMPARE(symlink("../shared/table.ini", QFile::encodeName(first).constData()), 0);
+        QVERIFY(QFile::link(first, second));
+
+        TableFile store(second);
+        bool heldInside = false;
+        store.exclusive([&] {
+            const int fd = ::open(QFile::encodeName(shared + ".lock").constData(), O_RDONLY);
+            heldInside = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0;
+            if (fd >= 0) ::close(fd);
+        });
+        QVERIFY2(heldInside, "the turn was not taken at the shared file");
+        QVERIFY(!QFileInfo::exists(first + ".lock") && !QFileInfo::exists(second + ".lock"));
+
+        saveFromCopiesAtOnce({first, second, first, second});
+        checkBestRowsOf(shared, 4 * kSavesPerCopy);
+        QVERIFY(QFileInfo(first).isSymLink() && QFileInfo(second).isSymLink());
+    }
+
+    // A store file the player made read-only is refused as any refused write
+    // is, and stays as it was; so is one in no write permission for anyone,
+    // which root could otherwise replace.
+    void aReadOnlyStoreFileIsNotRewritten() {
+        TempHome home;
+        for (const StoreWrite& w : storeWrites(home)) {
+            for (const mode_t mode : {0444, 0400, 0000}) {
+                const QByteArray old = "; the player's\n[pendlik]\nn1=xOxlxd\n";
+                QFile::remove(w.file);
+                QDir().mkpath(QFileInfo(w.file).absolutePath());
+                {
+                    QFile file(w.file);
+                    QVERIFY(file.open(QIODevice::WriteOnly));
+                    file.write(old);
+                }
+                QCOMPARE(::chmod(QFile::encodeName(w.file).constData(), mode), 0);
+                QCOMPARE(refusal(w.write), w.error);
+                QCOMPARE(::chmod(QFile::encodeName(w.file).constData(), 0644), 0);
+                QCOMPARE(TempHome::read(w.file), old);
+            }
+            // Writable for its owner only, or for anyone: written.
+            for (const mode_t mode : {0600, 0666}) {
+                QCOMPARE(::chmod(QFile::encodeName(w.file).constData(), mode), 0);
+                QCOMPARE(refusal(w.write), QStringLiteral("(not refused)"));
+                struct stat written {};
+                QCOMPARE(::stat(QFile::encodeName(w.file).constData(), &written), 0);
+                QCOMPARE(written.st_mode & 07777, mode);
+            }
+        }
+    }
+
+private:
+    static constexpr int kSavesPerCopy = 25;
+
+    // Every copy at once (one for each path), each saving kSavesPerCopy rows
+    // through its path in its own turns.
+    static void saveFromCopiesAtOnce(const QStringList& paths) {
+        const int kCopies = static_cast<int>(paths.size());
+        constexpr int kSaves = kSavesPerCopy;
         int go[2];
         QCOMPARE(pipe(go), 0);
         std::vector<pid_t> copies;
@@ -387,7 +457,7 @@ private slots:
                 ::close(go[1]);
                 char byte;
                 (void)!::read(go[0], &byte, 1);  // all start together
-                TableFile store(tablePath());
+                TableFile store(paths[c]);
                 for (int i = 0; i < kSaves; ++i) {
                     const int score = 1 + i * kCopies + c;
                     store.exclusive([&] {
@@ -408,10 +478,13 @@ private slots:
             QCOMPARE(waitpid(pid, &status, 0), pid);
             QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
         }
-        TableFile store(tablePath());
+    }
+
+    // The ten best of the scores 1 … best, each saved by its name.
+    static void checkBestRowsOf(const QString& path, int best) {
+        TableFile store(path);
         Table t;
         QVERIFY(!loadTable(t, store));
-        const int best = kCopies * kSaves;
         for (int k = 1; k <= kRows; ++k) {
             QCOMPARE(qs(t.row(k).score), QString::number(best + 1 - k));
             QCOMPARE(qs(t.row(k).name), QStringLiteral("c%1").arg(best + 1 - k));

@@ -274,6 +274,7 @@ public:
     bool shown = false;
     int ends = 0;
     Rect monitor{0, 0, 1024, 768};
+    bool tellsMonitors = false;  // whether monitors() names `monitor`
     int dotsPerInch = Layout::kDesignDpi;
     std::int64_t largest = INT32_MAX;
     std::int64_t largestShown = INT32_MAX;
@@ -302,6 +303,9 @@ public:
     std::int64_t largestWindow() override { return largest; }
     std::int64_t largestShownPart() override { return largestShown; }
     bool onAnyMonitor(const Rect& rect) override { return !rect.intersect(monitor).empty(); }
+    std::vector<Rect> monitors() override {
+        return tellsMonitors ? std::vector<Rect>{monitor} : std::vector<Rect>{};
+    }
     void showMessage(TextView) override { modal("message"); }
     void showError(TextView text) override {
         errors.emplace_back(text);

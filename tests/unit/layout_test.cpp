@@ -85,6 +85,53 @@ TEST(Layout, AWindowMovedInAViewKeepsTheStripsHeightAndAGrabbablePartInIt) {
     EXPECT_EQ(narrow.keptInView({900, 0}, 800, 600).x, 800 - s.right);
 }
 
+TEST(Layout, AWindowIsGrabbableWhereAPieceOfItsStripToTakeHoldOfIsOnTheMonitor) {
+    // The strip at (1, 1)-(211, 26) of the window at the default cell size.
+    const Layout l(10);
+    const Rect monitor{0, 0, 800, 600};
+    struct Case {
+        const char* what;
+        Point place;
+        bool grabbable;
+    };
+    for (const Case& c : {
+             Case{"inside", {300, 200}, true},
+             Case{"48 columns on the left", {-211 + 48, 200}, true},
+             Case{"47 columns on the left", {-211 + 47, 200}, false},
+             Case{"48 columns on the right", {800 - 48 - 1, 200}, true},
+             Case{"20 columns on the right", {800 - 20 - 1, 200}, false},
+             Case{"13 of the 25 rows at the top", {300, -13}, true},
+             Case{"12 rows at the top", {300, -14}, false},
+             Case{"13 rows at the bottom", {300, 586}, true},
+             Case{"12 rows at the bottom", {300, 587}, false},
+             Case{"one row at the bottom", {300, 599 - 1}, false},
+             Case{"20 by 1 in a corner", {800 - 21, 599 - 1}, false},
+             Case{"off the monitor", {900, 200}, false},
+         }) {
+        EXPECT_EQ(l.grabbableOn(c.place, monitor), c.grabbable) << c.what;
+    }
+    // A strip narrower than the piece is grabbable only where it is wholly on the monitor's
+    // columns; a strip with no area counts by the window.
+    const Layout narrow(1);
+    const Rect s = narrow.strip();
+    ASSERT_LT(s.width(), kGrabbable);
+    EXPECT_TRUE(narrow.grabbableOn({-s.left, 0}, monitor));
+    EXPECT_FALSE(narrow.grabbableOn({-s.left - 1, 0}, monitor));
+    EXPECT_TRUE(Layout(0).grabbableOn({0, 0}, monitor));
+}
+
+TEST(Layout, AWindowMadeLargerWidensTheStripAndLowersTheSquaresOnly) {
+    const Layout designed(10, 120);  // cells of 13, a frame of 1
+    const Layout grown = designed.grownTo(designed.width() + 2, designed.height() + 1);
+    EXPECT_EQ(grown.width(), designed.width() + 2);
+    EXPECT_EQ(grown.height(), designed.height() + 1);
+    EXPECT_EQ(grown.cell(), designed.cell());
+    EXPECT_EQ(grown.strip(), (Rect{1, 1, grown.width() - 1, grown.height() - 1})) << "frame even";
+    EXPECT_EQ(grown.square(20 * 10), designed.square(20 * 10).offset(0, 1));
+    EXPECT_EQ(grown.helpButton(), designed.helpButton());
+    EXPECT_EQ(designed.grownTo(10, 10).window(), designed.window()) << "never smaller";
+}
+
 TEST(Layout, TheHelpButtonLiesInsideTheStrip) {
     EXPECT_EQ(Layout(10).helpButton(), (Rect{1, 1, 10, 16}));
     EXPECT_TRUE(Layout(0).helpButton().empty()) << "a strip with no width has no button";

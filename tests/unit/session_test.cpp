@@ -31,11 +31,14 @@ TEST(Start, TakesTheStoredScaleAndPlaceLoadsTheTableAndStartsTheCountdown) {
     EXPECT_TRUE(rig.host.errors.empty());
 }
 
+// A host that tells its monitors has a strip centred that leaves too little of itself on
+// them to take hold of; one that cannot tell, only a strip on no monitor at all.
 TEST(Start, CentresAPlaceWhoseStripIsOnNoMonitor) {
     struct Case {
         const char16_t* left;
         const char16_t* top;
         Point at;  // at cell size 10 on a 1024 × 768 screen
+        bool tellsMonitors = false;
     };
     for (const Case& c : {
              Case{nullptr, nullptr, {406, 370}},  // nothing stored
@@ -44,13 +47,35 @@ TEST(Start, CentresAPlaceWhoseStripIsOnNoMonitor) {
              Case{u"2000", u"100", {406, 370}},
              Case{u"500", u"-26", {406, 370}},  // the frame's bottom row alone
              Case{u"500", u"-25", {500, -25}},
+             Case{u"1003", u"766", {406, 370}, true},   // 20 × 1 of the strip in the corner
+             Case{u"-210", u"100", {406, 370}, true},   // one column
+             Case{u"-163", u"100", {-163, 100}, true},  // 48 columns, the whole height
+             Case{u"500", u"754", {500, 754}, true},    // 13 of the strip's 25 rows
+             Case{u"500", u"755", {406, 370}, true},    // 12 rows
          }) {
         SessionRig rig;
+        rig.host.tellsMonitors = c.tellsMonitors;
         if (c.left) rig.settings->entries[{u"anastav", u"left"}] = c.left;
         if (c.top) rig.settings->entries[{u"anastav", u"top"}] = c.top;
         rig.session->start();
-        EXPECT_EQ(rig.host.at, c.at) << (c.left ? toUtf8(c.left) : "none");
+        EXPECT_EQ(rig.host.at, c.at)
+            << (c.left ? toUtf8(c.left) : "none") << (c.tellsMonitors ? ", monitors told" : "");
     }
+}
+
+TEST(Screens, AScreenMadeSmallerUnderTheStripBringsItBackCentred) {
+    SessionRig rig;
+    rig.host.tellsMonitors = true;
+    rig.settings->entries[{u"anastav", u"left"}] = u"700";
+    rig.settings->entries[{u"anastav", u"top"}] = u"500";
+    rig.session->start();
+    ASSERT_EQ(rig.host.at, (Point{700, 500}));
+    rig.host.monitor = {0, 0, 900, 700};  // the strip still has enough on it
+    rig.session->screensChanged();
+    EXPECT_EQ(rig.host.at, (Point{700, 500}));
+    rig.host.monitor = {0, 0, 640, 480};
+    rig.session->screensChanged();
+    EXPECT_EQ(rig.host.at, (Point{(640 - 212) / 2, (480 - 27) / 2}));
 }
 
 TEST(Start, ACellSizeWhoseWindowTheHostCannotShowReadsAsTheDefault) {
@@ -113,6 +138,15 @@ TEST(Start, AnUnreadableTableIsReportedTheOtherRowsLoadAndTheGameWaits) {
     EXPECT_FALSE(rig.countdownTimer.running());
     rig.session->keyPress(kEnter);
     EXPECT_TRUE(rig.countdownTimer.running()) << "Enter starts a game";
+}
+
+TEST(Start, ShowsTheWindowBeforeWaitingForTheTablesTurn) {
+    SessionRig rig;
+    bool shownBeforeTheTurn = false;
+    rig.scores->beforeLock = [&] { shownBeforeTheTurn = rig.host.shown; };
+    rig.session->start();
+    EXPECT_TRUE(shownBeforeTheTurn) << "another copy keeping the turn leaves no window for a while";
+    EXPECT_TRUE(rig.countdownTimer.running());
 }
 
 TEST(Start, RowsWhoseSaveWasCutOffAreMergedByTheTablesRuleAndSavedInTheStartsTurn) {
