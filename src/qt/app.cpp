@@ -12,8 +12,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
-#include <QStringList>
 #include <QScrollArea>
+#include <QStringList>
 #include <QWindow>
 #include <algorithm>
 
