@@ -1,6 +1,10 @@
 # The Windows program: a thin layer over Win32 wiring the core to windows.
 enable_language(RC)
 
+# The oldest Windows the program runs on (7 SP1, as its manifest says), as a version number: the
+# functions of newer ones are taken at run time, and the tests check its imports against it.
+set(PENDLIK_OLDEST_WINDOWS 6.1)
+
 # Tests built here run under Wine, in a prefix under the build folder unless WINEPREFIX is set.
 set(CMAKE_CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/scripts/wine-run ${CMAKE_BINARY_DIR}/wineprefix)
 
@@ -65,6 +69,12 @@ if(PENDLIK_TESTS)
                      -DTOOLCHAIN=${CMAKE_TOOLCHAIN_FILE} -DEXE=$<TARGET_FILE:Pendlik>
                      -P ${PROJECT_SOURCE_DIR}/cmake/check_reproducible.cmake)
     set_tests_properties(exe_reproducible PROPERTIES TIMEOUT 900 RUN_SERIAL TRUE)
+    # It starts on the oldest Windows it supports: it imports nothing newer.
+    add_test(NAME exe_imports
+             COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DEXE=$<TARGET_FILE:Pendlik>
+                     -DFUNCTIONS=${PROJECT_SOURCE_DIR}/packaging/windows/system-functions.txt
+                     -DOLDEST=${PENDLIK_OLDEST_WINDOWS}
+                     -P ${PROJECT_SOURCE_DIR}/cmake/check_imports.cmake)
     # Its icon, from 16 to 256 pixels, is inside it.
     add_test(NAME exe_icon
              COMMAND ${CMAKE_COMMAND} -DICO=${PROJECT_SOURCE_DIR}/assets/pendlik.ico
