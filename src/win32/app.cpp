@@ -1,6 +1,7 @@
 // The application: title, fonts, message and error boxes, message loop.
 #include "win32/app.h"
 
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -113,6 +114,9 @@ HWND makeApplicationWindow(HINSTANCE instance, const std::wstring& title) {
 // owner itself and gives the activation back to it when it closes; the
 // program's other windows are disabled around it.
 void box(HWND owner, const std::wstring& text, UINT flags) {
+    // A key pressed before the box showed (during a wait, or typed ahead)
+    // never answers it.
+    App::dropInput();
     const std::vector<HWND> others = App::disableWindows(owner);
     MessageBoxW(owner, text.c_str(), App::title().c_str(), flags);
     App::enableWindows(others);
@@ -266,6 +270,26 @@ void App::error(const std::wstring& text) {
     HWND owner = GetActiveWindow();
     if (!isOurs(owner) || owner == state().window) owner = state().mainForm;
     box(owner, wide(withFullStop(narrow(text))), MB_OK | MB_ICONSTOP);
+}
+
+std::vector<MSG> App::takeInput() {
+    // The keyboard's messages, the mouse's in the client area and on the frame.
+    constexpr std::pair<UINT, UINT> kInput[] = {{WM_KEYFIRST, WM_KEYLAST},
+                                                {WM_MOUSEFIRST, WM_MOUSELAST},
+                                                {WM_NCMOUSEMOVE, WM_NCXBUTTONDBLCLK}};
+    std::vector<MSG> taken;
+    MSG msg;
+    for (const auto& [first, last] : kInput) {
+        while (PeekMessageW(&msg, nullptr, first, last, PM_REMOVE)) taken.push_back(msg);
+    }
+    std::stable_sort(taken.begin(), taken.end(), [](const MSG& a, const MSG& b) {
+        return static_cast<LONG>(a.time - b.time) < 0;
+    });
+    return taken;
+}
+
+void App::putBackInput(const std::vector<MSG>& input) {
+    for (const MSG& m : input) PostMessageW(m.hwnd, m.message, m.wParam, m.lParam);
 }
 
 std::vector<HWND> App::disableWindows(HWND except) {

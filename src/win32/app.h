@@ -86,6 +86,16 @@ public:
     // program's active window, or else by the main window.
     static void error(const std::wstring& text);
 
+    // Takes the keyboard and mouse input waiting in the thread's queue out of
+    // it, in its order.
+    static std::vector<MSG> takeInput();
+    // Puts input taken so back into the queue, ahead of what comes next.
+    static void putBackInput(const std::vector<MSG>& input);
+    // Drops the input waiting in the queue: what the player pressed or
+    // clicked while the program could not answer, or before a box opened,
+    // never acts on what comes after.
+    static void dropInput() { takeInput(); }
+
     // Disables the program's visible, enabled top-level windows but one, for
     // as long as a modal window or box is open; returns them.
     static std::vector<HWND> disableWindows(HWND except = nullptr);

@@ -86,6 +86,33 @@ TEST_F(TurnTest, ASaveWhileAnotherCopyHoldsTheTableIsRefusedAndCanBeMadeAgain) {
     EXPECT_EQ(n1->data, "xBxoxb");
 }
 
+// Keys pressed while the game waits for its turn are dropped: a player who presses Enter again
+// because nothing seems to happen sees the refusal box, and no new game starts behind it.
+TEST_F(TurnTest, EnterPressedWhileASaveWaitsForTheTableIsDroppedNotPlayedOnTheRefusal) {
+    ASSERT_NO_FATAL_FAILURE(start(cornerSettings()));
+    ASSERT_NO_FATAL_FAILURE(scoreOnePoint());
+    auto dialog = waitForWindow("TForm5", 10s, "Zadejte jméno");
+    ASSERT_TRUE(dialog) << "the name dialog did not open";
+    TurnHolder holder("pendlik-table", 12000);
+    ASSERT_TRUE(holder.waitHeld()) << "the probe did not take the turn";
+    ASSERT_NO_FATAL_FAILURE(typeIn(*dialog, "Bob"));
+    ASSERT_NO_FATAL_FAILURE(pressIn(*dialog, "Return"));
+    // Inside the game's wait of 5 s: twice Enter, to whatever window has the keyboard.
+    ASSERT_FALSE(waitMessageBox(1s)) << "the save did not wait for its turn";
+    screen_->key("Return");
+    screen_->key("Return");
+    auto box = waitMessageBox(20s);
+    ASSERT_TRUE(box) << "no refusal box";
+    EXPECT_FALSE(waitWindowGone("#32770", 2s)) << "a key pressed during the wait closed the box";
+    EXPECT_EQ(messageText(*box), "Failed to set data for 'n1'");
+    ASSERT_NO_FATAL_FAILURE(pressIn(*box, "Return"));
+    ASSERT_TRUE(waitWindowGone("#32770", 10s));
+    auto s = strip();
+    const auto after = s.cells();
+    EXPECT_FALSE(waitUntil([&] { return s.cells() != after; }, 2s))
+        << "a key pressed during the wait started a new game";
+}
+
 TEST_F(TurnTest, ACellSizeConfirmedWhileAnotherCopyHoldsTheFileIsRefusedAndCanBeConfirmedAgain) {
     ASSERT_NO_FATAL_FAILURE(start(cornerSettings()));
     TurnHolder holder("pendlik-settings", 12000);
