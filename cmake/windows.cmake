@@ -16,6 +16,7 @@ add_library(pendlik_win STATIC
     src/win32/game_window.cpp
     src/win32/program.cpp
     src/win32/settings_file.cpp
+    src/win32/file_place.cpp
     src/win32/settings_dialog.cpp
     src/win32/named_lock.cpp
     src/win32/registry_store.cpp

@@ -11,17 +11,18 @@
 namespace e2e {
 namespace {
 
-// probe.exe holding the game's turn of a name for a while, as a copy stopped inside its save.
+// probe.exe holding one of the game's turns for a while, as a copy stopped inside its save:
+// "hold-turn" with the turn's name, or "hold-settings-turn" with the settings file's path.
 class TurnHolder {
 public:
-    TurnHolder(const std::string& name, int ms) {
+    TurnHolder(const std::string& command, const std::string& name, int ms) {
         std::string pattern =
             (std::filesystem::temp_directory_path() / "pendlik-turn-XXXXXX").string();
         const int fd = mkstemp(pattern.data());
         if (fd >= 0) close(fd);
         log_ = pattern;
         pid_ = startLogged({"wine", (win32BuildDir() / "tools/wine/probe/probe.exe").string(),
-                            "hold-turn", name, std::to_string(ms)},
+                            command, name, std::to_string(ms)},
                            std::filesystem::temp_directory_path(), log_);
     }
     ~TurnHolder() {
@@ -63,7 +64,7 @@ TEST_F(TurnTest, ASaveWhileAnotherCopyHoldsTheTableIsRefusedAndCanBeMadeAgain) {
     auto dialog = waitForWindow("TForm5", 10s, "Zadejte jméno");
     ASSERT_TRUE(dialog) << "the name dialog did not open";
     // Longer than the game waits for its turn.
-    TurnHolder holder("pendlik-table", 12000);
+    TurnHolder holder("hold-turn", "pendlik-table", 12000);
     ASSERT_TRUE(holder.waitHeld()) << "the probe did not take the turn";
     ASSERT_NO_FATAL_FAILURE(typeIn(*dialog, "Bob"));
     ASSERT_NO_FATAL_FAILURE(pressIn(*dialog, "Return"));
@@ -93,7 +94,7 @@ TEST_F(TurnTest, EnterPressedWhileASaveWaitsForTheTableIsDroppedNotPlayedOnTheRe
     ASSERT_NO_FATAL_FAILURE(scoreOnePoint());
     auto dialog = waitForWindow("TForm5", 10s, "Zadejte jméno");
     ASSERT_TRUE(dialog) << "the name dialog did not open";
-    TurnHolder holder("pendlik-table", 12000);
+    TurnHolder holder("hold-turn", "pendlik-table", 12000);
     ASSERT_TRUE(holder.waitHeld()) << "the probe did not take the turn";
     ASSERT_NO_FATAL_FAILURE(typeIn(*dialog, "Bob"));
     ASSERT_NO_FATAL_FAILURE(pressIn(*dialog, "Return"));
@@ -115,7 +116,7 @@ TEST_F(TurnTest, EnterPressedWhileASaveWaitsForTheTableIsDroppedNotPlayedOnTheRe
 
 TEST_F(TurnTest, ACellSizeConfirmedWhileAnotherCopyHoldsTheFileIsRefusedAndCanBeConfirmedAgain) {
     ASSERT_NO_FATAL_FAILURE(start(cornerSettings()));
-    TurnHolder holder("pendlik-settings", 12000);
+    TurnHolder holder("hold-settings-turn", winePath(game_->settingsPath()), 12000);
     ASSERT_TRUE(holder.waitHeld()) << "the probe did not take the turn";
     ASSERT_NO_FATAL_FAILURE(chooseMenuItem(MenuItem::Settings));
     auto dialog = waitForWindow("TForm3", 10s, "Nastavení");
@@ -138,6 +139,48 @@ TEST_F(TurnTest, ACellSizeConfirmedWhileAnotherCopyHoldsTheFileIsRefusedAndCanBe
     auto now = waitForWindow("TForm1", 5s, "Pendlik");
     ASSERT_TRUE(now);
     EXPECT_EQ(now->rect.right - now->rect.left, 21 * 20 + 2);
+}
+
+// The same in the settings dialog: the refusal box stays, and the dialog stays open behind it.
+TEST_F(TurnTest, EnterPressedWhileACellSizeWaitsForTheFileIsDroppedNotPlayedOnTheRefusal) {
+    ASSERT_NO_FATAL_FAILURE(start(cornerSettings()));
+    // Held for longer than two of the game's waits.
+    TurnHolder holder("hold-settings-turn", winePath(game_->settingsPath()), 30000);
+    ASSERT_TRUE(holder.waitHeld()) << "the probe did not take the turn";
+    ASSERT_NO_FATAL_FAILURE(chooseMenuItem(MenuItem::Settings));
+    auto dialog = waitForWindow("TForm3", 10s, "Nastavení");
+    ASSERT_TRUE(dialog) << "the settings dialog did not open";
+    ASSERT_NO_FATAL_FAILURE(typeIn(*dialog, "20"));
+    ASSERT_NO_FATAL_FAILURE(pressIn(*dialog, "Return"));
+    ASSERT_FALSE(waitMessageBox(1s)) << "the write did not wait for its turn";
+    screen_->key("Return");
+    screen_->key("Return");
+    auto box = waitMessageBox(20s);
+    ASSERT_TRUE(box) << "no refusal box";
+    EXPECT_FALSE(waitWindowGone("#32770", 2s)) << "a key pressed during the wait closed the box";
+    EXPECT_EQ(game_->settings(), cornerSettings()) << "the refused write changed the file";
+    ASSERT_NO_FATAL_FAILURE(pressIn(*box, "Return"));
+    ASSERT_TRUE(waitWindowGone("#32770", 10s));
+    // Nor does one act after it: no second write waits and is refused, the dialog stays.
+    EXPECT_FALSE(waitMessageBox(8s)) << "a key pressed during the wait confirmed the size again";
+    EXPECT_TRUE(waitForWindow("TForm3", 1s, "Nastavení")) << "the dialog closed";
+}
+
+// Each settings file has a turn of its own: a copy stopped while it writes the file of another
+// folder keeps nobody from writing this one.
+TEST_F(TurnTest, ACopyHoldingAnotherFoldersSettingsFileDoesNotHoldThisOne) {
+    ASSERT_NO_FATAL_FAILURE(start(cornerSettings()));
+    const std::filesystem::path other = game_->folder() / "other" / "Pendlik.dat";
+    TurnHolder holder("hold-settings-turn", winePath(other), 12000);
+    ASSERT_TRUE(holder.waitHeld()) << "the probe did not take the turn";
+    ASSERT_NO_FATAL_FAILURE(chooseMenuItem(MenuItem::Settings));
+    auto dialog = waitForWindow("TForm3", 10s, "Nastavení");
+    ASSERT_TRUE(dialog) << "the settings dialog did not open";
+    ASSERT_NO_FATAL_FAILURE(typeIn(*dialog, "20"));
+    ASSERT_NO_FATAL_FAILURE(pressIn(*dialog, "Return"));
+    ASSERT_TRUE(waitWindowHidden("TForm3", 20s)) << "the dialog stays open";
+    EXPECT_FALSE(waitMessageBox(1s)) << "the write was refused";
+    EXPECT_EQ(iniValue(game_->settings().value_or(""), "nastav", "lupa"), "20");
 }
 
 }  // namespace
