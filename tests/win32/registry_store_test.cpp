@@ -661,6 +661,54 @@ bool journalThere(HKEY key) {
     return true;
 }
 
+// Copy A is stopped half-way through copying its journal into the key, its
+// turn held: a copy that starts meanwhile is not granted the turn and reads
+// the whole new table from the complete journal, never the key's mix of the
+// two tables; without a complete journal the key is whole and is read.
+TEST_F(RegistryStoreTest, AStartWhileAnotherCopyIsHalfWayThroughItsCopyReadsWholeRows) {
+    const Patience patience(300);
+    const Table before = ranked({{u"R1", 50}, {u"R2", 40}, {u"R3", 30}, {u"R4", 20}, {u"R5", 10}});
+    {
+        RegistryStore store(HKEY_CURRENT_USER, path_, turn_);
+        store.exclusive([&] { saveTable(before, store); });
+    }
+    Table after = before;
+    after.insert(u"New", 60);  // every row one down
+    const auto values = valuesOf(after);
+    Event held;
+    Event go;
+    {
+        OtherCopy a([&] {
+            RegistryStore store(HKEY_CURRENT_USER, path_, turn_);
+            store.setBeforeCopy([&] {
+                // The first rows copied, the next name but not its score.
+                for (std::size_t i = 0; i < 7; ++i) {
+                    ASSERT_EQ(
+                        RegSetValueExW(
+                            key_, ui::wide(values[i].name).c_str(), 0, REG_SZ,
+                            reinterpret_cast<const BYTE*>(ui::wide(values[i].value).c_str()),
+                            static_cast<DWORD>((values[i].value.size() + 1) * sizeof(wchar_t))),
+                        ERROR_SUCCESS);
+                }
+                held.set();
+                go.wait();
+            });
+            store.exclusive([&] { saveTable(after, store); });
+        });
+        ASSERT_TRUE(held.wait());
+        const Table t = loaded(path_, turn_);
+        for (int k = 1; k <= kRows; ++k) {
+            EXPECT_EQ(t.row(k).name, after.row(k).name) << "row " << k;
+            EXPECT_EQ(t.row(k).score, after.row(k).score) << "row " << k;
+        }
+        go.set();
+    }
+    const Table t = loaded(path_, turn_);
+    EXPECT_EQ(t.row(1).name, u"New");
+    EXPECT_EQ(t.row(6).name, u"R5");
+    EXPECT_EQ(t.row(6).score, u"10");
+}
+
 // A journal that a save could not delete (a subkey was put under it from
 // outside) is copied in once and goes; the next save is a journal of its own,
 // so a save killed part-way later leaves the last saved table whole, never a
