@@ -56,7 +56,43 @@ private:
     pid_t pid_ = -1;
 };
 
-using TurnTest = GameFixture;
+class TurnTest : public GameFixture {
+protected:
+    // Opens the settings dialog from the menu, types a cell size in it and presses Enter;
+    // returns the dialog.
+    std::optional<WinWindow> confirmCellSize(const std::string& size) {
+        chooseMenuItem(MenuItem::Settings);
+        if (HasFatalFailure()) return std::nullopt;
+        auto dialog = waitForWindow("TForm3", 10s, "Nastavení");
+        if (!dialog) {
+            ADD_FAILURE() << "the settings dialog did not open";
+            return std::nullopt;
+        }
+        typeIn(*dialog, size);
+        pressIn(*dialog, "Return");
+        return dialog;
+    }
+
+    // Inside the game's wait for its turn (5 s), presses Enter twice, to whatever window has the
+    // keyboard, as a player to whom nothing seems to happen; returns the refusal box that follows
+    // once it has stayed open.
+    std::optional<WinWindow> enterTwiceDuringTheWait() {
+        if (waitMessageBox(1s)) {
+            ADD_FAILURE() << "the write did not wait for its turn";
+            return std::nullopt;
+        }
+        screen_->key("Return");
+        screen_->key("Return");
+        auto box = waitMessageBox(20s);
+        if (!box) {
+            ADD_FAILURE() << "no refusal box";
+            return std::nullopt;
+        }
+        EXPECT_FALSE(waitWindowGone("#32770", 2s))
+            << "a key pressed during the wait closed the box";
+        return box;
+    }
+};
 
 TEST_F(TurnTest, ASaveWhileAnotherCopyHoldsTheTableIsRefusedAndCanBeMadeAgain) {
     ASSERT_NO_FATAL_FAILURE(start(cornerSettings()));
@@ -98,13 +134,8 @@ TEST_F(TurnTest, EnterPressedWhileASaveWaitsForTheTableIsDroppedNotPlayedOnTheRe
     ASSERT_TRUE(holder.waitHeld()) << "the probe did not take the turn";
     ASSERT_NO_FATAL_FAILURE(typeIn(*dialog, "Bob"));
     ASSERT_NO_FATAL_FAILURE(pressIn(*dialog, "Return"));
-    // Inside the game's wait of 5 s: twice Enter, to whatever window has the keyboard.
-    ASSERT_FALSE(waitMessageBox(1s)) << "the save did not wait for its turn";
-    screen_->key("Return");
-    screen_->key("Return");
-    auto box = waitMessageBox(20s);
-    ASSERT_TRUE(box) << "no refusal box";
-    EXPECT_FALSE(waitWindowGone("#32770", 2s)) << "a key pressed during the wait closed the box";
+    auto box = enterTwiceDuringTheWait();
+    ASSERT_TRUE(box);
     EXPECT_EQ(messageText(*box), "Failed to set data for 'n1'");
     ASSERT_NO_FATAL_FAILURE(pressIn(*box, "Return"));
     ASSERT_TRUE(waitWindowGone("#32770", 10s));
@@ -118,11 +149,8 @@ TEST_F(TurnTest, ACellSizeConfirmedWhileAnotherCopyHoldsTheFileIsRefusedAndCanBe
     ASSERT_NO_FATAL_FAILURE(start(cornerSettings()));
     TurnHolder holder("hold-settings-turn", winePath(game_->settingsPath()), 12000);
     ASSERT_TRUE(holder.waitHeld()) << "the probe did not take the turn";
-    ASSERT_NO_FATAL_FAILURE(chooseMenuItem(MenuItem::Settings));
-    auto dialog = waitForWindow("TForm3", 10s, "Nastavení");
-    ASSERT_TRUE(dialog) << "the settings dialog did not open";
-    ASSERT_NO_FATAL_FAILURE(typeIn(*dialog, "20"));
-    ASSERT_NO_FATAL_FAILURE(pressIn(*dialog, "Return"));
+    auto dialog = confirmCellSize("20");
+    ASSERT_TRUE(dialog);
     auto box = waitMessageBox(20s);
     ASSERT_TRUE(box) << "the write went on without its turn";
     EXPECT_EQ(messageText(*box), "Unable to write to " + winePath(game_->settingsPath()) + ".");
@@ -147,17 +175,10 @@ TEST_F(TurnTest, EnterPressedWhileACellSizeWaitsForTheFileIsDroppedNotPlayedOnTh
     // Held for longer than two of the game's waits.
     TurnHolder holder("hold-settings-turn", winePath(game_->settingsPath()), 30000);
     ASSERT_TRUE(holder.waitHeld()) << "the probe did not take the turn";
-    ASSERT_NO_FATAL_FAILURE(chooseMenuItem(MenuItem::Settings));
-    auto dialog = waitForWindow("TForm3", 10s, "Nastavení");
-    ASSERT_TRUE(dialog) << "the settings dialog did not open";
-    ASSERT_NO_FATAL_FAILURE(typeIn(*dialog, "20"));
-    ASSERT_NO_FATAL_FAILURE(pressIn(*dialog, "Return"));
-    ASSERT_FALSE(waitMessageBox(1s)) << "the write did not wait for its turn";
-    screen_->key("Return");
-    screen_->key("Return");
-    auto box = waitMessageBox(20s);
-    ASSERT_TRUE(box) << "no refusal box";
-    EXPECT_FALSE(waitWindowGone("#32770", 2s)) << "a key pressed during the wait closed the box";
+    auto dialog = confirmCellSize("20");
+    ASSERT_TRUE(dialog);
+    auto box = enterTwiceDuringTheWait();
+    ASSERT_TRUE(box);
     EXPECT_EQ(game_->settings(), cornerSettings()) << "the refused write changed the file";
     ASSERT_NO_FATAL_FAILURE(pressIn(*box, "Return"));
     ASSERT_TRUE(waitWindowGone("#32770", 10s));
@@ -173,11 +194,8 @@ TEST_F(TurnTest, ACopyHoldingAnotherFoldersSettingsFileDoesNotHoldThisOne) {
     const std::filesystem::path other = game_->folder() / "other" / "Pendlik.dat";
     TurnHolder holder("hold-settings-turn", winePath(other), 12000);
     ASSERT_TRUE(holder.waitHeld()) << "the probe did not take the turn";
-    ASSERT_NO_FATAL_FAILURE(chooseMenuItem(MenuItem::Settings));
-    auto dialog = waitForWindow("TForm3", 10s, "Nastavení");
-    ASSERT_TRUE(dialog) << "the settings dialog did not open";
-    ASSERT_NO_FATAL_FAILURE(typeIn(*dialog, "20"));
-    ASSERT_NO_FATAL_FAILURE(pressIn(*dialog, "Return"));
+    auto dialog = confirmCellSize("20");
+    ASSERT_TRUE(dialog);
     ASSERT_TRUE(waitWindowHidden("TForm3", 20s)) << "the dialog stays open";
     EXPECT_FALSE(waitMessageBox(1s)) << "the write was refused";
     EXPECT_EQ(iniValue(game_->settings().value_or(""), "nastav", "lupa"), "20");
