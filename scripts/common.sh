@@ -25,8 +25,9 @@ ensure_packages() {
 
 # Packages needed to build Pendlik.exe.
 BUILD_WIN32_PACKAGES=(cmake ninja-build g++-mingw-w64-x86-64-posix googletest)
-# Packages needed to run it.
-RUN_PACKAGES=(wine wine64)
+# Packages needed to run it: Wine, Wine's own fonts (for Marlett, which draws the captions'
+# buttons) and Carlito, the face of the program's text (see prepare_wineprefix).
+RUN_PACKAGES=(wine wine64 fonts-wine fonts-crosextra-carlito)
 # Packages needed to build pendlik, the native Qt 6 program, and to run it: Qt's widgets with its
 # X11 (xcb) and offscreen platform plugins, and a font with the Czech letters. The native build
 # also configures the tests beside the program, which need GoogleTest, the X11 test and resource
@@ -54,15 +55,29 @@ ensure_npm() {
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 
-# Creates the Wine prefix $WINEPREFIX if it does not exist yet and waits until it is ready.
+# Creates the Wine prefix $WINEPREFIX if it does not exist yet and waits until it is ready, with
+# fonts that draw the program's Czech text at the size Windows draws it: Wine's Marlett in the
+# prefix's font folder (Debian's Wine does not load it from where fonts-wine puts it; without it
+# a caption's close box is the letter "r"), and scripts/wine-fonts.reg, which draws "MS Sans
+# Serif" and Tahoma in Carlito (Wine's own "MS Sans Serif" has bitmaps of the Western code page
+# alone: bars for "ě" and "ř").
 prepare_wineprefix() {
-    if [[ -f "$WINEPREFIX/system.reg" ]]; then
-        return 0
+    if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
+        echo "Preparing the Wine prefix $WINEPREFIX (takes about 10 s on a first run)..."
+        mkdir -p "$WINEPREFIX"
+        wineboot -i >/dev/null 2>&1
+        wineserver -w
     fi
-    echo "Preparing the Wine prefix $WINEPREFIX (takes about 10 s on a first run)..."
-    mkdir -p "$WINEPREFIX"
-    wineboot -i >/dev/null 2>&1
-    wineserver -w
+    if ! grep -q '^"MS Sans Serif"="Carlito"' "$WINEPREFIX/system.reg"; then
+        local reg
+        reg="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/wine-fonts.reg"
+        mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
+        if [[ -f /usr/share/wine/fonts/marlett.ttf ]]; then
+            cp /usr/share/wine/fonts/marlett.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
+        fi
+        wine regedit /S "Z:${reg//\//\\}" >/dev/null 2>&1
+        wineserver -w
+    fi
 }
 
 # Starts an Xvfb display of this run's own (Xvfb picks a free number and reports it) and exports

@@ -1,6 +1,7 @@
 // The application: title, fonts, message and error boxes, message loop.
 #include "win32/app.h"
 
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -113,6 +114,9 @@ HWND makeApplicationWindow(HINSTANCE instance, const std::wstring& title) {
 // owner itself and gives the activation back to it when it closes; the
 // program's other windows are disabled around it.
 void box(HWND owner, const std::wstring& text, UINT flags) {
+    // A key pressed before the box showed (during a wait, or typed ahead)
+    // never answers it.
+    App::dropInput();
     const std::vector<HWND> others = App::disableWindows(owner);
     MessageBoxW(owner, text.c_str(), App::title().c_str(), flags);
     App::enableWindows(others);
@@ -198,9 +202,64 @@ HFONT App::linkFont(int dpi) {
     return fontsFor(dpi).link;
 }
 
+namespace {
+
+bool oldestWindows = false;
+
+// A function of user32.dll that Windows 7 lacks: null where the system lacks
+// it too, or while the program acts as on Windows 7.
+template <class Fn>
+Fn newer(Fn fn) {
+    return oldestWindows ? nullptr : fn;
+}
+
+int systemDpi() {
+    const HDC screen = GetDC(nullptr);
+    const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSX) : 0;
+    if (screen) ReleaseDC(nullptr, screen);
+    return dpi;
+}
+
+}  // namespace
+
 int App::dpiOf(HWND hwnd) {
-    const UINT dpi = hwnd ? GetDpiForWindow(hwnd) : GetDpiForSystem();
-    return dpi ? static_cast<int>(dpi) : 96;
+    static const auto forWindow =
+        systemFunction<UINT(WINAPI*)(HWND)>(L"user32.dll", "GetDpiForWindow");
+    static const auto forSystem = systemFunction<UINT(WINAPI*)()>(L"user32.dll", "GetDpiForSystem");
+    int dpi = 0;
+    if (hwnd && newer(forWindow)) {
+        dpi = static_cast<int>(forWindow(hwnd));
+    } else if (newer(forSystem)) {
+        dpi = static_cast<int>(forSystem());
+    } else {
+        dpi = systemDpi();
+    }
+    return dpi > 0 ? dpi : 96;
+}
+
+void adjustWindowRect(RECT& rect, DWORD style, DWORD exStyle, int dpi) {
+    static const auto forDpi = systemFunction<BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT)>(
+        L"user32.dll", "AdjustWindowRectExForDpi");
+    if (newer(forDpi)) {
+        forDpi(&rect, style, FALSE, exStyle, static_cast<UINT>(dpi));
+    } else {
+        AdjustWindowRectEx(&rect, style, FALSE, exStyle);
+    }
+}
+
+void setUncoalescedTimer(HWND hwnd, UINT_PTR id, UINT interval) {
+    static const auto coalescable =
+        systemFunction<UINT_PTR(WINAPI*)(HWND, UINT_PTR, UINT, TIMERPROC, ULONG)>(
+            L"user32.dll", "SetCoalescableTimer");
+    if (newer(coalescable)) {
+        coalescable(hwnd, id, interval, nullptr, TIMERV_NO_COALESCING);
+    } else {
+        SetTimer(hwnd, id, interval, nullptr);
+    }
+}
+
+void pretendOldestWindows(bool oldest) {
+    oldestWindows = oldest;
 }
 
 void App::message(HWND owner, const std::wstring& text) {
@@ -211,6 +270,26 @@ void App::error(const std::wstring& text) {
     HWND owner = GetActiveWindow();
     if (!isOurs(owner) || owner == state().window) owner = state().mainForm;
     box(owner, wide(withFullStop(narrow(text))), MB_OK | MB_ICONSTOP);
+}
+
+std::vector<MSG> App::takeInput() {
+    // The keyboard's messages, the mouse's in the client area and on the frame.
+    constexpr std::pair<UINT, UINT> kInput[] = {{WM_KEYFIRST, WM_KEYLAST},
+                                                {WM_MOUSEFIRST, WM_MOUSELAST},
+                                                {WM_NCMOUSEMOVE, WM_NCXBUTTONDBLCLK}};
+    std::vector<MSG> taken;
+    MSG msg;
+    for (const auto& [first, last] : kInput) {
+        while (PeekMessageW(&msg, nullptr, first, last, PM_REMOVE)) taken.push_back(msg);
+    }
+    std::stable_sort(taken.begin(), taken.end(), [](const MSG& a, const MSG& b) {
+        return static_cast<LONG>(a.time - b.time) < 0;
+    });
+    return taken;
+}
+
+void App::putBackInput(const std::vector<MSG>& input) {
+    for (const MSG& m : input) PostMessageW(m.hwnd, m.message, m.wParam, m.lParam);
 }
 
 std::vector<HWND> App::disableWindows(HWND except) {
@@ -252,7 +331,17 @@ void App::reportCurrentException() noexcept {
 }
 
 FARPROC systemProc(const wchar_t* library, const char* name) {
-    const HMODULE module = LoadLibraryExW(library, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    HMODULE module = LoadLibraryExW(library, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    if (!module && GetLastError() == ERROR_INVALID_PARAMETER) {
+        // Windows 7 without its update KB2533623 has no such search: the
+        // library by its full path in the system folder.
+        std::wstring path(MAX_PATH, L'\0');
+        const UINT n = GetSystemDirectoryW(path.data(), static_cast<UINT>(path.size()));
+        if (n > 0 && n < path.size()) {
+            path.resize(n);
+            module = LoadLibraryW((path + L"\\" + library).c_str());
+        }
+    }
     return module ? GetProcAddress(module, name) : nullptr;
 }
 

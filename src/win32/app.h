@@ -22,6 +22,18 @@ Fn systemFunction(const wchar_t* library, const char* name) {
     return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(systemProc(library, name)));
 }
 
+// The functions of Windows newer than 7 that the program uses, each taken at
+// run time with the older call in its place where the system lacks it (the
+// program imports nothing newer than Windows 7).
+// AdjustWindowRectExForDpi (Windows 10 1607), else AdjustWindowRectEx, which
+// uses the system's dots per inch.
+void adjustWindowRect(RECT& rect, DWORD style, DWORD exStyle, int dpi);
+// SetCoalescableTimer without coalescing (Windows 8), else SetTimer.
+void setUncoalescedTimer(HWND hwnd, UINT_PTR id, UINT interval);
+// Makes the program act as on a system without those functions, or as on
+// this one again (tests).
+void pretendOldestWindows(bool oldest);
+
 // Posted to the main window on WM_ACTIVATEAPP so that the application's
 // activation is handled after the window-level events of the same switch.
 constexpr UINT kApplicationActivation = WM_APP + 1;
@@ -63,7 +75,7 @@ public:
     static HFONT boldFont(int dpi = 96);
     static HFONT linkFont(int dpi = 96);
     // The dots per inch of the display a window is on (the system's before
-    // it has one).
+    // it has one, and always the system's before Windows 10 1607).
     static int dpiOf(HWND hwnd);
 
     // The plain message box: text, OK, no icon, owned by owner. Like the
@@ -73,6 +85,16 @@ public:
     // The error box: stop icon, OK, the full-stop rule; owned by the
     // program's active window, or else by the main window.
     static void error(const std::wstring& text);
+
+    // Takes the keyboard and mouse input waiting in the thread's queue out of
+    // it, in its order.
+    static std::vector<MSG> takeInput();
+    // Puts input taken so back into the queue, ahead of what comes next.
+    static void putBackInput(const std::vector<MSG>& input);
+    // Drops the input waiting in the queue: what the player pressed or
+    // clicked while the program could not answer, or before a box opened,
+    // never acts on what comes after.
+    static void dropInput() { takeInput(); }
 
     // Disables the program's visible, enabled top-level windows but one, for
     // as long as a modal window or box is open; returns them.

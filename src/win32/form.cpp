@@ -102,7 +102,7 @@ Form::Form(const FormOptions& o)
     cls.hbrBackground = o.background;
     cls.lpszClassName = o.className;
     RECT r{0, 0, px(o.clientWidth), px(o.clientHeight)};
-    AdjustWindowRectExForDpi(&r, o.style, FALSE, o.exStyle, static_cast<UINT>(dpi_));
+    adjustWindowRect(r, o.style, o.exStyle, dpi_);
     // A form without an owner of its own belongs to the application window.
     create(cls, o.exStyle, o.caption, o.style, CW_USEDEFAULT, CW_USEDEFAULT, r.right - r.left,
            r.bottom - r.top, o.owner ? o.owner : App::window());
@@ -128,7 +128,7 @@ void Form::relayout(int dpi, const RECT* suggested) {
                      SWP_NOZORDER | SWP_NOACTIVATE);
     }
     RECT r{0, 0, px(clientWidth_), px(clientHeight_)};
-    AdjustWindowRectExForDpi(&r, style_, FALSE, exStyle_, static_cast<UINT>(dpi_));
+    adjustWindowRect(r, style_, exStyle_, dpi_);
     SetWindowPos(hwnd_, nullptr, suggested ? suggested->left : 0, suggested ? suggested->top : 0,
                  r.right - r.left, r.bottom - r.top,
                  SWP_NOZORDER | SWP_NOACTIVATE | (suggested ? 0 : SWP_NOMOVE));

@@ -2,6 +2,9 @@
 #include "win32/named_lock.h"
 
 #include <string>
+#include <vector>
+
+#include "win32/app.h"
 
 namespace pendlik {
 
@@ -18,7 +21,7 @@ HANDLE openMutex(const wchar_t* name) {
 
 // Handles what may run while the turn is awaited: messages sent by other
 // threads and programs (delivered by any look at the queue), paints and
-// timers. Input and posted commands stay in the queue for later.
+// timers. Input and posted commands stay in the queue until the wait ends.
 void serveWhileWaiting() {
     MSG msg;
     while (PeekMessageW(&msg, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE)) DispatchMessageW(&msg);
@@ -38,6 +41,10 @@ NamedLock::NamedLock(const wchar_t* name) {
         return;
     }
     ++waits;
+    // What the player pressed or clicked while nothing answered is dropped,
+    // not played on what opens next (the refused write's box, a dialog); what
+    // was waiting before the wait is kept for after it.
+    const std::vector<MSG> before = ui::App::takeInput();
     const DWORD start = GetTickCount();
     for (;;) {
         // What came before the wait is served first: the wait wakes only for
@@ -55,6 +62,8 @@ NamedLock::NamedLock(const wchar_t* name) {
         if (got != WAIT_OBJECT_0 + 1 || left == 0) break;  // out of time, or a failure
     }
     --waits;
+    ui::App::dropInput();
+    ui::App::putBackInput(before);
 }
 
 NamedLock::~NamedLock() {

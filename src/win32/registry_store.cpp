@@ -52,6 +52,10 @@ RegistryStore::~RegistryStore() {
 Text RegistryStore::read(TextView name) {
     if (!key_) return Text();
     const std::wstring value = ui::wide(name);
+    if (journalRead_) {
+        const auto found = journalRead_->find(value);
+        if (found != journalRead_->end()) return ui::narrow(found->second);
+    }
     DWORD type = 0;
     DWORD size = 0;
     if (RegQueryValueExW(key_, value.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS ||
@@ -246,14 +250,31 @@ void RegistryStore::exclusive(const std::function<void()>& work) {
     // Without the turn the key is still read, but no save is made: it would
     // write over the save of the copy that holds the turn.
     const bool outer = turnRefused_;
+    auto outerJournal = std::move(journalRead_);
     turnRefused_ = !lock.owned();
+    journalRead_.reset();
+    if (turnRefused_) {
+        // The copy that holds the turn may be copying its journal in.
+        HKEY journal = nullptr;
+        if (onKey([&](HKEY key) { return RegOpenKeyExW(key, kJournal, 0, KEY_READ, &journal); }) ==
+            ERROR_SUCCESS) {
+            if (const auto values = wholeJournal(journal)) {
+                journalRead_.emplace(values->begin(), values->end());
+            }
+            RegCloseKey(journal);
+        }
+    }
+    const auto restore = [&] {
+        turnRefused_ = outer;
+        journalRead_ = std::move(outerJournal);
+    };
     try {
         work();
     } catch (...) {
-        turnRefused_ = outer;
+        restore();
         throw;
     }
-    turnRefused_ = outer;
+    restore();
 }
 
 }  // namespace pendlik

@@ -4,6 +4,8 @@
 #include <windows.h>
 
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,7 +41,10 @@ public:
     // On the turn that every running copy takes (a named mutex); first
     // completes a save that a killed copy left in its journal when the
     // journal is whole and well-formed, or else drops it. A turn not granted
-    // in time still lets work read the key, but refuses its writes.
+    // in time still lets work read, but refuses its writes: it reads a whole
+    // and well-formed journal in place of the key (the copy that holds the
+    // turn may be half-way through copying it in), or else the key (whole:
+    // no save has begun to change it).
     void exclusive(const std::function<void()>& work) override;
     bool open() const { return key_ != nullptr; }
     HKEY root() const { return root_; }
@@ -71,6 +76,8 @@ private:
     std::wstring path_;
     std::wstring turn_ = kTurn;
     bool turnRefused_ = false;  // inside an exclusive() whose turn was not granted
+    // There, the journal's values, read in place of the key's.
+    std::optional<std::map<std::wstring, std::wstring>> journalRead_;
     std::function<void()> beforeCopy_;
     std::function<LSTATUS(HKEY)> deleteJournal_;
 };

@@ -11,6 +11,7 @@
 
 #include "core/error.h"
 #include "win32/app.h"
+#include "win32/file_place.h"
 #include "win32/named_lock.h"
 
 namespace pendlik {
@@ -19,15 +20,6 @@ namespace {
 
 // A settings file larger than this is not the program's and is never rewritten.
 constexpr LONGLONG kMaxBytes = LONGLONG{16} << 20;
-
-// A path in the form the file functions take whatever its length: a long
-// one (the profile functions stop at MAX_PATH) in its "\\?\" form.
-std::wstring fileForm(const std::wstring& path) {
-    if (path.size() < MAX_PATH - 12 || path.rfind(L"\\\\?\\", 0) == 0) return path;
-    if (path.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + path.substr(2);
-    if (path.size() > 2 && path[1] == L':') return L"\\\\?\\" + path;
-    return path;
-}
 
 // The file's bytes: empty when it is missing; nullopt when it is not a
 // regular file, is too large, or cannot be read whole.
@@ -295,38 +287,12 @@ std::optional<std::wstring> lookUp(const std::string& file, const std::wstring& 
     return d->wide() ? valueOf(splitLines(d->units)) : valueOf(splitLines(d->bytes));
 }
 
-// Where the file at the path really is: a symbolic link is followed, so that
-// the file it names is replaced and the link stays. The path itself when it
-// is no link, or names nothing yet.
-std::wstring linkTarget(const std::wstring& path) {
-    const HANDLE file = CreateFileW(fileForm(path).c_str(), 0,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return path;
-    std::wstring target(MAX_PATH, L'\0');
-    DWORD n = GetFinalPathNameByHandleW(file, target.data(), static_cast<DWORD>(target.size()),
-                                        FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-    if (n >= target.size()) {
-        target.resize(n + 1);
-        n = GetFinalPathNameByHandleW(file, target.data(), static_cast<DWORD>(target.size()),
-                                      FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-    }
-    CloseHandle(file);
-    if (n == 0 || n >= target.size()) return path;
-    target.resize(n);
-    if (target.rfind(L"\\\\?\\UNC\\", 0) == 0) {
-        target = L"\\\\" + target.substr(8);
-    } else if (target.rfind(L"\\\\?\\", 0) == 0) {
-        target = target.substr(4);
-    }
-    return target;
-}
-
 // Writes the bytes to a new file beside the path, flushed to the disk, and
 // puts it in the path's place in one step. Throws the write error, naming
 // the new file when that is what is in the way, the old file as it was.
 void replaceWhole(const std::wstring& named, const std::string& bytes) {
-    const std::wstring path = linkTarget(named);
+    // Through a link, also one whose file is still to be made.
+    const std::wstring path = resolvedFile(named, /*make=*/true);
     const std::wstring fresh = path + L".new";
     const HANDLE file = CreateFileW(fileForm(fresh).c_str(), GENERIC_WRITE, 0, nullptr,
                                     CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -353,6 +319,9 @@ void replaceWhole(const std::wstring& named, const std::string& bytes) {
 }
 
 }  // namespace
+
+SettingsFile::SettingsFile(std::wstring path)
+    : path_(std::move(path)), turn_(fileTurnName(kSettingsTurnPrefix, path_)) {}
 
 std::wstring SettingsFile::besideExecutable() {
     return ui::App::exeFolder() + ui::wide(kSettingsFile);

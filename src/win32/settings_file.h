@@ -9,11 +9,12 @@ namespace pendlik {
 
 class SettingsFile : public SettingsStore {
 public:
-    // The name of the turn every running copy takes to write the file.
-    static constexpr wchar_t kTurn[] = L"pendlik-settings";
-
-    // The store on the file at path, writing on the turn of that name.
-    explicit SettingsFile(std::wstring path, std::wstring turn = kTurn)
+    // The store on the file at path, writing on the turn every running copy
+    // takes for that file, named from its path (fileTurnName()), so that
+    // copies in other folders, with files of their own, wait for none.
+    explicit SettingsFile(std::wstring path);
+    // The same on a turn of that name (tests).
+    SettingsFile(std::wstring path, std::wstring turn)
         : path_(std::move(path)), turn_(std::move(turn)) {}
     // Pendlik.dat in the folder of the running executable.
     static std::wstring besideExecutable();
@@ -26,6 +27,7 @@ public:
     // The entries in one replace: a kill keeps all of them or none.
     void writeTexts(TextView section, const std::vector<Entry>& entries) override;
     const std::wstring& path() const { return path_; }
+    const std::wstring& turn() const { return turn_; }
 
 protected:
     // Through the profile functions, which read the first kLongestEntry

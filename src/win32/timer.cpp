@@ -24,7 +24,7 @@ void restoreResolution() {
 }  // namespace
 
 void WinTimer::arm() {
-    SetCoalescableTimer(hwnd_, id_, interval_, nullptr, TIMERV_NO_COALESCING);
+    setUncoalescedTimer(hwnd_, id_, interval_);
 }
 
 void WinTimer::start() {

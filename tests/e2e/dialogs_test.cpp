@@ -206,17 +206,34 @@ TEST_F(DialogsTest, TabAndShiftTabMoveBetweenTheHelpTextAndZavrit) {
     EXPECT_TRUE(waitWindowHidden("TForm2", 10s)) << "Enter on Zavřít did not close the help";
 }
 
-// Wine puts a wider font in place of "MS Sans Serif": the lines wrap and the text runs past the
-// bottom of its field. A click on the scroll bar below its thumb brings the last line into view.
-TEST_F(DialogsTest, TheHelpTextsLastLineIsReachedWithItsScrollBar) {
+// In the fonts of the tests' Wine prefix, drawn at Windows' sizes, the whole help text shows in its
+// field without a scroll bar, as on Windows. Lines typed past its bottom bring the scroll bar (the
+// field is made again), and a click on it below its thumb brings the last line into view.
+TEST_F(DialogsTest, TheHelpTextFitsItsFieldAndLinesTypedPastItAreReachedWithItsScrollBar) {
     ASSERT_NO_FATAL_FAILURE(start(cornerSettings()));
     auto help = openHelp(*screen_, window_);
     ASSERT_TRUE(help) << "the help window did not open";
-    const WinChild text = helpControls(*help).text;
+    WinChild text = helpControls(*help).text;
     EditView view = probe::edit(text.hwnd);
-    ASSERT_GT(view.lines * view.lineHeight, view.height) << "the text fits: Wine's font changed?";
-    EXPECT_TRUE(view.scrollBar);
-    EXPECT_EQ(view.firstShown, 0);
+    EXPECT_EQ(view.lines, 23) << "the help text's lines wrap: a wider font in the Wine prefix?";
+    EXPECT_FALSE(view.scrollBar);
+    EXPECT_TRUE(view.lastShown());
+    ASSERT_TRUE(waitUntil([&] { return helpControls(*help).text.focused; }, 5s, 20ms))
+        << "the text does not have the focus";
+
+    ASSERT_NO_FATAL_FAILURE(focusOn(*help));
+    screen_->keyWith("Control_L", "End");
+    for (int i = 0; i < 4; ++i) screen_->key("Return");
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            text = helpControls(*help).text;
+            return (view = probe::edit(text.hwnd)).scrollBar;
+        },
+        5s, 50ms))
+        << "no scroll bar with lines typed past the bottom";
+    screen_->keyWith("Control_L", "Home");
+    ASSERT_TRUE(
+        waitUntil([&] { return (view = probe::edit(text.hwnd)).firstShown == 0; }, 5s, 50ms));
     EXPECT_FALSE(view.lastShown());
 
     screen_->click(text.rect.right - 8, text.rect.bottom - 30);

@@ -170,6 +170,26 @@ TEST_F(KeepingTest, ASettingsFileThatIsALinkIsWrittenThrough) {
     EXPECT_FALSE(std::filesystem::exists(game_->folder() / "Pendlik.dat.new"));
 }
 
+// A link whose file does not exist yet is written through too: the file is made where the link
+// points, and the link stays.
+TEST_F(KeepingTest, ASettingsFileThatIsALinkToNothingYetIsWrittenThrough) {
+    ASSERT_NO_FATAL_FAILURE(start());  // nothing stored
+    const std::filesystem::path link = game_->settingsPath();
+    const std::filesystem::path real = game_->folder() / "elsewhere" / "real.dat";
+    std::filesystem::create_directory(real.parent_path());
+    std::filesystem::create_symlink("elsewhere/real.dat", link);
+    press("Escape");
+    ASSERT_TRUE(game_->waitExit(10s)) << "the game still runs after Esc";
+    EXPECT_TRUE(std::filesystem::is_symlink(link)) << "the link was replaced by a file";
+    std::ifstream in(real, std::ios::binary);
+    ASSERT_TRUE(in) << "the file the link names was not made";
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(iniValue(text, "anastav", "left"), std::to_string(window_.rect.left));
+    EXPECT_EQ(iniValue(text, "anastav", "top"), std::to_string(window_.rect.top));
+    EXPECT_FALSE(std::filesystem::exists(real.parent_path() / "real.dat.new"));
+    EXPECT_FALSE(std::filesystem::exists(game_->folder() / "Pendlik.dat.new"));
+}
+
 TEST_F(KeepingTest, TheEndOfTheDesktopSessionWritesThePlace) {
     ASSERT_NO_FATAL_FAILURE(start());  // centred, nothing stored
     ASSERT_FALSE(game_->settings()) << "a settings file before the end";

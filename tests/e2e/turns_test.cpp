@@ -11,16 +11,17 @@
 namespace e2e {
 namespace {
 
-// probe.exe holding the game's turn of a name for a while, as a copy stopped inside its save.
+// probe.exe holding one of the game's turns for a while, as a copy stopped inside its save:
+// "hold-turn" with the turn's name, or "hold-settings-turn" with the settings file's path.
 class TurnHolder {
 public:
-    TurnHolder(const std::string& name, int ms) {
+    TurnHolder(const std::string& command, const std::string& name, int ms) {
         std::string pattern =
             (std::filesystem::temp_directory_path() / "pendlik-turn-XXXXXX").string();
         const int fd = mkstemp(pattern.data());
         if (fd >= 0) close(fd);
         log_ = pattern;
-        pid_ = startLogged({"wine", probeExe().string(), "hold-turn", name, std::to_string(ms)},
+        pid_ = startLogged({"wine", probeExe().string(), command, name, std::to_string(ms)},
                            std::filesystem::temp_directory_path(), log_);
     }
     ~TurnHolder() {
@@ -54,7 +55,43 @@ private:
     pid_t pid_ = -1;
 };
 
-using TurnTest = GameFixture;
+class TurnTest : public GameFixture {
+protected:
+    // Opens the settings dialog from the menu, types a cell size in it and presses Enter;
+    // returns the dialog.
+    std::optional<WinWindow> confirmCellSize(const std::string& size) {
+        chooseMenuItem(MenuItem::Settings);
+        if (HasFatalFailure()) return std::nullopt;
+        auto dialog = waitForWindow("TForm3", 10s, "Nastavení");
+        if (!dialog) {
+            ADD_FAILURE() << "the settings dialog did not open";
+            return std::nullopt;
+        }
+        typeIn(*dialog, size);
+        pressIn(*dialog, "Return");
+        return dialog;
+    }
+
+    // Inside the game's wait for its turn (5 s), presses Enter twice, to whatever window has the
+    // keyboard, as a player to whom nothing seems to happen; returns the refusal box that follows
+    // once it has stayed open.
+    std::optional<WinWindow> enterTwiceDuringTheWait() {
+        if (waitMessageBox(1s)) {
+            ADD_FAILURE() << "the write did not wait for its turn";
+            return std::nullopt;
+        }
+        screen_->key("Return");
+        screen_->key("Return");
+        auto box = waitMessageBox(20s);
+        if (!box) {
+            ADD_FAILURE() << "no refusal box";
+            return std::nullopt;
+        }
+        EXPECT_FALSE(waitWindowGone("#32770", 2s))
+            << "a key pressed during the wait closed the box";
+        return box;
+    }
+};
 
 TEST_F(TurnTest, ASaveWhileAnotherCopyHoldsTheTableIsRefusedAndCanBeMadeAgain) {
     ASSERT_NO_FATAL_FAILURE(start(cornerSettings()));
@@ -62,7 +99,7 @@ TEST_F(TurnTest, ASaveWhileAnotherCopyHoldsTheTableIsRefusedAndCanBeMadeAgain) {
     auto dialog = waitForWindow("TForm5", 10s, "Zadejte jméno");
     ASSERT_TRUE(dialog) << "the name dialog did not open";
     // Longer than the game waits for its turn.
-    TurnHolder holder("pendlik-table", 12000);
+    TurnHolder holder("hold-turn", "pendlik-table", 12000);
     ASSERT_TRUE(holder.waitHeld()) << "the probe did not take the turn";
     ASSERT_NO_FATAL_FAILURE(typeIn(*dialog, "Bob"));
     ASSERT_NO_FATAL_FAILURE(pressIn(*dialog, "Return"));
@@ -85,15 +122,34 @@ TEST_F(TurnTest, ASaveWhileAnotherCopyHoldsTheTableIsRefusedAndCanBeMadeAgain) {
     EXPECT_EQ(n1->data, "xBxoxb");
 }
 
+// Keys pressed while the game waits for its turn are dropped: a player who presses Enter again
+// because nothing seems to happen sees the refusal box, and no new game starts behind it.
+TEST_F(TurnTest, EnterPressedWhileASaveWaitsForTheTableIsDroppedNotPlayedOnTheRefusal) {
+    ASSERT_NO_FATAL_FAILURE(start(cornerSettings()));
+    ASSERT_NO_FATAL_FAILURE(scoreOnePoint());
+    auto dialog = waitForWindow("TForm5", 10s, "Zadejte jméno");
+    ASSERT_TRUE(dialog) << "the name dialog did not open";
+    TurnHolder holder("hold-turn", "pendlik-table", 12000);
+    ASSERT_TRUE(holder.waitHeld()) << "the probe did not take the turn";
+    ASSERT_NO_FATAL_FAILURE(typeIn(*dialog, "Bob"));
+    ASSERT_NO_FATAL_FAILURE(pressIn(*dialog, "Return"));
+    auto box = enterTwiceDuringTheWait();
+    ASSERT_TRUE(box);
+    EXPECT_EQ(messageText(*box), "Failed to set data for 'n1'");
+    ASSERT_NO_FATAL_FAILURE(pressIn(*box, "Return"));
+    ASSERT_TRUE(waitWindowGone("#32770", 10s));
+    auto s = strip();
+    const auto after = s.cells();
+    EXPECT_FALSE(waitUntil([&] { return s.cells() != after; }, 2s))
+        << "a key pressed during the wait started a new game";
+}
+
 TEST_F(TurnTest, ACellSizeConfirmedWhileAnotherCopyHoldsTheFileIsRefusedAndCanBeConfirmedAgain) {
     ASSERT_NO_FATAL_FAILURE(start(cornerSettings()));
-    TurnHolder holder("pendlik-settings", 12000);
+    TurnHolder holder("hold-settings-turn", winePath(game_->settingsPath()), 12000);
     ASSERT_TRUE(holder.waitHeld()) << "the probe did not take the turn";
-    ASSERT_NO_FATAL_FAILURE(chooseMenuItem(MenuItem::Settings));
-    auto dialog = waitForWindow("TForm3", 10s, "Nastavení");
-    ASSERT_TRUE(dialog) << "the settings dialog did not open";
-    ASSERT_NO_FATAL_FAILURE(typeIn(*dialog, "20"));
-    ASSERT_NO_FATAL_FAILURE(pressIn(*dialog, "Return"));
+    auto dialog = confirmCellSize("20");
+    ASSERT_TRUE(dialog);
     auto box = waitMessageBox(20s);
     ASSERT_TRUE(box) << "the write went on without its turn";
     EXPECT_EQ(messageText(*box), "Unable to write to " + winePath(game_->settingsPath()) + ".");
@@ -110,6 +166,38 @@ TEST_F(TurnTest, ACellSizeConfirmedWhileAnotherCopyHoldsTheFileIsRefusedAndCanBe
     auto now = waitForWindow("TForm1", 5s, "Pendlik");
     ASSERT_TRUE(now);
     EXPECT_EQ(now->rect.right - now->rect.left, 21 * 20 + 2);
+}
+
+// The same in the settings dialog: the refusal box stays, and the dialog stays open behind it.
+TEST_F(TurnTest, EnterPressedWhileACellSizeWaitsForTheFileIsDroppedNotPlayedOnTheRefusal) {
+    ASSERT_NO_FATAL_FAILURE(start(cornerSettings()));
+    // Held for longer than two of the game's waits.
+    TurnHolder holder("hold-settings-turn", winePath(game_->settingsPath()), 30000);
+    ASSERT_TRUE(holder.waitHeld()) << "the probe did not take the turn";
+    auto dialog = confirmCellSize("20");
+    ASSERT_TRUE(dialog);
+    auto box = enterTwiceDuringTheWait();
+    ASSERT_TRUE(box);
+    EXPECT_EQ(game_->settings(), cornerSettings()) << "the refused write changed the file";
+    ASSERT_NO_FATAL_FAILURE(pressIn(*box, "Return"));
+    ASSERT_TRUE(waitWindowGone("#32770", 10s));
+    // Nor does one act after it: no second write waits and is refused, the dialog stays.
+    EXPECT_FALSE(waitMessageBox(8s)) << "a key pressed during the wait confirmed the size again";
+    EXPECT_TRUE(waitForWindow("TForm3", 1s, "Nastavení")) << "the dialog closed";
+}
+
+// Each settings file has a turn of its own: a copy stopped while it writes the file of another
+// folder keeps nobody from writing this one.
+TEST_F(TurnTest, ACopyHoldingAnotherFoldersSettingsFileDoesNotHoldThisOne) {
+    ASSERT_NO_FATAL_FAILURE(start(cornerSettings()));
+    const std::filesystem::path other = game_->folder() / "other" / "Pendlik.dat";
+    TurnHolder holder("hold-settings-turn", winePath(other), 12000);
+    ASSERT_TRUE(holder.waitHeld()) << "the probe did not take the turn";
+    auto dialog = confirmCellSize("20");
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(waitWindowHidden("TForm3", 20s)) << "the dialog stays open";
+    EXPECT_FALSE(waitMessageBox(1s)) << "the write was refused";
+    EXPECT_EQ(iniValue(game_->settings().value_or(""), "nastav", "lupa"), "20");
 }
 
 }  // namespace

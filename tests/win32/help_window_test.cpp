@@ -141,7 +141,9 @@ TEST_F(HelpWindowTest, EnterAndEscInTheMemoDoNotCloseIt) {
     PostMessageW(memo, WM_KEYUP, VK_RETURN, 0xC0000001);
     dispatchWaiting();
     EXPECT_TRUE(help_.visible()) << "Enter";
-    EXPECT_EQ(textOf(memo), ui::wide(kHelpText) + L"\r\n") << "Enter starts a new line";
+    // The field is made again when the new line makes the text need a scroll bar (where the
+    // font draws the text at its designed size, it fits the field to the last line).
+    EXPECT_EQ(textOf(help_.memo()), ui::wide(kHelpText) + L"\r\n") << "Enter starts a new line";
 }
 
 // Presses a key in a control as the message loop delivers it, Shift held or not.

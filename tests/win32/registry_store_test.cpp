@@ -561,14 +561,17 @@ TEST_F(RegistryStoreTest, ATurnLeftByAKilledCopyIsTakenAndItsSaveFinished) {
 }
 
 // While it waits for its turn the thread paints its windows and answers
-// messages sent to them (a ping, as the system's hang check sends), but input
-// waits in the queue until the store is done.
+// messages sent to them (a ping, as the system's hang check sends), but takes
+// no input: what came before the wait waits in the queue until the store is
+// done, what came during it (keys pressed because nothing seemed to happen) is
+// dropped.
 TEST_F(RegistryStoreTest, AWindowAnswersButTakesNoInputWhileItsSaveWaits) {
     const Patience patience(1500);
     struct Seen {
         int paints = 0;
         int pings = 0;
         int keys = 0;
+        int clicks = 0;
     } seen;
     WNDCLASSW wc{};
     wc.lpfnWndProc = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
@@ -577,6 +580,7 @@ TEST_F(RegistryStoreTest, AWindowAnswersButTakesNoInputWhileItsSaveWaits) {
         // What runs meanwhile can tell that a store waits (a close then comes again later).
         if (s && m == WM_APP && NamedLock::waiting()) ++s->pings;
         if (s && m == WM_CHAR) ++s->keys;
+        if (s && m == WM_LBUTTONDOWN) ++s->clicks;
         return DefWindowProcW(h, m, w, l);
     };
     wc.hInstance = GetModuleHandleW(nullptr);
@@ -604,6 +608,9 @@ TEST_F(RegistryStoreTest, AWindowAnswersButTakesNoInputWhileItsSaveWaits) {
         ASSERT_TRUE(held.wait());
         OtherCopy pinger([&] {
             Sleep(300);
+            PostMessageW(window, WM_KEYDOWN, VK_RETURN, 1);
+            PostMessageW(window, WM_CHAR, L'\r', 1);
+            PostMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
             InvalidateRect(window, nullptr, FALSE);
             pinged = SendMessageTimeoutW(window, WM_APP, 0, 0, SMTO_NORMAL, 1000, &result) != 0;
             answered.set();
@@ -619,7 +626,8 @@ TEST_F(RegistryStoreTest, AWindowAnswersButTakesNoInputWhileItsSaveWaits) {
     EXPECT_GE(seen.paints, 1) << "not painted while the save waited";
     EXPECT_EQ(seen.keys, 0) << "input was taken while the save waited";
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-    EXPECT_EQ(seen.keys, 1);
+    EXPECT_EQ(seen.keys, 1) << "not the key from before the wait alone";
+    EXPECT_EQ(seen.clicks, 0) << "a click from during the wait was kept";
     DestroyWindow(window);
     UnregisterClassW(wc.lpszClassName, wc.hInstance);
 }
@@ -651,6 +659,54 @@ bool journalThere(HKEY key) {
     }
     RegCloseKey(journal);
     return true;
+}
+
+// Copy A is stopped half-way through copying its journal into the key, its
+// turn held: a copy that starts meanwhile is not granted the turn and reads
+// the whole new table from the complete journal, never the key's mix of the
+// two tables; without a complete journal the key is whole and is read.
+TEST_F(RegistryStoreTest, AStartWhileAnotherCopyIsHalfWayThroughItsCopyReadsWholeRows) {
+    const Patience patience(300);
+    const Table before = ranked({{u"R1", 50}, {u"R2", 40}, {u"R3", 30}, {u"R4", 20}, {u"R5", 10}});
+    {
+        RegistryStore store(HKEY_CURRENT_USER, path_, turn_);
+        store.exclusive([&] { saveTable(before, store); });
+    }
+    Table after = before;
+    after.insert(u"New", 60);  // every row one down
+    const auto values = valuesOf(after);
+    Event held;
+    Event go;
+    {
+        OtherCopy a([&] {
+            RegistryStore store(HKEY_CURRENT_USER, path_, turn_);
+            store.setBeforeCopy([&] {
+                // The first rows copied, the next name but not its score.
+                for (std::size_t i = 0; i < 7; ++i) {
+                    ASSERT_EQ(
+                        RegSetValueExW(
+                            key_, ui::wide(values[i].name).c_str(), 0, REG_SZ,
+                            reinterpret_cast<const BYTE*>(ui::wide(values[i].value).c_str()),
+                            static_cast<DWORD>((values[i].value.size() + 1) * sizeof(wchar_t))),
+                        ERROR_SUCCESS);
+                }
+                held.set();
+                go.wait();
+            });
+            store.exclusive([&] { saveTable(after, store); });
+        });
+        ASSERT_TRUE(held.wait());
+        const Table t = loaded(path_, turn_);
+        for (int k = 1; k <= kRows; ++k) {
+            EXPECT_EQ(t.row(k).name, after.row(k).name) << "row " << k;
+            EXPECT_EQ(t.row(k).score, after.row(k).score) << "row " << k;
+        }
+        go.set();
+    }
+    const Table t = loaded(path_, turn_);
+    EXPECT_EQ(t.row(1).name, u"New");
+    EXPECT_EQ(t.row(6).name, u"R5");
+    EXPECT_EQ(t.row(6).score, u"10");
 }
 
 // A journal that a save could not delete (a subkey was put under it from

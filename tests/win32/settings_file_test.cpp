@@ -13,6 +13,7 @@
 
 #include "core/error.h"
 #include "win32/app.h"
+#include "win32/file_place.h"
 #include "win32/named_lock.h"
 
 namespace pendlik {
@@ -358,6 +359,76 @@ TEST_F(SettingsFileTest, AWriteWhileAnotherCopyHoldsItsTurnIsRefused) {
     other.join();
     file.writeInt(kScaleSection, kScaleKey, 20);
     EXPECT_EQ(file.readInt(kScaleSection, kScaleKey, kDefaultScale), 20);
+    CloseHandle(held);
+    CloseHandle(go);
+    NamedLock::setPatience(before);
+}
+
+// The turn of a file is named from its full path: every spelling of one file gives one name, other
+// files other names, and a path too long for a mutex's name a short name of its own.
+TEST_F(SettingsFileTest, ATurnIsNamedFromTheFilesFullPath) {
+    const std::wstring name = fileTurnName(kSettingsTurnPrefix, path_);
+    EXPECT_EQ(name.rfind(L"pendlik-settings:", 0), 0u) << name;
+    EXPECT_EQ(name.find(L'\\'), std::wstring::npos) << "a backslash in a mutex's name: " << name;
+    std::wstring upper = path_;
+    CharUpperBuffW(upper.data(), static_cast<DWORD>(upper.size()));
+    std::wstring slashes = path_;
+    for (wchar_t& c : slashes) {
+        if (c == L'\\') c = L'/';
+    }
+    wchar_t current[MAX_PATH] = {};
+    GetCurrentDirectoryW(MAX_PATH, current);
+    SetCurrentDirectoryW(folder_.c_str());
+    for (const std::wstring& same :
+         {upper, slashes, folder_ + L"sub\\..\\Pendlik.dat", std::wstring(L"Pendlik.dat")}) {
+        SCOPED_TRACE(same);
+        EXPECT_EQ(fileTurnName(kSettingsTurnPrefix, same), name);
+    }
+    SetCurrentDirectoryW(current);
+    for (const std::wstring& other : {folder_ + L"other\\Pendlik.dat", folder_ + L"Pendlik.da"}) {
+        SCOPED_TRACE(other);
+        EXPECT_NE(fileTurnName(kSettingsTurnPrefix, other), name);
+    }
+    const std::wstring deep =
+        folder_ + std::wstring(200, L'a') + L"\\" + std::wstring(200, L'b') + L"\\Pendlik.dat";
+    const std::wstring hashed = fileTurnName(kSettingsTurnPrefix, deep);
+    EXPECT_LT(hashed.size() + 8, std::size_t{MAX_PATH}) << "too long for a mutex: " << hashed;
+    EXPECT_EQ(hashed.rfind(L"pendlik-settings:", 0), 0u) << hashed;
+    EXPECT_NE(fileTurnName(kSettingsTurnPrefix, deep + L"x"), hashed);
+    EXPECT_EQ(fileTurnName(kSettingsTurnPrefix, deep), hashed);
+}
+
+// A copy that holds the turn of one folder's file makes that file's writes wait and be refused,
+// however the path is spelled, but not the writes of another folder's file.
+TEST_F(SettingsFileTest, AHeldTurnHoldsItsOwnFileAndNoOther) {
+    const DWORD before = NamedLock::setPatience(300);
+    const std::wstring otherFolder = folder_ + L"other\\";
+    ASSERT_TRUE(CreateDirectoryW(otherFolder.c_str(), nullptr));
+    const std::wstring otherPath = otherFolder + L"Pendlik.dat";
+    const HANDLE held = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    const HANDLE go = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::thread other([&] {
+        const NamedLock lock(SettingsFile(otherPath).turn().c_str());
+        SetEvent(held);
+        WaitForSingleObject(go, 60000);
+    });
+    WaitForSingleObject(held, 60000);
+    SettingsFile(path_).writeInt(kScaleSection, kScaleKey, 20);
+    EXPECT_EQ(SettingsFile(path_).readInt(kScaleSection, kScaleKey, kDefaultScale), 20);
+    std::wstring upper = otherPath;
+    CharUpperBuffW(upper.data(), static_cast<DWORD>(upper.size()));
+    try {
+        SettingsFile(upper).writeInt(kScaleSection, kScaleKey, 30);
+        ADD_FAILURE() << "the write went on without the turn";
+    } catch (const Error&) {
+    }
+    EXPECT_EQ(GetFileAttributesW(otherPath.c_str()), INVALID_FILE_ATTRIBUTES);
+    SetEvent(go);
+    other.join();
+    SettingsFile(otherPath).writeInt(kScaleSection, kScaleKey, 30);
+    EXPECT_EQ(SettingsFile(otherPath).readInt(kScaleSection, kScaleKey, kDefaultScale), 30);
+    DeleteFileW(otherPath.c_str());
+    RemoveDirectoryW(otherFolder.c_str());
     CloseHandle(held);
     CloseHandle(go);
     NamedLock::setPatience(before);

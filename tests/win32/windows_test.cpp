@@ -404,6 +404,27 @@ TEST_F(SettingsDialogTest,
     EXPECT_EQ(font, ui::App::font(144)) << "the button's text in the font for 144 dpi";
 }
 
+// Windows 7 has neither the dots-per-inch functions of Windows 10 nor SetCoalescableTimer: the
+// strip is sized and its countdown and runner are timed with the older calls.
+TEST_F(GameWindowTest, WithTheCallsOfWindows7ItIsSizedAndItsTimersRun) {
+    struct Oldest {
+        Oldest() { ui::pretendOldestWindows(true); }
+        ~Oldest() { ui::pretendOldestWindows(false); }
+    } oldest;
+    TearDown();
+    SetUp();
+    settings_->entries[{u"nastav", u"lupa"}] = formatInt(20);
+    program_->session().start();
+    EXPECT_EQ(windowSize().cx, 422);
+    EXPECT_EQ(windowSize().cy, 37);
+    EXPECT_TRUE(program_->game().countdownTimer().running());
+    // The countdown's four ticks, then the runner's.
+    const auto& state = program_->game().state();
+    const std::int64_t start = state.runner;
+    EXPECT_TRUE(test::pumpUntil([&] { return state.runner != start; }, 15000))
+        << "the runner never moved";
+}
+
 TEST_F(GameWindowTest, ItsSizeFollowsTheScale) {
     const struct {
         std::int32_t scale;

@@ -27,6 +27,7 @@
 //   probe hold-turn NAME MS                takes the game's turn of that name (the named mutex
 //                                          every copy takes to save), prints "held", keeps it MS
 //                                          milliseconds, as a copy stopped inside its save would
+//   probe hold-settings-turn PATH MS       the same for the turn of the settings file at PATH
 //
 // KEY is HKLM\path or HKCU\path. Several commands may be joined by a ";" argument. Texts come
 // out as UTF-8 with backslash escapes (\\, \t, \r, \n, \xNN) so that one item stays one line.
@@ -44,6 +45,8 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "win32/file_place.h"
 
 namespace {
 
@@ -482,6 +485,10 @@ void run(const std::vector<std::wstring>& args) {
     } else if (command == L"hold-turn") {
         need(3);
         holdTurn(args[1], static_cast<DWORD>(std::wcstoul(args[2].c_str(), nullptr, 10)));
+    } else if (command == L"hold-settings-turn") {
+        need(3);
+        holdTurn(pendlik::fileTurnName(pendlik::kSettingsTurnPrefix, args[1]),
+                 static_cast<DWORD>(std::wcstoul(args[2].c_str(), nullptr, 10)));
     } else {
         throw std::runtime_error("unknown command");
     }
