@@ -69,6 +69,7 @@ public:
         std::this_thread::sleep_for(std::chrono::milliseconds(state_.dice.between(0, 60)));
     }
 
+private:
     const char* randomKey() {
         static const std::vector<const char*> keys = {
             "Return", "Return", "space", "p",        "P",      "a",         "z",      "1",

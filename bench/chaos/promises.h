@@ -119,49 +119,6 @@ public:
         }
     }
 
-    // Resources are read when one copy runs with only its game window open.
-    void maybeSample(Copy& copy, const std::vector<Window>& windows) {
-        if (state_.copies.size() != 1 || windows.size() != 1 ||
-            state_.screen.title(windows[0]) != kGameCaption)
-            return;
-        if (!copy.samples.empty() && msBetween(copy.lastSample, Clock::now()) < 15000) return;
-        copy.lastSample = Clock::now();
-        Resources r;
-        r.age = copy.age();
-        std::error_code error;
-        r.fds = 0;
-        for ([[maybe_unused]] const auto& fd :
-             fs::directory_iterator("/proc/" + std::to_string(copy.pid()) + "/fd", error))
-            ++r.fds;
-        r.rssKb = measure::statusKb(copy.pid(), "VmRSS:");
-        r.xResources = state_.screen.resourcesOf(copy.pid());
-        state_.program.sample(copy, r);
-        if (r.rssKb >= 0) copy.samples.push_back(r);
-    }
-
-    // After its first minute a copy's resources stay flat.
-    void checkResources(Copy& copy) {
-        std::vector<Resources> late;
-        for (const auto& s : copy.samples)
-            if (s.age >= 60) late.push_back(s);
-        if (late.size() < 2) return;
-        const Resources& first = late.front();
-        const Resources& last = late.back();
-        if (!state_.longest || last.age > state_.longest->second.age)
-            state_.longest = {first, last};
-        if (last.age - first.age < 120) return;
-        std::string grew;
-        if (last.fds > first.fds + 8) grew += " file descriptors";
-        if (last.xResources > first.xResources + 40) grew += " X resources";
-        if (last.rssKb > first.rssKb + 20 * 1024) grew += " memory";
-        if (last.gdiHandles > first.gdiHandles + 30) grew += " GDI handles";
-        if (last.windows > first.windows + 3) grew += " windows";
-        if (!grew.empty()) {
-            throw Broken("resources grew:" + grew + " of copy " + std::to_string(copy.pid()) +
-                         "\n  " + describe(first) + "\n  " + describe(last));
-        }
-    }
-
     // What was saved and may not be lost is what the table still holds now, with the score it
     // holds now: a score changed from outside may let later saves push the row out.
     void tableChangedFromOutside() {
@@ -257,6 +214,49 @@ public:
     }
 
 private:
+    // Resources are read when one copy runs with only its game window open.
+    void maybeSample(Copy& copy, const std::vector<Window>& windows) {
+        if (state_.copies.size() != 1 || windows.size() != 1 ||
+            state_.screen.title(windows[0]) != kGameCaption)
+            return;
+        if (!copy.samples.empty() && msBetween(copy.lastSample, Clock::now()) < 15000) return;
+        copy.lastSample = Clock::now();
+        Resources r;
+        r.age = copy.age();
+        std::error_code error;
+        r.fds = 0;
+        for ([[maybe_unused]] const auto& fd :
+             fs::directory_iterator("/proc/" + std::to_string(copy.pid()) + "/fd", error))
+            ++r.fds;
+        r.rssKb = measure::statusKb(copy.pid(), "VmRSS:");
+        r.xResources = state_.screen.resourcesOf(copy.pid());
+        state_.program.sample(copy, r);
+        if (r.rssKb >= 0) copy.samples.push_back(r);
+    }
+
+    // After its first minute a copy's resources stay flat.
+    void checkResources(Copy& copy) {
+        std::vector<Resources> late;
+        for (const auto& s : copy.samples)
+            if (s.age >= 60) late.push_back(s);
+        if (late.size() < 2) return;
+        const Resources& first = late.front();
+        const Resources& last = late.back();
+        if (!state_.longest || last.age > state_.longest->second.age)
+            state_.longest = {first, last};
+        if (last.age - first.age < 120) return;
+        std::string grew;
+        if (last.fds > first.fds + 8) grew += " file descriptors";
+        if (last.xResources > first.xResources + 40) grew += " X resources";
+        if (last.rssKb > first.rssKb + 20 * 1024) grew += " memory";
+        if (last.gdiHandles > first.gdiHandles + 30) grew += " GDI handles";
+        if (last.windows > first.windows + 3) grew += " windows";
+        if (!grew.empty()) {
+            throw Broken("resources grew:" + grew + " of copy " + std::to_string(copy.pid()) +
+                         "\n  " + describe(first) + "\n  " + describe(last));
+        }
+    }
+
     State& state_;
 };
 
