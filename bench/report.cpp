@@ -2,6 +2,7 @@
 
 #include <ctime>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -80,17 +81,19 @@ Steps allSteps(const FrontEndFigures& f) {
     return all;
 }
 
-// One row of the side-by-side table: for each front end its program, its bare window and, when
-// `withRatio`, the program's figure over the bare window's.
-template <typename Figure>
-void row(std::ostringstream& md, const std::string& label,
-         const std::vector<FrontEndFigures>& figures, Figure figure, bool withRatio) {
-    md << "| " << label << " |";
+// One row of the side-by-side table: for each front end its program's figure and its bare
+// window's, as `text` shows them, and with `ratioOf` the program's figure over the bare window's.
+struct Row {
+    std::string label;
+    std::function<std::string(const Side&)> text;
+    std::function<double(const Side&)> ratioOf = nullptr;
+};
+
+void row(std::ostringstream& md, const Row& r, const std::vector<FrontEndFigures>& figures) {
+    md << "| " << r.label << " |";
     for (const auto& f : figures) {
-        const auto [game, gameText] = figure(f.game);
-        const auto [bare, bareText] = figure(f.bare);
-        md << " " << gameText << " | " << bareText << " | " << (withRatio ? ratio(game, bare) : "")
-           << " |";
+        md << " " << r.text(f.game) << " | " << r.text(f.bare) << " | "
+           << (r.ratioOf ? ratio(r.ratioOf(f.game), r.ratioOf(f.bare)) : "") << " |";
     }
     md << "\n";
 }
@@ -134,88 +137,35 @@ void sideBySide(std::ostringstream& md, const std::vector<FrontEndFigures>& figu
         md << " " << f.cleared << " of " << f.runs << " | | |";
     }
     md << "\n";
-    using Pair = std::pair<double, std::string>;
-    row(
-        md,
-        "Start -> frame and white strip on screen, median of " +
-            std::to_string(run.options.startups) + " (ms)",
-        figures,
-        [](const Side& s) {
-            return Pair{median(s.startMs), fixed(median(s.startMs))};
-        },
-        true);
-    row(
-        md, "same, min .. max (ms)", figures,
-        [](const Side& s) {
-            return Pair{0, range(s.startMs)};
-        },
-        false);
-    row(
-        md, "Peak memory 2 s after start (VmHWM), median (kB)", figures,
-        [](const Side& s) {
-            return Pair{median(s.startKb), fixed(median(s.startKb), 0)};
-        },
-        true);
-    row(
-        md, "Peak memory after a whole series 1 / after the bare window's watch (kB)", figures,
-        [](const Side& s) {
-            return Pair{s.peakKb, fixed(s.peakKb, 0)};
-        },
-        true);
-    row(
-        md, "CPU at 10 ms ticks, 20 s while nobody reads (% of a core)", figures,
-        [](const Side& s) {
-            return Pair{s.cpuPercent, ms(s.cpuPercent)};
-        },
-        true);
-    row(
-        md, "CPU of the wineserver meanwhile (% of a core)", figures,
-        [](const Side& s) {
-            return Pair{s.helperCpuPercent, ms(s.helperCpuPercent)};
-        },
-        false);
-    row(
-        md, "Tick period on screen at 10 ms, median (ms)", figures,
-        [](const Side& s) {
-            return Pair{median(s.at10.periods), ms(median(s.at10.periods))};
-        },
-        false);
-    row(
-        md, "same, p99 - p1 (ms)", figures,
-        [](const Side& s) {
-            return Pair{0, spread(s.at10.periods)};
-        },
-        false);
-    row(
-        md, "Steps at 10 ms: late / doubled / skipped", figures,
-        [](const Side& s) {
-            return Pair{0, steps(s.at10)};
-        },
-        false);
-    row(
-        md, "Enter on cell 10 -> runner drawn on cell 0, median (ms)", figures,
-        [](const Side& s) {
-            return Pair{median(s.enterToZero), ms(median(s.enterToZero))};
-        },
-        true);
-    row(
-        md, "same, p99 (ms)", figures,
-        [](const Side& s) {
-            return Pair{quantile(s.enterToZero, 0.99), ms(quantile(s.enterToZero, 0.99))};
-        },
-        true);
-    row(
-        md, "same, presses", figures,
-        [](const Side& s) {
-            return Pair{0, std::to_string(s.enterToZero.size())};
-        },
-        false);
-    row(
-        md, "File size (bytes)", figures,
-        [](const Side& s) {
-            return Pair{0, std::to_string(s.fileBytes)};
-        },
-        false);
+    const Row rows[] = {
+        {"Start -> frame and white strip on screen, median of " +
+             std::to_string(run.options.startups) + " (ms)",
+         [](const Side& s) { return fixed(median(s.startMs)); },
+         [](const Side& s) { return median(s.startMs); }},
+        {"same, min .. max (ms)", [](const Side& s) { return range(s.startMs); }},
+        {"Peak memory 2 s after start (VmHWM), median (kB)",
+         [](const Side& s) { return fixed(median(s.startKb), 0); },
+         [](const Side& s) { return median(s.startKb); }},
+        {"Peak memory after a whole series 1 / after the bare window's watch (kB)",
+         [](const Side& s) { return fixed(s.peakKb, 0); }, [](const Side& s) { return s.peakKb; }},
+        {"CPU at 10 ms ticks, 20 s while nobody reads (% of a core)",
+         [](const Side& s) { return ms(s.cpuPercent); },
+         [](const Side& s) { return s.cpuPercent; }},
+        {"CPU of the wineserver meanwhile (% of a core)",
+         [](const Side& s) { return ms(s.helperCpuPercent); }},
+        {"Tick period on screen at 10 ms, median (ms)",
+         [](const Side& s) { return ms(median(s.at10.periods)); }},
+        {"same, p99 - p1 (ms)", [](const Side& s) { return spread(s.at10.periods); }},
+        {"Steps at 10 ms: late / doubled / skipped", [](const Side& s) { return steps(s.at10); }},
+        {"Enter on cell 10 -> runner drawn on cell 0, median (ms)",
+         [](const Side& s) { return ms(median(s.enterToZero)); },
+         [](const Side& s) { return median(s.enterToZero); }},
+        {"same, p99 (ms)", [](const Side& s) { return ms(quantile(s.enterToZero, 0.99)); },
+         [](const Side& s) { return quantile(s.enterToZero, 0.99); }},
+        {"same, presses", [](const Side& s) { return std::to_string(s.enterToZero.size()); }},
+        {"File size (bytes)", [](const Side& s) { return std::to_string(s.fileBytes); }},
+    };
+    for (const Row& r : rows) row(md, r, figures);
     md << "\nThe bare windows' ticks are watched for 10 s and their Enter pressed on cell 10 as "
           "many times as the programs' in all their rounds (20 a series), so that both p99 come "
           "from as many presses; the programs' figures are over every round. CPU: utime + stime of "

@@ -1,5 +1,6 @@
 // BENCHMARKS.md keeps each command's latest section once: a section written again replaces its
-// old text and leaves the others as they were.
+// old text and leaves the others as they were. The robot's table shows each figure beside the
+// bare window's.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -82,6 +83,41 @@ TEST_F(ReportTest, TheFairVerdictsSayHowTheyAreMadeOnceForBothProgramsAndEveryRu
         text.find("| quiet | on arrival | 1.00 → 2.00 | 2 of 2 | 1 | 1 | 0 | 0 | 0 | 0 / 0 |"),
         std::string::npos)
         << text;
+}
+
+// The robot's side-by-side table: each figure of every front end beside its bare window's, the
+// ratio of the two where the row takes one, and a dash where a figure is missing.
+TEST(RobotSectionTest, EachRowShowsBothSidesAndItsRatioWhereItTakesOne) {
+    bench::FrontEndFigures f;
+    f.name = "Pendlik.exe";
+    f.bareName = "bare.exe";
+    f.runs = 3;
+    f.cleared = 2;
+    f.game.startMs = {110, 100, 120};
+    f.bare.startMs = {90, 100, 110};
+    f.game.helperCpuPercent = 1.5;
+    f.bare.helperCpuPercent = 1.25;
+    f.game.enterToZero = {2, 4, 3};
+    f.game.fileBytes = 4096;
+    f.bare.fileBytes = 512;
+    bench::RunInfo run{"then", "1.00", "2.00", {}};
+    const std::string text = bench::robotSection({f, f}, run);
+    const auto has = [&](const std::string& row) {
+        EXPECT_NE(text.find("\n" + row + "\n"), std::string::npos) << row << "\n" << text;
+    };
+    has("| Figure | Pendlik.exe | bare.exe | ratio | Pendlik.exe | bare.exe | ratio |");
+    has("| Series 1 cleared (20 rounds of 20 hit) | 2 of 3 | | | 2 of 3 | | |");
+    has("| Start -> frame and white strip on screen, median of 5 (ms) | 110.0 | 100.0 | 1.100 x "
+        "| 110.0 | 100.0 | 1.100 x |");
+    has("| same, min .. max (ms) | 100.0 .. 120.0 | 90.0 .. 110.0 |  | 100.0 .. 120.0 | 90.0 .. "
+        "110.0 |  |");
+    // Measured on neither side: no ratio either.
+    has("| CPU at 10 ms ticks, 20 s while nobody reads (% of a core) | - | - |  | - | - |  |");
+    has("| CPU of the wineserver meanwhile (% of a core) | 1.50 | 1.25 |  | 1.50 | 1.25 |  |");
+    // The bare window's presses missing: its median a dash, and no ratio.
+    has("| Enter on cell 10 -> runner drawn on cell 0, median (ms) | 3.00 | - |  | 3.00 | - |  |");
+    has("| same, presses | 3 | 0 |  | 3 | 0 |  |");
+    has("| File size (bytes) | 4096 | 512 |  | 4096 | 512 |  |");
 }
 
 }  // namespace

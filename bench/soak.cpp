@@ -99,7 +99,7 @@ public:
 
     int run() {
         auto game = startUnderWine(pendlikExe());
-        auto window = waitForWindow("TForm1", 30s, "Pendlik");
+        auto window = waitForWindow(window_class::kGame, 30s, "Pendlik");
         if (!window) throw std::runtime_error("no game window appeared");
         window_ = *window;
         unixPid_ = game->pid();
@@ -213,30 +213,30 @@ private:
             case 2:  // "Nastavení..." confirmed with Enter in its field
                 if (openMenu()) {
                     pickItem(3);
-                    if (auto dialog = waitShown("TForm3", true, 5s)) {
+                    if (auto dialog = waitShown(window_class::kSettings, true, 5s)) {
                         pressIn(*dialog, "Return");
-                        ok = !waitShown("TForm3", false, 5s).has_value();
+                        ok = !waitShown(window_class::kSettings, false, 5s).has_value();
                     }
                 }
                 break;
             case 3:  // the help window from the "?" button, closed with its "Zavřít" button
                 screen_.click(window_.rect.left + 8, window_.rect.top + 8);
-                if (auto help = waitShown("TForm2", true, 5s)) {
+                if (auto help = waitShown(window_class::kHelp, true, 5s)) {
                     for (const auto& child : probe::children(help->hwnd)) {
                         if (child.className == "Button" && child.text == "Zavřít") {
                             screen_.click((child.rect.left + child.rect.right) / 2,
                                           (child.rect.top + child.rect.bottom) / 2);
                         }
                     }
-                    ok = !waitShown("TForm2", false, 5s).has_value();
+                    ok = !waitShown(window_class::kHelp, false, 5s).has_value();
                 }
                 break;
             case 4:  // "Tabulka..." shown and closed with Enter
                 if (openMenu()) {
                     pickItem(4);
-                    if (auto table = waitShown("TForm4", true, 5s)) {
+                    if (auto table = waitShown(window_class::kTable, true, 5s)) {
                         pressIn(*table, "Return");
-                        ok = !waitShown("TForm4", false, 5s).has_value();
+                        ok = !waitShown(window_class::kTable, false, 5s).has_value();
                     }
                 }
                 break;
@@ -260,8 +260,8 @@ private:
             if (w.className == "#32770") {
                 if (auto text = messageBoxText(1s)) std::cerr << " \"" << *text << "\";";
             }
-            if (w.className == "#32770" || w.className == "TForm5" || w.className == "TForm4" ||
-                w.className == "TForm3") {
+            if (w.className == "#32770" || w.className == window_class::kName ||
+                w.className == window_class::kTable || w.className == window_class::kSettings) {
                 pressIn(w, "Return");
                 std::this_thread::sleep_for(300ms);
             } else if (w.className == "#32768") {

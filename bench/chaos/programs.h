@@ -293,7 +293,8 @@ public:
         const auto windows = probe::windows();
         std::vector<unsigned> pids;
         for (const auto& w : windows)
-            if (w.className == "TForm1" && w.title == kGameCaption) pids.push_back(w.pid);
+            if (w.className == window_class::kGame && w.title == kGameCaption)
+                pids.push_back(w.pid);
         if (pids.empty()) return;
         const unsigned pid = pids[static_cast<std::size_t>(copy.pid()) % pids.size()];
         actions.add("the session ends for Windows process " + std::to_string(pid));
@@ -312,7 +313,7 @@ public:
     }
     bool terminate(std::vector<std::unique_ptr<Copy>>& copies, Actions& actions) override {
         for (const auto& w : probe::windows()) {
-            if (w.className != "TForm1" || w.title != kGameCaption) continue;
+            if (w.className != window_class::kGame || w.title != kGameCaption) continue;
             actions.add("TerminateProcess on Windows process " + std::to_string(w.pid));
             // Which Unix process it is cannot be told from here: each may end with code 1.
             for (auto& copy : copies) copy->terminated = true;
@@ -323,7 +324,7 @@ public:
     }
     void sample(Copy& copy, Resources& r) override {
         for (const auto& w : probe::windows()) {
-            if (w.className == "TForm1" && w.title == kGameCaption) {
+            if (w.className == window_class::kGame && w.title == kGameCaption) {
                 const GuiCounts counts = guiCounts(w.pid);
                 r.gdiHandles = counts.gdiHandles;
                 r.windows = counts.windows;

@@ -15,6 +15,7 @@
 
 #include "core/table.h"
 #include "win32/app.h"
+#include "win32/ids.h"
 #include "win32/registry_store.h"
 #include "win32/settings_file.h"
 
@@ -81,7 +82,7 @@ HWND gameWindowOf(DWORD pid) {
             GetWindowThreadProcessId(h, &owner);
             wchar_t cls[32] = {};
             GetClassNameW(h, cls, 32);
-            if (owner == f.pid && IsWindowVisible(h) && std::wstring(cls) == L"TForm1") {
+            if (owner == f.pid && IsWindowVisible(h) && std::wstring(cls) == ids::kGameClass) {
                 f.found = h;
                 return FALSE;
             }

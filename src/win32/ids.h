@@ -4,15 +4,26 @@
 
 #include <windows.h>
 
+#include "win32/window_classes.h"
+
 namespace pendlik::ids {
 
-// Window classes.
-inline constexpr wchar_t kGameClass[] = L"TForm1";
-inline constexpr wchar_t kHelpClass[] = L"TForm2";
-inline constexpr wchar_t kSettingsClass[] = L"TForm3";
-inline constexpr wchar_t kTableClass[] = L"TForm4";
-inline constexpr wchar_t kNameClass[] = L"TForm5";
-inline constexpr wchar_t kLinkLabelClass[] = L"TLinkLabel";
+// Window classes: the names of win32/window_classes.h, in the wide characters they are registered
+// in.
+namespace wide_class {
+inline constexpr auto kGame = window_class::wide(window_class::kGame);
+inline constexpr auto kHelp = window_class::wide(window_class::kHelp);
+inline constexpr auto kSettings = window_class::wide(window_class::kSettings);
+inline constexpr auto kTable = window_class::wide(window_class::kTable);
+inline constexpr auto kName = window_class::wide(window_class::kName);
+inline constexpr auto kLinkLabel = window_class::wide(window_class::kLinkLabel);
+}  // namespace wide_class
+inline constexpr const wchar_t* kGameClass = wide_class::kGame.data();
+inline constexpr const wchar_t* kHelpClass = wide_class::kHelp.data();
+inline constexpr const wchar_t* kSettingsClass = wide_class::kSettings.data();
+inline constexpr const wchar_t* kTableClass = wide_class::kTable.data();
+inline constexpr const wchar_t* kNameClass = wide_class::kName.data();
+inline constexpr const wchar_t* kLinkLabelClass = wide_class::kLinkLabel.data();
 
 // The game window's timers.
 inline constexpr UINT_PTR kRunnerTimer = 2;

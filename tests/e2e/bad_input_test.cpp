@@ -115,7 +115,7 @@ TEST_F(UnwritableSettingsTest, ConfirmingAndClosingShowTheErrorAndTheProgramStil
     const std::string error = "Unable to write to " + winePath(game_->settingsPath()) + ".";
 
     ASSERT_NO_FATAL_FAILURE(chooseMenuItem(MenuItem::Settings));
-    auto dialog = waitForWindow("TForm3", 10s, "Nastavení");
+    auto dialog = waitForWindow(window_class::kSettings, 10s, "Nastavení");
     ASSERT_TRUE(dialog) << "the settings dialog did not open";
     ASSERT_NO_FATAL_FAILURE(pressIn(*dialog, "Return"));
     auto box = waitMessageBox();
@@ -123,10 +123,11 @@ TEST_F(UnwritableSettingsTest, ConfirmingAndClosingShowTheErrorAndTheProgramStil
     EXPECT_EQ(messageText(*box), error);
     ASSERT_NO_FATAL_FAILURE(pressIn(*box, "Return"));
     ASSERT_TRUE(waitWindowGone("#32770", 10s));
-    auto still = waitForWindow("TForm3", 2s, "Nastavení");
+    auto still = waitForWindow(window_class::kSettings, 2s, "Nastavení");
     EXPECT_TRUE(still) << "the settings dialog closed although its value was not stored";
     probe::close(dialog->hwnd);
-    ASSERT_TRUE(waitWindowHidden("TForm3", 10s)) << "the dialog's close box did not close it";
+    ASSERT_TRUE(waitWindowHidden(window_class::kSettings, 10s))
+        << "the dialog's close box did not close it";
 
     press("Escape");
     box = waitMessageBox();

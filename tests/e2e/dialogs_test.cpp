@@ -15,7 +15,7 @@ using DialogsTest = GameFixture;
 
 // The game window as it is now.
 WinWindow gameWindow() {
-    auto game = waitForWindow("TForm1", 5s, "Pendlik");
+    auto game = waitForWindow(window_class::kGame, 5s, "Pendlik");
     if (!game) throw std::runtime_error("no game window");
     return *game;
 }
@@ -40,7 +40,7 @@ TEST_F(DialogsTest, SettingsDialogRescalesTheWindowAndStoresTheScale) {
     for (const Step& step : {Step{"10", "20", 422, 37}, Step{"20", "1", 23, 18}}) {
         SCOPED_TRACE(std::string("scale ") + step.typed);
         ASSERT_NO_FATAL_FAILURE(chooseMenuItem(MenuItem::Settings));
-        auto dialog = waitForWindow("TForm3", 10s, "Nastavení");
+        auto dialog = waitForWindow(window_class::kSettings, 10s, "Nastavení");
         ASSERT_TRUE(dialog) << "the settings dialog did not open";
         std::string shown;
         for (const auto& child : probe::children(dialog->hwnd)) {
@@ -52,7 +52,8 @@ TEST_F(DialogsTest, SettingsDialogRescalesTheWindowAndStoresTheScale) {
         for (const char* key : {"End", "BackSpace", "BackSpace", "BackSpace"}) screen_->key(key);
         ASSERT_NO_FATAL_FAILURE(typeIn(*dialog, step.typed));
         ASSERT_NO_FATAL_FAILURE(pressIn(*dialog, "Return"));
-        ASSERT_TRUE(waitWindowHidden("TForm3", 10s)) << "Enter did not close the dialog";
+        ASSERT_TRUE(waitWindowHidden(window_class::kSettings, 10s))
+            << "Enter did not close the dialog";
 
         EXPECT_TRUE(waitGameRect({20, 20, 20 + step.width, 20 + step.height}, 5s));
         auto settings = game_->settings();
@@ -121,7 +122,7 @@ TEST_F(DialogsTest, HelpButtonOpensTheHelpWhoseLinksGoToTheShell) {
     ASSERT_EQ(s.background(), kWhite);
     // The "?" button in the strip's top left corner.
     screen_->click(window_.rect.left + 5, window_.rect.top + 8);
-    auto help = waitForWindow("TForm2", 10s, "Nápověda Pendlik 1.0");
+    auto help = waitForWindow(window_class::kHelp, 10s, "Nápověda Pendlik 1.0");
     ASSERT_TRUE(help) << "the help window did not open";
     EXPECT_TRUE(waitUntil([&] { return s.background() == kBlack; }, 5s))
         << "the strip is not black while the help window is active";
@@ -130,7 +131,7 @@ TEST_F(DialogsTest, HelpButtonOpensTheHelpWhoseLinksGoToTheShell) {
     std::map<std::string, WinChild> links;
     for (const auto& child : probe::children(help->hwnd)) {
         if (child.className == "Edit") memo = child.text;
-        if (child.className == "TLinkLabel") links[child.text] = child;
+        if (child.className == window_class::kLinkLabel) links[child.text] = child;
     }
     EXPECT_EQ(memo.substr(0, memo.find("\r\n")),
               "Tato hra je velmi jednoduchá. Po spuštění v okně vidíte dva červené a jeden modrý ");
@@ -166,7 +167,7 @@ TEST_F(DialogsTest, HelpButtonOpensTheHelpWhoseLinksGoToTheShell) {
 // Opens the help window with the "?" button of a game at the screen's top left.
 std::optional<WinWindow> openHelp(Screen& screen, const WinWindow& game) {
     screen.click(game.rect.left + 5, game.rect.top + 8);
-    return waitForWindow("TForm2", 10s, "Nápověda Pendlik 1.0");
+    return waitForWindow(window_class::kHelp, 10s, "Nápověda Pendlik 1.0");
 }
 
 // The help window's text field and its "Zavřít" button.
@@ -203,7 +204,8 @@ TEST_F(DialogsTest, TabAndShiftTabMoveBetweenTheHelpTextAndZavrit) {
     EXPECT_EQ(helpControls(*help).text.text, controls.text.text) << "a tab went into the text";
     // Enter presses the focused button.
     screen_->key("Return");
-    EXPECT_TRUE(waitWindowHidden("TForm2", 10s)) << "Enter on Zavřít did not close the help";
+    EXPECT_TRUE(waitWindowHidden(window_class::kHelp, 10s))
+        << "Enter on Zavřít did not close the help";
 }
 
 // In the fonts of the tests' Wine prefix, drawn at Windows' sizes, the whole help text shows in its
@@ -251,7 +253,7 @@ TEST_F(DialogsTest, AKeyPostedStraightToTheGameWindowBehindTheTableChangesNothin
     ASSERT_TRUE(waitUntil([&] { return cellsOf(s.cells(), kRed) == std::vector<int>{10}; }, 10s))
         << "the countdown did not end";
     ASSERT_NO_FATAL_FAILURE(chooseMenuItem(MenuItem::Table));
-    auto table = waitForWindow("TForm4", 10s, "Tabulka  nejlepších hráčů");
+    auto table = waitForWindow(window_class::kTable, 10s, "Tabulka  nejlepších hráčů");
     ASSERT_TRUE(table) << "the table window did not open";
     const auto game = gameWindow();
     // Enter would judge the round (the end box), P pause it, Esc close the game.
@@ -259,7 +261,7 @@ TEST_F(DialogsTest, AKeyPostedStraightToTheGameWindowBehindTheTableChangesNothin
     EXPECT_FALSE(waitMessageBox(2s)) << "a box opened behind the table";
     EXPECT_TRUE(game_->running()) << "Esc closed the game behind the table";
     ASSERT_NO_FATAL_FAILURE(pressIn(*table, "Return"));
-    ASSERT_TRUE(waitWindowHidden("TForm4", 10s)) << "Enter did not close the table";
+    ASSERT_TRUE(waitWindowHidden(window_class::kTable, 10s)) << "Enter did not close the table";
     // The round runs on, neither paused nor ended.
     EXPECT_TRUE(waitRunnerOn(0));
     EXPECT_TRUE(waitRunnerOn(20));

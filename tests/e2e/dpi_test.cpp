@@ -31,7 +31,7 @@ TEST_F(DpiTest, AtOneHundredFiftyPercentEveryWindowIsOneAndAHalfTimesItsSize) {
         << "the countdown does not bring the red squares to cell 10 at 15 pixels a cell";
 
     ASSERT_NO_FATAL_FAILURE(chooseMenuItem(MenuItem::Settings));
-    auto dialog = waitForWindow("TForm3", 10s, "Nastavení");
+    auto dialog = waitForWindow(window_class::kSettings, 10s, "Nastavení");
     ASSERT_TRUE(dialog) << "the settings dialog did not open";
     EXPECT_NEAR(dialog->client.width(), 240, 1);
     EXPECT_NEAR(dialog->client.height(), 86, 1);

@@ -26,7 +26,7 @@ protected:
         screen_->key("Escape");
         EXPECT_TRUE(game_->waitExit(10s)) << "Esc did not close the game";
         game_.reset();
-        ASSERT_TRUE(waitWindowGone("TForm1", 10s));
+        ASSERT_TRUE(waitWindowGone(window_class::kGame, 10s));
     }
 };
 
@@ -103,15 +103,15 @@ TEST_F(ExtremesTest, AHugeWindowShrunkByTheSettingsDialogHasTheKeyboardAgain) {
     ASSERT_TRUE(waitForWindow("#32768", 10s)) << "the context menu did not open";
     for (int i = 0; i < 3; ++i) screen_->key("Down");
     screen_->key("Return");
-    auto dialog = waitForWindow("TForm3", 10s, "Nastavení");
+    auto dialog = waitForWindow(window_class::kSettings, 10s, "Nastavení");
     ASSERT_TRUE(dialog) << "the settings dialog did not open";
     ASSERT_NO_FATAL_FAILURE(typeIn(*dialog, "10"));
     ASSERT_NO_FATAL_FAILURE(pressIn(*dialog, "Return"));
-    ASSERT_TRUE(waitWindowHidden("TForm3", 10s)) << "OK did not close the dialog";
+    ASSERT_TRUE(waitWindowHidden(window_class::kSettings, 10s)) << "OK did not close the dialog";
     std::optional<WinWindow> game;
     ASSERT_TRUE(waitUntil(
         [&] {
-            game = waitForWindow("TForm1", 1s, "Pendlik");
+            game = waitForWindow(window_class::kGame, 1s, "Pendlik");
             return game && game->rect.width() == 212;
         },
         10s))

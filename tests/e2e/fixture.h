@@ -49,9 +49,10 @@ protected:
         screen_ = std::make_unique<Screen>();
         // A game that an interrupted earlier test left behind would take the keys and the screen.
         for (const auto& window : probe::windows()) {
-            if (window.className == "TForm1") probe::terminate(window.pid);
+            if (window.className == window_class::kGame) probe::terminate(window.pid);
         }
-        ASSERT_TRUE(waitWindowGone("TForm1", 10s)) << "a game window of an earlier test is open";
+        ASSERT_TRUE(waitWindowGone(window_class::kGame, 10s))
+            << "a game window of an earlier test is open";
         // Without a window manager, Wine waits two seconds for one on every hide of a managed
         // window (each closing dialog and message box); the game's windows are left unmanaged.
         probe::run({"reg-delete-key", kScoresKey, ";", "reg-delete-key", kUserScoresKey, ";",
@@ -71,7 +72,8 @@ protected:
                       << game_->log() << "\n";
         }
         game_.reset();
-        EXPECT_TRUE(waitWindowGone("TForm1", 10s)) << "the game window outlived its process";
+        EXPECT_TRUE(waitWindowGone(window_class::kGame, 10s))
+            << "the game window outlived its process";
     }
 
     // Starts the game (with this Pendlik.dat, if any, and its executable so named) and waits
@@ -86,7 +88,7 @@ protected:
         waitUntil(
             [&] {
                 for (const auto& w : probe::windows()) {
-                    if (w.visible && w.className == "TForm1" && w.title == "Pendlik" &&
+                    if (w.visible && w.className == window_class::kGame && w.title == "Pendlik" &&
                         (!otherWindow || w.rect != *otherWindow)) {
                         window = w;
                     }
@@ -152,7 +154,7 @@ protected:
     // Opens the context menu with the right button on the strip and chooses `item` with the
     // keyboard, as a player may.
     void chooseMenuItem(MenuItem item) {
-        auto game = waitForWindow("TForm1", 5s, "Pendlik");
+        auto game = waitForWindow(window_class::kGame, 5s, "Pendlik");
         ASSERT_TRUE(game) << "no game window";
         ASSERT_TRUE(screen_->focus(xwindow_));
         // A white point of the strip at every cell size from 1 up, right of the "?" button.
@@ -170,14 +172,14 @@ protected:
     std::vector<TableRow> tableFromMenu() {
         chooseMenuItem(MenuItem::Table);
         if (HasFatalFailure()) return {};
-        auto table = waitForWindow("TForm4", 10s, "Tabulka  nejlepších hráčů");
+        auto table = waitForWindow(window_class::kTable, 10s, "Tabulka  nejlepších hráčů");
         if (!table) {
             ADD_FAILURE() << "the table window did not open";
             return {};
         }
         auto rows = tableRows(*table);
         pressIn(*table, "Return");
-        EXPECT_TRUE(waitWindowHidden("TForm4", 10s)) << "Enter did not close the table";
+        EXPECT_TRUE(waitWindowHidden(window_class::kTable, 10s)) << "Enter did not close the table";
         return rows;
     }
 
@@ -216,15 +218,16 @@ protected:
 
     // Enters `name` in the name dialog and returns the table window that follows.
     std::optional<WinWindow> enterName(const std::string& name) {
-        auto dialog = waitForWindow("TForm5", 10s, "Zadejte jméno");
+        auto dialog = waitForWindow(window_class::kName, 10s, "Zadejte jméno");
         if (!dialog) {
             ADD_FAILURE() << "the name dialog did not open";
             return std::nullopt;
         }
         typeIn(*dialog, name);
         pressIn(*dialog, "Return");
-        EXPECT_TRUE(waitWindowHidden("TForm5", 10s)) << "Enter did not close the name dialog";
-        return waitForWindow("TForm4", 10s, "Tabulka  nejlepších hráčů");
+        EXPECT_TRUE(waitWindowHidden(window_class::kName, 10s))
+            << "Enter did not close the name dialog";
+        return waitForWindow(window_class::kTable, 10s, "Tabulka  nejlepších hráčů");
     }
 
     // Enters `name` in the name dialog and closes the table window that follows with Enter.
@@ -232,7 +235,7 @@ protected:
         auto table = enterName(name);
         ASSERT_TRUE(table) << "no table after the name " << name;
         ASSERT_NO_FATAL_FAILURE(pressIn(*table, "Return"));
-        ASSERT_TRUE(waitWindowHidden("TForm4", 10s)) << "Enter did not close the table";
+        ASSERT_TRUE(waitWindowHidden(window_class::kTable, 10s)) << "Enter did not close the table";
     }
 
     // Gives the keyboard focus to the X window of a top-level window of the game.

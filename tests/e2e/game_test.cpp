@@ -219,7 +219,7 @@ TEST_F(GameTest, EscEndsTheProgramAndSavesItsPosition) {
     ASSERT_TRUE(game_->waitExit(10s)) << "the game still runs after Esc";
     EXPECT_TRUE(WIFEXITED(game_->exitStatus()));
     EXPECT_EQ(WEXITSTATUS(game_->exitStatus()), 0);
-    EXPECT_TRUE(waitWindowGone("TForm1", 10s));
+    EXPECT_TRUE(waitWindowGone(window_class::kGame, 10s));
 
     auto settings = game_->settings();
     ASSERT_TRUE(settings) << "no Pendlik.dat after Esc";

@@ -104,7 +104,7 @@ TEST_F(KeepingTest, ARefusedScaleLeavesTheGameAsItWas) {
     std::filesystem::remove(game_->settingsPath());
     std::filesystem::create_directory(game_->settingsPath());
     ASSERT_NO_FATAL_FAILURE(chooseMenuItem(MenuItem::Settings));
-    auto dialog = waitForWindow("TForm3", 10s, "Nastavení");
+    auto dialog = waitForWindow(window_class::kSettings, 10s, "Nastavení");
     ASSERT_TRUE(dialog) << "the settings dialog did not open";
     ASSERT_NO_FATAL_FAILURE(typeIn(*dialog, "20"));
     ASSERT_NO_FATAL_FAILURE(pressIn(*dialog, "Return"));
@@ -113,9 +113,10 @@ TEST_F(KeepingTest, ARefusedScaleLeavesTheGameAsItWas) {
     ASSERT_NO_FATAL_FAILURE(pressIn(*box, "Return"));
     ASSERT_TRUE(waitWindowGone("#32770", 10s));
     probe::close(dialog->hwnd);
-    ASSERT_TRUE(waitWindowHidden("TForm3", 10s)) << "the dialog's close box did not close it";
+    ASSERT_TRUE(waitWindowHidden(window_class::kSettings, 10s))
+        << "the dialog's close box did not close it";
 
-    auto now = waitForWindow("TForm1", 5s, "Pendlik");
+    auto now = waitForWindow(window_class::kGame, 5s, "Pendlik");
     ASSERT_TRUE(now);
     EXPECT_EQ(now->rect, window_.rect) << "the window keeps the size of the cell size in force";
     // And a press on the target is still a hit: the next countdown starts, no summary.
@@ -135,13 +136,13 @@ TEST_F(KeepingTest, APastedRowOfEmojiIsStoredAsWholeCharacters) {
     for (int i = 0; i < 14; ++i) pasted += "\U0001F600";
     ASSERT_NO_FATAL_FAILURE(start(cornerSettings()));
     ASSERT_NO_FATAL_FAILURE(scoreOnePoint());
-    auto dialog = waitForWindow("TForm5", 10s, "Zadejte jméno");
+    auto dialog = waitForWindow(window_class::kName, 10s, "Zadejte jméno");
     ASSERT_TRUE(dialog) << "the name dialog did not open";
     probe::run({"clipboard", pasted});
     ASSERT_NO_FATAL_FAILURE(focusOn(*dialog));
     screen_->keyWith("Control_L", "v");
     ASSERT_NO_FATAL_FAILURE(pressIn(*dialog, "Return"));
-    auto table = waitForWindow("TForm4", 10s, "Tabulka  nejlepších hráčů");
+    auto table = waitForWindow(window_class::kTable, 10s, "Tabulka  nejlepších hráčů");
     ASSERT_TRUE(table) << "no table after the name";
     ASSERT_NO_FATAL_FAILURE(pressIn(*table, "Return"));
 

@@ -63,12 +63,12 @@ TEST_F(ProgramWindowsTest, ARenamedExecutablesOnlyTaskBarEntryIsTheApplicationWi
 
     // The game and help windows belong to the application window, so that either can come in
     // front of the other; the dialogs belong to the game window and stay in front of it.
-    const WinWindow& game = byClass(windows, "TForm1");
-    const std::map<std::string, unsigned long long> owners{{"TForm1", app.hwnd},
-                                                           {"TForm2", app.hwnd},
-                                                           {"TForm3", game.hwnd},
-                                                           {"TForm4", game.hwnd},
-                                                           {"TForm5", game.hwnd}};
+    const WinWindow& game = byClass(windows, window_class::kGame);
+    const std::map<std::string, unsigned long long> owners{{window_class::kGame, app.hwnd},
+                                                           {window_class::kHelp, app.hwnd},
+                                                           {window_class::kSettings, game.hwnd},
+                                                           {window_class::kTable, game.hwnd},
+                                                           {window_class::kName, game.hwnd}};
     for (const auto& [className, owner] : owners) {
         SCOPED_TRACE(className);
         EXPECT_EQ(byClass(windows, className).owner, owner);
@@ -84,7 +84,7 @@ TEST_F(ProgramWindowsTest, AClickBringsTheGameWindowInFrontOfAnOverlappingHelpWi
     const Rect& w = window_.rect;
     ASSERT_EQ(w, (Rect{200, 300, 412, 327}));
     screen_->click(w.left + 5, w.top + 8);  // "?"
-    auto help = waitForWindow("TForm2", 10s, "Nápověda Pendlik 1.0");
+    auto help = waitForWindow(window_class::kHelp, 10s, "Nápověda Pendlik 1.0");
     ASSERT_TRUE(help) << "the help window did not open";
     ASSERT_LT(help->rect.left, w.left + 150);
     ASSERT_GT(help->rect.left, w.left + 30);
@@ -100,16 +100,17 @@ TEST_F(ProgramWindowsTest, AClickBringsTheGameWindowInFrontOfAnOverlappingHelpWi
     EXPECT_EQ(screen_->pixel(clearX, y), kWhite) << "the game window is not active";
     const auto windows = windowsOf(window_.pid);
     EXPECT_LT(placeOf(windows, window_.hwnd), placeOf(windows, help->hwnd));
-    EXPECT_TRUE(byClass(windows, "TForm2").visible) << "the help window is still open";
+    EXPECT_TRUE(byClass(windows, window_class::kHelp).visible) << "the help window is still open";
     const unsigned long long app = byClass(windows, "TApplication").hwnd;
-    EXPECT_EQ(byClass(windows, "TForm1").owner, app);
-    EXPECT_EQ(byClass(windows, "TForm2").owner, app) << "the help window stays above its owner";
+    EXPECT_EQ(byClass(windows, window_class::kGame).owner, app);
+    EXPECT_EQ(byClass(windows, window_class::kHelp).owner, app)
+        << "the help window stays above its owner";
 }
 
 TEST_F(ProgramWindowsTest, TheHelpWindowTakesNoInputWhileTheEndOfGameBoxIsOpen) {
     ASSERT_NO_FATAL_FAILURE(start(cornerSettings()));
     screen_->click(window_.rect.left + 5, window_.rect.top + 8);  // "?"
-    auto help = waitForWindow("TForm2", 10s, "Nápověda Pendlik 1.0");
+    auto help = waitForWindow(window_class::kHelp, 10s, "Nápověda Pendlik 1.0");
     ASSERT_TRUE(help) << "the help window did not open";
     WinChild close;
     for (const auto& child : probe::children(help->hwnd)) {
@@ -127,25 +128,28 @@ TEST_F(ProgramWindowsTest, TheHelpWindowTakesNoInputWhileTheEndOfGameBoxIsOpen) 
     auto box = waitMessageBox();
     ASSERT_TRUE(box) << "no message box";
     auto windows = windowsOf(window_.pid);
-    EXPECT_FALSE(byClass(windows, "TForm2").enabled);
-    EXPECT_FALSE(byClass(windows, "TForm1").enabled);
+    EXPECT_FALSE(byClass(windows, window_class::kHelp).enabled);
+    EXPECT_FALSE(byClass(windows, window_class::kGame).enabled);
 
     // A click on the help window and on its "Zavřít" does nothing while the box is open, and the
     // box stays in front of every window of the program.
     screen_->click(help->client.left + 20, help->client.top + 20);
     screen_->click((close.rect.left + close.rect.right) / 2,
                    (close.rect.top + close.rect.bottom) / 2);
-    EXPECT_FALSE(waitWindowHidden("TForm2", 1s)) << "Zavřít closed the help under the box";
+    EXPECT_FALSE(waitWindowHidden(window_class::kHelp, 1s))
+        << "Zavřít closed the help under the box";
     windows = windowsOf(window_.pid);
     EXPECT_EQ(placeOf(windows, box->hwnd), 0) << "the box is not the topmost window";
 
     ASSERT_NO_FATAL_FAILURE(pressIn(*box, "Return"));
     ASSERT_TRUE(waitWindowGone("#32770", 10s));
-    EXPECT_TRUE(waitUntil([&] { return byClass(windowsOf(window_.pid), "TForm2").enabled; }, 5s))
+    EXPECT_TRUE(
+        waitUntil([&] { return byClass(windowsOf(window_.pid), window_class::kHelp).enabled; }, 5s))
         << "the help window stays disabled";
     screen_->click((close.rect.left + close.rect.right) / 2,
                    (close.rect.top + close.rect.bottom) / 2);
-    EXPECT_TRUE(waitWindowHidden("TForm2", 5s)) << "Zavřít does not close the help any more";
+    EXPECT_TRUE(waitWindowHidden(window_class::kHelp, 5s))
+        << "Zavřít does not close the help any more";
 }
 
 }  // namespace

@@ -53,7 +53,7 @@ TEST_F(ScoresTest, ScoringGameAsksForTheNameSavesTheCodedTableAndARestartShowsIt
     expected.pop_back();
     EXPECT_EQ(tableRows(*table), expected);
     ASSERT_NO_FATAL_FAILURE(pressIn(*table, "Return"));
-    ASSERT_TRUE(waitWindowHidden("TForm4", 10s));
+    ASSERT_TRUE(waitWindowHidden(window_class::kTable, 10s));
 
     // All twenty values, coded, the untouched rows included.
     auto values = storedValues();
@@ -93,7 +93,7 @@ TEST_F(ScoresTest, AKeyDeletedWhileTheGameRunsIsMadeAgainByTheNextSave) {
     EXPECT_EQ(values["b1"].data, "474");
     EXPECT_EQ(values["n0"].data, "xNxěxkxdxo");
     ASSERT_NO_FATAL_FAILURE(pressIn(*table, "Return"));
-    ASSERT_TRUE(waitWindowHidden("TForm4", 10s));
+    ASSERT_TRUE(waitWindowHidden(window_class::kTable, 10s));
 }
 
 // A save's journal left in the registry: one marked complete with the whole table is copied in
@@ -150,7 +150,7 @@ TEST_F(ScoresTest, AJournalIsCopiedInOnlyWhenWholeAndGoesEitherWay) {
         press("Escape");
         ASSERT_TRUE(game_->waitExit(10s)) << "the game still runs after Esc";
         game_.reset();
-        ASSERT_TRUE(waitWindowGone("TForm1", 10s));
+        ASSERT_TRUE(waitWindowGone(window_class::kGame, 10s));
     }
 }
 

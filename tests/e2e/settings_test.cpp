@@ -108,12 +108,12 @@ TEST_P(EncodedSettingsTest, WhatTheGameWritesIsInTheFilesEncodingAndReadNextTime
         start(encode("[nastav]\r\nlupa=20\r\n" + comment + "[anastav]\r\nleft=300\r\ntop=40\r\n")));
     EXPECT_EQ(window_.rect, (Rect{300, 40, 300 + 21 * 20 + 2, 40 + 20 + 17}));
     ASSERT_NO_FATAL_FAILURE(chooseMenuItem(MenuItem::Settings));
-    auto dialog = waitForWindow("TForm3", 10s, "Nastavení");
+    auto dialog = waitForWindow(window_class::kSettings, 10s, "Nastavení");
     ASSERT_TRUE(dialog) << "the settings dialog did not open";
     ASSERT_NO_FATAL_FAILURE(typeIn(*dialog, "12"));
     ASSERT_NO_FATAL_FAILURE(pressIn(*dialog, "Return"));
-    ASSERT_TRUE(waitWindowHidden("TForm3", 10s)) << "OK did not close the dialog";
-    auto now = waitForWindow("TForm1", 5s, "Pendlik");
+    ASSERT_TRUE(waitWindowHidden(window_class::kSettings, 10s)) << "OK did not close the dialog";
+    auto now = waitForWindow(window_class::kGame, 5s, "Pendlik");
     ASSERT_TRUE(now);
     press("Escape");
     ASSERT_TRUE(game_->waitExit(10s)) << "the game still runs after Esc";
@@ -132,7 +132,7 @@ TEST_P(EncodedSettingsTest, WhatTheGameWritesIsInTheFilesEncodingAndReadNextTime
     // The next start reads what was written.
     const std::string written = file;
     game_.reset();
-    ASSERT_TRUE(waitWindowGone("TForm1", 10s));
+    ASSERT_TRUE(waitWindowGone(window_class::kGame, 10s));
     ASSERT_NO_FATAL_FAILURE(start(written));
     EXPECT_EQ(window_.rect, (Rect{now->rect.left, now->rect.top, now->rect.left + 21 * 12 + 2,
                                   now->rect.top + 12 + 17}));

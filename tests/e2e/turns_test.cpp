@@ -62,7 +62,7 @@ protected:
     std::optional<WinWindow> confirmCellSize(const std::string& size) {
         chooseMenuItem(MenuItem::Settings);
         if (HasFatalFailure()) return std::nullopt;
-        auto dialog = waitForWindow("TForm3", 10s, "Nastavení");
+        auto dialog = waitForWindow(window_class::kSettings, 10s, "Nastavení");
         if (!dialog) {
             ADD_FAILURE() << "the settings dialog did not open";
             return std::nullopt;
@@ -96,7 +96,7 @@ protected:
 TEST_F(TurnTest, ASaveWhileAnotherCopyHoldsTheTableIsRefusedAndCanBeMadeAgain) {
     ASSERT_NO_FATAL_FAILURE(start(cornerSettings()));
     ASSERT_NO_FATAL_FAILURE(scoreOnePoint());
-    auto dialog = waitForWindow("TForm5", 10s, "Zadejte jméno");
+    auto dialog = waitForWindow(window_class::kName, 10s, "Zadejte jméno");
     ASSERT_TRUE(dialog) << "the name dialog did not open";
     // Longer than the game waits for its turn.
     TurnHolder holder("hold-turn", "pendlik-table", 12000);
@@ -109,7 +109,8 @@ TEST_F(TurnTest, ASaveWhileAnotherCopyHoldsTheTableIsRefusedAndCanBeMadeAgain) {
     EXPECT_TRUE(probe::regList(kScoresKey).empty()) << "the refused save wrote into the key";
     EXPECT_FALSE(probe::regKeyExists(kScoresKey + "\\journal"));
     ASSERT_NO_FATAL_FAILURE(pressIn(*box, "Return"));
-    EXPECT_FALSE(waitForWindow("TForm4", 1s)) << "the table was shown after a refused save";
+    EXPECT_FALSE(waitForWindow(window_class::kTable, 1s))
+        << "the table was shown after a refused save";
 
     // The turn free again, the next game's save goes through.
     ASSERT_TRUE(holder.waitDone());
@@ -127,7 +128,7 @@ TEST_F(TurnTest, ASaveWhileAnotherCopyHoldsTheTableIsRefusedAndCanBeMadeAgain) {
 TEST_F(TurnTest, EnterPressedWhileASaveWaitsForTheTableIsDroppedNotPlayedOnTheRefusal) {
     ASSERT_NO_FATAL_FAILURE(start(cornerSettings()));
     ASSERT_NO_FATAL_FAILURE(scoreOnePoint());
-    auto dialog = waitForWindow("TForm5", 10s, "Zadejte jméno");
+    auto dialog = waitForWindow(window_class::kName, 10s, "Zadejte jméno");
     ASSERT_TRUE(dialog) << "the name dialog did not open";
     TurnHolder holder("hold-turn", "pendlik-table", 12000);
     ASSERT_TRUE(holder.waitHeld()) << "the probe did not take the turn";
@@ -156,14 +157,15 @@ TEST_F(TurnTest, ACellSizeConfirmedWhileAnotherCopyHoldsTheFileIsRefusedAndCanBe
     EXPECT_EQ(game_->settings(), cornerSettings()) << "the refused write changed the file";
     ASSERT_NO_FATAL_FAILURE(pressIn(*box, "Return"));
     ASSERT_TRUE(waitWindowGone("#32770", 10s));
-    ASSERT_TRUE(waitForWindow("TForm3", 2s, "Nastavení")) << "the dialog closed";
+    ASSERT_TRUE(waitForWindow(window_class::kSettings, 2s, "Nastavení")) << "the dialog closed";
 
     // The turn free again, the same OK stores the cell size.
     ASSERT_TRUE(holder.waitDone());
     ASSERT_NO_FATAL_FAILURE(pressIn(*dialog, "Return"));
-    ASSERT_TRUE(waitWindowHidden("TForm3", 10s)) << "the second OK did not close the dialog";
+    ASSERT_TRUE(waitWindowHidden(window_class::kSettings, 10s))
+        << "the second OK did not close the dialog";
     EXPECT_EQ(iniValue(game_->settings().value_or(""), "nastav", "lupa"), "20");
-    auto now = waitForWindow("TForm1", 5s, "Pendlik");
+    auto now = waitForWindow(window_class::kGame, 5s, "Pendlik");
     ASSERT_TRUE(now);
     EXPECT_EQ(now->rect.right - now->rect.left, 21 * 20 + 2);
 }
@@ -183,7 +185,7 @@ TEST_F(TurnTest, EnterPressedWhileACellSizeWaitsForTheFileIsDroppedNotPlayedOnTh
     ASSERT_TRUE(waitWindowGone("#32770", 10s));
     // Nor does one act after it: no second write waits and is refused, the dialog stays.
     EXPECT_FALSE(waitMessageBox(8s)) << "a key pressed during the wait confirmed the size again";
-    EXPECT_TRUE(waitForWindow("TForm3", 1s, "Nastavení")) << "the dialog closed";
+    EXPECT_TRUE(waitForWindow(window_class::kSettings, 1s, "Nastavení")) << "the dialog closed";
 }
 
 // Each settings file has a turn of its own: a copy stopped while it writes the file of another
@@ -195,7 +197,7 @@ TEST_F(TurnTest, ACopyHoldingAnotherFoldersSettingsFileDoesNotHoldThisOne) {
     ASSERT_TRUE(holder.waitHeld()) << "the probe did not take the turn";
     auto dialog = confirmCellSize("20");
     ASSERT_TRUE(dialog);
-    ASSERT_TRUE(waitWindowHidden("TForm3", 20s)) << "the dialog stays open";
+    ASSERT_TRUE(waitWindowHidden(window_class::kSettings, 20s)) << "the dialog stays open";
     EXPECT_FALSE(waitMessageBox(1s)) << "the write was refused";
     EXPECT_EQ(iniValue(game_->settings().value_or(""), "nastav", "lupa"), "20");
 }

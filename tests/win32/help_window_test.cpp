@@ -15,6 +15,7 @@
 #include "support.h"
 #include "win32/app.h"
 #include "win32/help_window.h"
+#include "win32/ids.h"
 
 namespace pendlik {
 namespace {
@@ -444,7 +445,7 @@ TEST_F(LinkLabelTest, TheSecondPressOfADoubleClickArrivesAsADoubleClick) {
     EXPECT_NE(style & CS_DBLCLKS, 0u);
     wchar_t name[32] = {};
     GetClassNameW(help_.mailLink().hwnd(), name, 32);
-    EXPECT_STREQ(name, L"TLinkLabel");
+    EXPECT_STREQ(name, ids::kLinkLabelClass);
 }
 
 TEST_F(LinkLabelTest, APressDoesNotCaptureTheMouse) {

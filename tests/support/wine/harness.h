@@ -11,8 +11,12 @@
 #include <vector>
 
 #include "screen.h"
+#include "win32/window_classes.h"
 
 namespace e2e {
+
+// The class names of the program's windows, as it registers them.
+namespace window_class = pendlik::window_class;
 
 // Where the win32 build put Pendlik.exe and probe.exe (PENDLIK_WIN32_DIR overrides).
 std::filesystem::path win32BuildDir();
