@@ -24,7 +24,8 @@ struct LabelAt {
     int x, y;
 };
 
-inline constexpr char16_t kGameCaption[] = u"Pendlik";  // never displayed
+// The strip has no caption bar: this is the name the desktop and the boxes show.
+inline constexpr char16_t kGameCaption[] = u"Pendlik";
 inline constexpr char16_t kHelpButtonCaption[] = u"?";
 inline constexpr char16_t kOk[] = u"OK";
 inline constexpr char16_t kClose[] = u"Zavřít";
