@@ -326,6 +326,9 @@ public:
         menuAt = place;
     }
     Point menuAt{-1, -1};
+    // Session::afterEvents() was asked for and is due: the test calls it.
+    int afterEventsAsked = 0;
+    void callAfterEvents() override { ++afterEventsAsked; }
 
 private:
     void modal(const char* what) {
@@ -335,11 +338,15 @@ private:
     }
 };
 
-// A score store that tells when the session releases it.
+// A score store that tells when the session releases it, and what it held then.
 class ReleasedScoreStore : public FakeScoreStore {
 public:
     explicit ReleasedScoreStore(bool& released) : released_(released) {}
-    ~ReleasedScoreStore() override { released_ = true; }
+    ~ReleasedScoreStore() override {
+        released_ = true;
+        if (onRelease) onRelease(*this);
+    }
+    std::function<void(const FakeScoreStore&)> onRelease;
 
 private:
     bool& released_;
@@ -355,6 +362,9 @@ struct SessionRig {
     FakeSettingsStore* settings;
     FakeScoreStore* scores;
     bool scoresReleased = false;
+    // The score store's values and log as the session released it.
+    std::map<Text, Text> releasedValues;
+    std::vector<std::string> releasedLog;
     std::unique_ptr<Session> session;
 
     SessionRig() {
@@ -362,6 +372,10 @@ struct SessionRig {
         auto t = std::make_unique<ReleasedScoreStore>(scoresReleased);
         settings = s.get();
         scores = t.get();
+        t->onRelease = [this](const FakeScoreStore& store) {
+            releasedValues = store.values;
+            releasedLog = store.log;
+        };
         session = std::make_unique<Session>(runnerTimer, countdownTimer, host, std::move(s),
                                             std::move(t), &clock);
         host.session = session.get();
