@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/error.h"
+#include "core/profile.h"
 #include "win32/app.h"
 #include "win32/named_lock.h"
 
@@ -158,90 +159,62 @@ std::vector<Line<S>> splitLines(const S& text) {
     return lines;
 }
 
-std::wstring trimmed(const std::wstring& s) {
-    const auto first = s.find_first_not_of(L" \t\v\f\r\n");
-    if (first == std::wstring::npos) return {};
-    return s.substr(first, s.find_last_not_of(L" \t\v\f\r\n") - first + 1);
+// Names and values as the profile functions read them: blanks are spaces
+// and the ASCII control blanks; case is set aside as the system lowers it.
+bool blank(char16_t unit) {
+    return unit == u' ' || (unit >= u'\t' && unit <= u'\r');
+}
+char32_t fold(char32_t c) {
+    if (c > 0xFFFF) return c;
+    return static_cast<char32_t>(reinterpret_cast<ULONG_PTR>(
+        CharLowerW(reinterpret_cast<LPWSTR>(static_cast<ULONG_PTR>(c)))));
+}
+constexpr profile::Syntax kSyntax{blank, fold};
+
+std::u16string_view view(const std::wstring& s) {
+    return {reinterpret_cast<const char16_t*>(s.data()), s.size()};
+}
+std::wstring wideOf(const Text& t) {
+    return {t.begin(), t.end()};
 }
 
-bool same(const std::wstring& a, const std::wstring& b) {
-    return CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, a.data(), static_cast<int>(a.size()),
-                          b.data(), static_cast<int>(b.size())) == CSTR_EQUAL;
-}
-
-// Where a section's lines are, as the profile functions find them: the first
-// section of the name, and in it the first line of each key.
-struct Place {
-    std::ptrdiff_t section = -1;  // its header line
-    std::ptrdiff_t last = -1;     // its last line that is not empty
+// The file's text as the grammar reads it, and its lines; nullopt when the
+// text does not split into the lines its bytes do (a code page whose bytes
+// of a character hide a line end), which could not be written back.
+struct Parsed {
+    std::wstring text;
+    std::vector<profile::Line> lines;
 };
-
 template <class S>
-Place findSection(const std::vector<Line<S>>& lines, Encoding e, const std::wstring& section) {
-    using C = typename S::value_type;
-    Place p;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        // Only a line that starts with a bracket can be a section's header: the
-        // others are not converted, so that a large file is read fast.
-        const S& text = lines[i].text;
-        std::size_t first = 0;
-        while (first < text.size() && (text[first] == C(' ') || text[first] == C('\t') ||
-                                       text[first] == C('\v') || text[first] == C('\f'))) {
-            ++first;
-        }
-        if (first == text.size()) continue;
-        if (text[first] != C('[')) {
-            if (p.section >= 0) p.last = std::ptrdiff_t(i);
-            continue;
-        }
-        const std::wstring line = trimmed(asWide(e, text));
-        const auto close = line.rfind(L']');
-        if (!line.empty() && line[0] == L'[' && close != std::wstring::npos && close > 0) {
-            if (p.section >= 0) break;  // only the first section of the name
-            if (same(line.substr(1, close - 1), section)) p.section = p.last = std::ptrdiff_t(i);
-            continue;
-        }
-        if (p.section >= 0 && !line.empty()) p.last = std::ptrdiff_t(i);
-    }
+std::optional<Parsed> parsed(const std::vector<Line<S>>& byteLines, Encoding e, const S& raw) {
+    Parsed p{asWide(e, raw), {}};
+    p.lines = profile::splitLines(view(p.text));
+    if (p.lines.size() != byteLines.size()) return std::nullopt;
     return p;
 }
 
-template <class S>
-std::ptrdiff_t findKey(const std::vector<Line<S>>& lines, Encoding e, const Place& p,
-                       const std::wstring& key) {
-    if (p.section < 0) return -1;
-    for (std::ptrdiff_t i = p.section + 1; i <= p.last; ++i) {
-        const std::wstring line = trimmed(asWide(e, lines[std::size_t(i)].text));
-        if (same(trimmed(line.substr(0, line.find(L'='))), key)) return i;
-    }
-    return -1;
-}
+using WideEntries = std::vector<std::pair<std::wstring, std::wstring>>;
 
-// The lines with the entries put in, as the profile functions put them: in
-// the first section of the name, replacing the first key of each name
-// (spelled as it was), else after the section's last entry, else in a new
-// section at the end. Every other line keeps its text and its end.
+// The lines with the entries put in by the profile files' grammar; every
+// other line keeps its text and its end, and the lines added end in CR LF.
 template <class S>
-void putEntries(std::vector<Line<S>>& lines, Encoding e, const std::wstring& section,
-                const std::vector<std::pair<std::wstring, std::wstring>>& entries) {
+bool putEntries(std::vector<Line<S>>& lines, const S& raw, Encoding e, const std::wstring& section,
+                const WideEntries& entries) {
+    const auto p = parsed(lines, e, raw);
+    if (!p) return false;
+    profile::Entries wanted;
+    for (const auto& [key, value] : entries) wanted.emplace_back(view(key), view(value));
+    const profile::Put put = profile::put(view(p->text), p->lines, kSyntax, view(section), wanted);
+    for (const auto& [at, text] : put.replaced) lines[at].text = encodeAs<S>(e, wideOf(text));
+    if (put.added.empty()) return true;
     const S newline = encodeAs<S>(e, L"\r\n");
-    for (const auto& [key, value] : entries) {
-        const Place p = findSection(lines, e, section);
-        const std::ptrdiff_t at = findKey(lines, e, p, key);
-        if (at >= 0) {
-            const std::wstring line = trimmed(asWide(e, lines[std::size_t(at)].text));
-            lines[std::size_t(at)].text =
-                encodeAs<S>(e, trimmed(line.substr(0, line.find(L'='))) + L"=" + value);
-            continue;
-        }
-        std::vector<Line<S>> added;
-        if (p.section < 0) added.push_back({encodeAs<S>(e, L"[" + section + L"]"), newline});
-        added.push_back({encodeAs<S>(e, key + L"=" + value), newline});
-        const std::size_t where = p.section < 0 ? lines.size() : std::size_t(p.last) + 1;
-        // The line before gets an end, if it was the last and had none.
-        if (where > 0 && lines[where - 1].end.empty()) lines[where - 1].end = newline;
-        lines.insert(lines.begin() + std::ptrdiff_t(where), added.begin(), added.end());
-    }
+    std::vector<Line<S>> added;
+    for (const Text& text : put.added) added.push_back({encodeAs<S>(e, wideOf(text)), newline});
+    const std::size_t where = put.after < 0 ? lines.size() : std::size_t(put.after) + 1;
+    // The line before gets an end, if it was the last and had none.
+    if (where > 0 && lines[where - 1].end.empty()) lines[where - 1].end = newline;
+    lines.insert(lines.begin() + std::ptrdiff_t(where), added.begin(), added.end());
+    return true;
 }
 
 template <class S>
@@ -251,16 +224,17 @@ S joined(const std::vector<Line<S>>& lines) {
     return out;
 }
 
-// The file's new bytes with the entries put in, in its own encoding.
-std::string withEntries(const Decoded& d, const std::wstring& section,
-                        const std::vector<std::pair<std::wstring, std::wstring>>& entries) {
+// The file's new bytes with the entries put in, in its own encoding; nullopt
+// when it cannot be written back so.
+std::optional<std::string> withEntries(const Decoded& d, const std::wstring& section,
+                                       const WideEntries& entries) {
     if (!d.wide()) {
         auto lines = splitLines(d.bytes);
-        putEntries(lines, d.encoding, section, entries);
+        if (!putEntries(lines, d.bytes, d.encoding, section, entries)) return std::nullopt;
         return d.bom + joined(lines);
     }
     auto lines = splitLines(d.units);
-    putEntries(lines, d.encoding, section, entries);
+    if (!putEntries(lines, d.units, d.encoding, section, entries)) return std::nullopt;
     std::string out = d.bom;
     const bool little = d.encoding == Encoding::Utf16Le;
     for (const wchar_t unit : joined(lines)) {
@@ -278,21 +252,12 @@ std::optional<std::wstring> lookUp(const std::string& file, const std::wstring& 
                                    const std::wstring& key) {
     const auto d = decode(file);
     if (!d) return std::nullopt;
-    auto valueOf = [&](const auto& lines) -> std::optional<std::wstring> {
-        const Place p = findSection(lines, d->encoding, section);
-        const std::ptrdiff_t at = findKey(lines, d->encoding, p, key);
-        if (at < 0) return std::nullopt;
-        const std::wstring line = asWide(d->encoding, lines[std::size_t(at)].text);
-        const auto eq = line.find(L'=');
-        std::wstring value = eq == std::wstring::npos ? L"" : trimmed(line.substr(eq + 1));
-        // One pair of quotes around the whole value goes.
-        if (value.size() >= 2 && (value[0] == L'"' || value[0] == L'\'') &&
-            value.back() == value[0]) {
-            value = value.substr(1, value.size() - 2);
-        }
-        return value;
-    };
-    return d->wide() ? valueOf(splitLines(d->units)) : valueOf(splitLines(d->bytes));
+    const std::wstring text = d->wide() ? d->units : asWide(d->encoding, d->bytes);
+    const auto lines = profile::splitLines(view(text));
+    const profile::Place p = profile::find(view(text), lines, kSyntax, view(section), {view(key)});
+    if (p.keys[0] < 0) return std::nullopt;
+    const profile::Line& line = lines[std::size_t(p.keys[0])];
+    return wideOf(profile::valueOf(view(text).substr(line.begin, line.end - line.begin), kSyntax));
 }
 
 // Where the file at the path really is: a symbolic link is followed, so that
@@ -402,11 +367,11 @@ void SettingsFile::writeTexts(TextView section, const std::vector<Entry>& entrie
             if (lossy) throw settingsWriteFailed(ui::narrow(path_));
         }
     }
-    const std::string bytes = withEntries(*decoded, ui::wide(section), wide);
+    const auto bytes = withEntries(*decoded, ui::wide(section), wide);
     // A file the program could not read back whole is never written.
-    if (static_cast<LONGLONG>(bytes.size()) > kMaxBytes)
+    if (!bytes || static_cast<LONGLONG>(bytes->size()) > kMaxBytes)
         throw settingsWriteFailed(ui::narrow(path_));
-    replaceWhole(path_, bytes);
+    replaceWhole(path_, *bytes);
 }
 
 }  // namespace pendlik

@@ -1,0 +1,165 @@
+// The profile files' grammar: lines, sections, keys and where a write puts
+// its entries.
+#include "core/profile.h"
+
+#include <algorithm>
+
+namespace pendlik::profile {
+
+namespace {
+
+std::u16string_view trimmed(std::u16string_view s, const Syntax& syntax) {
+    std::size_t first = 0;
+    while (first < s.size() && syntax.blank(s[first])) ++first;
+    std::size_t last = s.size();
+    while (last > first && syntax.blank(s[last - 1])) --last;
+    return s.substr(first, last - first);
+}
+
+// A trimmed line's section name when it is a section's header: it starts
+// with '[' and its last ']' ends the name.
+bool headerName(std::u16string_view line, std::u16string_view& name) {
+    if (line.empty() || line[0] != u'[') return false;
+    const std::size_t close = line.rfind(u']');
+    if (close == std::u16string_view::npos || close == 0) return false;
+    name = line.substr(1, close - 1);
+    return true;
+}
+
+std::u16string_view keyOfTrimmed(std::u16string_view line, const Syntax& syntax) {
+    return trimmed(line.substr(0, line.find(u'=')), syntax);
+}
+
+bool highSurrogate(char16_t c) {
+    return c >= 0xD800 && c < 0xDC00;
+}
+bool lowSurrogate(char16_t c) {
+    return c >= 0xDC00 && c < 0xE000;
+}
+
+char16_t asciiLower(char16_t c) {
+    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
+}
+
+}  // namespace
+
+std::vector<Line> splitLines(std::u16string_view text) {
+    std::vector<Line> lines;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = at;
+        while (end < text.size() && text[end] != u'\r' && text[end] != u'\n') ++end;
+        lines.push_back({at, end});
+        at = end;
+        if (at < text.size() && text[at] == u'\r') ++at;
+        if (at < text.size() && text[at] == u'\n') ++at;
+    }
+    return lines;
+}
+
+bool sameName(std::u16string_view a, std::u16string_view b, const Syntax& syntax) {
+    // Each character folds to one of its own length, so names of other
+    // lengths differ: most names of a large file are set aside here.
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const char16_t x = a[i];
+        const char16_t y = b[i];
+        if (x < 0x80 && y < 0x80) {
+            if (asciiLower(x) != asciiLower(y)) return false;
+            continue;
+        }
+        char32_t cx = x;
+        char32_t cy = y;
+        if (i + 1 < a.size() && highSurrogate(x) && lowSurrogate(a[i + 1]) && highSurrogate(y) &&
+            lowSurrogate(b[i + 1])) {
+            cx = 0x10000 + ((char32_t{x} - 0xD800) << 10) + (a[i + 1] - 0xDC00);
+            cy = 0x10000 + ((char32_t{y} - 0xD800) << 10) + (b[i + 1] - 0xDC00);
+            ++i;
+        }
+        if (cx != cy && syntax.fold(cx) != syntax.fold(cy)) return false;
+    }
+    return true;
+}
+
+Place find(std::u16string_view text, const std::vector<Line>& lines, const Syntax& syntax,
+           std::u16string_view section, const std::vector<std::u16string_view>& keys) {
+    Place place;
+    place.keys.assign(keys.size(), -1);
+    std::size_t missing = keys.size();
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::u16string_view line =
+            trimmed(text.substr(lines[i].begin, lines[i].end - lines[i].begin), syntax);
+        // A blank line is neither a key nor the section's end.
+        if (line.empty()) continue;
+        std::u16string_view header;
+        const bool isHeader = headerName(line, header);
+        const auto n = static_cast<std::ptrdiff_t>(i);
+        if (place.section < 0) {
+            if (isHeader && sameName(header, section, syntax)) place.section = place.last = n;
+            continue;
+        }
+        if (isHeader) break;  // only the first section of the name
+        place.last = n;
+        const std::u16string_view key = keyOfTrimmed(line, syntax);
+        for (std::size_t k = 0; k < keys.size(); ++k) {
+            if (place.keys[k] < 0 && sameName(key, keys[k], syntax)) {
+                place.keys[k] = n;
+                --missing;
+            }
+        }
+        // Every key found: where new keys would go is not needed.
+        if (missing == 0) break;
+    }
+    return place;
+}
+
+Text valueOf(std::u16string_view line, const Syntax& syntax) {
+    const std::u16string_view t = trimmed(line, syntax);
+    const std::size_t equals = t.find(u'=');
+    if (equals == std::u16string_view::npos) return Text();
+    std::u16string_view value = trimmed(t.substr(equals + 1), syntax);
+    if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') &&
+        value.back() == value.front()) {
+        value = value.substr(1, value.size() - 2);
+    }
+    return Text(value);
+}
+
+std::u16string_view keyOf(std::u16string_view line, const Syntax& syntax) {
+    return keyOfTrimmed(trimmed(line, syntax), syntax);
+}
+
+Put put(std::u16string_view text, const std::vector<Line>& lines, const Syntax& syntax,
+        std::u16string_view section, const Entries& entries) {
+    // Each key once, where it was first named, with the last value given for it.
+    std::vector<std::u16string_view> keys;
+    std::vector<std::u16string_view> values;
+    for (const auto& [key, value] : entries) {
+        std::size_t k = 0;
+        while (k < keys.size() && !sameName(keys[k], key, syntax)) ++k;
+        if (k == keys.size()) {
+            keys.push_back(key);
+            values.emplace_back();
+        }
+        values[k] = value;
+    }
+    const Place place = find(text, lines, syntax, section, keys);
+    Put out;
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        if (place.keys[k] >= 0) {
+            const Line& l = lines[static_cast<std::size_t>(place.keys[k])];
+            out.replaced.emplace_back(static_cast<std::size_t>(place.keys[k]),
+                                      Text(keyOf(text.substr(l.begin, l.end - l.begin), syntax)) +
+                                          u"=" + Text(values[k]));
+        } else {
+            out.added.push_back(Text(keys[k]) + u"=" + Text(values[k]));
+        }
+    }
+    std::sort(out.replaced.begin(), out.replaced.end());
+    if (place.section < 0 && !out.added.empty()) {
+        out.added.insert(out.added.begin(), u"[" + Text(section) + u"]");
+    }
+    out.after = place.section < 0 ? -1 : place.last;
+    return out;
+}
+
+}  // namespace pendlik::profile
