@@ -3,18 +3,43 @@
 #include "core/profile.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace pendlik::profile {
 
 namespace {
 
+bool isBlank(char16_t c, const Syntax& syntax) {
+    return c < 0x80 ? c == u' ' || (c >= u'\t' && c <= u'\r') : syntax.blank(c);
+}
+
 std::u16string_view trimmed(std::u16string_view s, const Syntax& syntax) {
     std::size_t first = 0;
-    while (first < s.size() && syntax.blank(s[first])) ++first;
+    while (first < s.size() && isBlank(s[first], syntax)) ++first;
     std::size_t last = s.size();
-    while (last > first && syntax.blank(s[last - 1])) --last;
+    while (last > first && isBlank(s[last - 1], syntax)) --last;
     return s.substr(first, last - first);
 }
+
+// The lines of a text one by one.
+class Lines {
+public:
+    explicit Lines(std::u16string_view text) : text_(text) {}
+    bool next(Line& line) {
+        if (at_ >= text_.size()) return false;
+        std::size_t end = at_;
+        while (end < text_.size() && text_[end] != u'\r' && text_[end] != u'\n') ++end;
+        line = {at_, end};
+        at_ = end;
+        if (at_ < text_.size() && text_[at_] == u'\r') ++at_;
+        if (at_ < text_.size() && text_[at_] == u'\n') ++at_;
+        return true;
+    }
+
+private:
+    std::u16string_view text_;
+    std::size_t at_ = 0;
+};
 
 // A trimmed line's section name when it is a section's header: it starts
 // with '[' and its last ']' ends the name.
@@ -43,17 +68,11 @@ char16_t asciiLower(char16_t c) {
 
 }  // namespace
 
-std::vector<Line> splitLines(std::u16string_view text) {
-    std::vector<Line> lines;
-    for (std::size_t at = 0; at < text.size();) {
-        std::size_t end = at;
-        while (end < text.size() && text[end] != u'\r' && text[end] != u'\n') ++end;
-        lines.push_back({at, end});
-        at = end;
-        if (at < text.size() && text[at] == u'\r') ++at;
-        if (at < text.size() && text[at] == u'\n') ++at;
-    }
-    return lines;
+std::size_t countLines(std::u16string_view text) {
+    Lines lines(text);
+    std::size_t n = 0;
+    for (Line line; lines.next(line);) ++n;
+    return n;
 }
 
 bool sameName(std::u16string_view a, std::u16string_view b, const Syntax& syntax) {
@@ -80,19 +99,32 @@ bool sameName(std::u16string_view a, std::u16string_view b, const Syntax& syntax
     return true;
 }
 
-Place find(std::u16string_view text, const std::vector<Line>& lines, const Syntax& syntax,
-           std::u16string_view section, const std::vector<std::u16string_view>& keys) {
+Place find(std::u16string_view text, const Syntax& syntax, std::u16string_view section,
+           const std::vector<std::u16string_view>& keys) {
     Place place;
     place.keys.assign(keys.size(), -1);
+    place.keyLines.assign(keys.size(), Line{});
     std::size_t missing = keys.size();
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const std::u16string_view line =
-            trimmed(text.substr(lines[i].begin, lines[i].end - lines[i].begin), syntax);
+    // The lengths of the keys asked for, for the short ones: a line whose key
+    // has none of them is passed over at once.
+    std::uint64_t shortLengths = 0;
+    bool longKeys = false;
+    for (const std::u16string_view key : keys) {
+        if (key.size() < 64) {
+            shortLengths |= std::uint64_t{1} << key.size();
+        } else {
+            longKeys = true;
+        }
+    }
+    Lines lines(text);
+    std::ptrdiff_t n = -1;
+    for (Line at; lines.next(at);) {
+        ++n;
+        const std::u16string_view line = trimmed(at.in(text), syntax);
         // A blank line is neither a key nor the section's end.
         if (line.empty()) continue;
         std::u16string_view header;
         const bool isHeader = headerName(line, header);
-        const auto n = static_cast<std::ptrdiff_t>(i);
         if (place.section < 0) {
             if (isHeader && sameName(header, section, syntax)) place.section = place.last = n;
             continue;
@@ -100,9 +132,11 @@ Place find(std::u16string_view text, const std::vector<Line>& lines, const Synta
         if (isHeader) break;  // only the first section of the name
         place.last = n;
         const std::u16string_view key = keyOfTrimmed(line, syntax);
+        if (key.size() < 64 ? !(shortLengths >> key.size() & 1) : !longKeys) continue;
         for (std::size_t k = 0; k < keys.size(); ++k) {
             if (place.keys[k] < 0 && sameName(key, keys[k], syntax)) {
                 place.keys[k] = n;
+                place.keyLines[k] = at;
                 --missing;
             }
         }
@@ -128,8 +162,8 @@ std::u16string_view keyOf(std::u16string_view line, const Syntax& syntax) {
     return keyOfTrimmed(trimmed(line, syntax), syntax);
 }
 
-Put put(std::u16string_view text, const std::vector<Line>& lines, const Syntax& syntax,
-        std::u16string_view section, const Entries& entries) {
+Put put(std::u16string_view text, const Syntax& syntax, std::u16string_view section,
+        const Entries& entries) {
     // Each key once, where it was first named, with the last value given for it.
     std::vector<std::u16string_view> keys;
     std::vector<std::u16string_view> values;
@@ -142,14 +176,13 @@ Put put(std::u16string_view text, const std::vector<Line>& lines, const Syntax& 
         }
         values[k] = value;
     }
-    const Place place = find(text, lines, syntax, section, keys);
+    const Place place = find(text, syntax, section, keys);
     Put out;
     for (std::size_t k = 0; k < keys.size(); ++k) {
         if (place.keys[k] >= 0) {
-            const Line& l = lines[static_cast<std::size_t>(place.keys[k])];
-            out.replaced.emplace_back(static_cast<std::size_t>(place.keys[k]),
-                                      Text(keyOf(text.substr(l.begin, l.end - l.begin), syntax)) +
-                                          u"=" + Text(values[k]));
+            out.replaced.emplace_back(
+                static_cast<std::size_t>(place.keys[k]),
+                Text(keyOf(place.keyLines[k].in(text), syntax)) + u"=" + Text(values[k]));
         } else {
             out.added.push_back(Text(keys[k]) + u"=" + Text(values[k]));
         }

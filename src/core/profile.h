@@ -16,40 +16,44 @@
 namespace pendlik::profile {
 
 // How a platform's profile functions see the characters of a line: which
-// units are blanks (taken off round names and values) and how a character is
-// folded to set its case aside. A character folds to one of the same UTF-16
-// length.
+// units beyond ASCII are blanks (taken off round names and values, as the
+// space and the ASCII control blanks are) and how a character is folded to set
+// its case aside. A character folds to one of the same UTF-16 length.
 struct Syntax {
     bool (*blank)(char16_t unit);
     char32_t (*fold)(char32_t c);
 };
 
-// A line of the text: its units from begin to end, its end ("\r\n", "\n" or
-// "\r") not part of it.
+// The text's lines are split after "\r\n", "\n" or "\r", and numbered from 0;
+// the empty piece after a last line end is no line. A text of bytes splits
+// into as many lines, whatever its encoding, as long as only a line end's own
+// bytes decode to a line end.
+std::size_t countLines(std::u16string_view text);
+
+// A line of the text: its units from begin to end, its end not part of it.
 struct Line {
     std::size_t begin = 0;
     std::size_t end = 0;
+    std::u16string_view in(std::u16string_view text) const {
+        return text.substr(begin, end - begin);
+    }
 };
-
-// The text's lines in order; the empty piece after a last line end is no line.
-// A text of bytes splits into as many lines, at the same places, whatever its
-// encoding: only a line end's own bytes decode to a line end.
-std::vector<Line> splitLines(std::u16string_view text);
 
 // Whether two names are the same, case aside.
 bool sameName(std::u16string_view a, std::u16string_view b, const Syntax& syntax);
 
 // Where a section's entries are: the header line of the first section of its
 // name (or -1), the section's last line that is not blank (where new keys go),
-// and the first line of each key asked for in it (or -1), numbered as
-// splitLines numbers them.
+// and the first line of each key asked for in it (its number, or -1, and where
+// it is in the text).
 struct Place {
     std::ptrdiff_t section = -1;
     std::ptrdiff_t last = -1;
     std::vector<std::ptrdiff_t> keys;
+    std::vector<Line> keyLines;
 };
-Place find(std::u16string_view text, const std::vector<Line>& lines, const Syntax& syntax,
-           std::u16string_view section, const std::vector<std::u16string_view>& keys);
+Place find(std::u16string_view text, const Syntax& syntax, std::u16string_view section,
+           const std::vector<std::u16string_view>& keys);
 
 // A key line's value as the profile functions give it: what follows the first
 // '=', blanks round it taken off, then one pair of quotes (" or ') round the
@@ -73,7 +77,7 @@ struct Put {
     std::vector<Text> added;
 };
 using Entries = std::vector<std::pair<std::u16string_view, std::u16string_view>>;
-Put put(std::u16string_view text, const std::vector<Line>& lines, const Syntax& syntax,
-        std::u16string_view section, const Entries& entries);
+Put put(std::u16string_view text, const Syntax& syntax, std::u16string_view section,
+        const Entries& entries);
 
 }  // namespace pendlik::profile

@@ -24,7 +24,7 @@ namespace {
 // Names and values as QString reads them: its blanks (QString::trimmed's)
 // round them, its case folding.
 bool blank(char16_t unit) {
-    return QChar(unit).isSpace();
+    return QChar::isSpace(unit);
 }
 char32_t fold(char32_t c) {
     return QChar::toCaseFolded(c);
@@ -88,7 +88,6 @@ struct Decoded {
     QByteArray mark;
     QByteArray bytes;
     QString text;
-    std::vector<profile::Line> lines;
 };
 Decoded decoded(const QByteArray& file) {
     Decoded d;
@@ -96,7 +95,6 @@ Decoded decoded(const QByteArray& file) {
     d.mark = mark ? file.left(3) : QByteArray();
     d.bytes = mark ? file.mid(3) : file;
     d.text = QString::fromUtf8(d.bytes);
-    d.lines = profile::splitLines(view(d.text));
     return d;
 }
 
@@ -218,12 +216,10 @@ QStringList KeyFile::read(const QString& section, const QStringList& keys) const
     const std::u16string_view text = view(d.text);
     std::vector<std::u16string_view> wanted;
     for (const QString& key : keys) wanted.push_back(view(key));
-    const profile::Place place = profile::find(text, d.lines, kSyntax, view(section), wanted);
+    const profile::Place place = profile::find(text, kSyntax, view(section), wanted);
     for (qsizetype k = 0; k < keys.size(); ++k) {
         if (place.keys[k] < 0) continue;
-        const profile::Line& line = d.lines[static_cast<std::size_t>(place.keys[k])];
-        const Text value =
-            profile::valueOf(text.substr(line.begin, line.end - line.begin), kSyntax);
+        const Text value = profile::valueOf(place.keyLines[k].in(text), kSyntax);
         values[k] = QString::fromUtf16(value.data(), static_cast<qsizetype>(value.size()));
     }
     return values;
@@ -251,7 +247,7 @@ bool KeyFile::writeInTurn(const QString& section,
     for (qsizetype k = 0; k < entries.size(); ++k)
         wanted.emplace_back(view(entries[k].first), view(values[std::size_t(k)]));
     const Decoded d = decoded(file->bytes);
-    const profile::Put put = profile::put(view(d.text), d.lines, kSyntax, view(section), wanted);
+    const profile::Put put = profile::put(view(d.text), kSyntax, view(section), wanted);
     auto utf8 = [](const Text& t) {
         return QString::fromUtf16(t.data(), static_cast<qsizetype>(t.size())).toUtf8();
     };

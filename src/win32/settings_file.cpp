@@ -159,10 +159,11 @@ std::vector<Line<S>> splitLines(const S& text) {
     return lines;
 }
 
-// Names and values as the profile functions read them: blanks are spaces
-// and the ASCII control blanks; case is set aside as the system lowers it.
-bool blank(char16_t unit) {
-    return unit == u' ' || (unit >= u'\t' && unit <= u'\r');
+// Names and values as the profile functions read them: only the space and
+// the ASCII control blanks are blanks; case is set aside as the system
+// lowers it.
+bool blank(char16_t) {
+    return false;
 }
 char32_t fold(char32_t c) {
     if (c > 0xFFFF) return c;
@@ -178,19 +179,15 @@ std::wstring wideOf(const Text& t) {
     return {t.begin(), t.end()};
 }
 
-// The file's text as the grammar reads it, and its lines; nullopt when the
-// text does not split into the lines its bytes do (a code page whose bytes
-// of a character hide a line end), which could not be written back.
-struct Parsed {
-    std::wstring text;
-    std::vector<profile::Line> lines;
-};
+// The file's text as the grammar reads it; nullopt when the text does not
+// split into the lines its bytes do (a code page whose bytes of a character
+// hide a line end), which could not be written back.
 template <class S>
-std::optional<Parsed> parsed(const std::vector<Line<S>>& byteLines, Encoding e, const S& raw) {
-    Parsed p{asWide(e, raw), {}};
-    p.lines = profile::splitLines(view(p.text));
-    if (p.lines.size() != byteLines.size()) return std::nullopt;
-    return p;
+std::optional<std::wstring> parsed(const std::vector<Line<S>>& byteLines, Encoding e,
+                                   const S& raw) {
+    std::wstring text = asWide(e, raw);
+    if (profile::countLines(view(text)) != byteLines.size()) return std::nullopt;
+    return text;
 }
 
 using WideEntries = std::vector<std::pair<std::wstring, std::wstring>>;
@@ -200,11 +197,11 @@ using WideEntries = std::vector<std::pair<std::wstring, std::wstring>>;
 template <class S>
 bool putEntries(std::vector<Line<S>>& lines, const S& raw, Encoding e, const std::wstring& section,
                 const WideEntries& entries) {
-    const auto p = parsed(lines, e, raw);
-    if (!p) return false;
+    const auto text = parsed(lines, e, raw);
+    if (!text) return false;
     profile::Entries wanted;
     for (const auto& [key, value] : entries) wanted.emplace_back(view(key), view(value));
-    const profile::Put put = profile::put(view(p->text), p->lines, kSyntax, view(section), wanted);
+    const profile::Put put = profile::put(view(*text), kSyntax, view(section), wanted);
     for (const auto& [at, text] : put.replaced) lines[at].text = encodeAs<S>(e, wideOf(text));
     if (put.added.empty()) return true;
     const S newline = encodeAs<S>(e, L"\r\n");
@@ -253,11 +250,9 @@ std::optional<std::wstring> lookUp(const std::string& file, const std::wstring& 
     const auto d = decode(file);
     if (!d) return std::nullopt;
     const std::wstring text = d->wide() ? d->units : asWide(d->encoding, d->bytes);
-    const auto lines = profile::splitLines(view(text));
-    const profile::Place p = profile::find(view(text), lines, kSyntax, view(section), {view(key)});
+    const profile::Place p = profile::find(view(text), kSyntax, view(section), {view(key)});
     if (p.keys[0] < 0) return std::nullopt;
-    const profile::Line& line = lines[std::size_t(p.keys[0])];
-    return wideOf(profile::valueOf(view(text).substr(line.begin, line.end - line.begin), kSyntax));
+    return wideOf(profile::valueOf(p.keyLines[0].in(view(text)), kSyntax));
 }
 
 // Where the file at the path really is: a symbolic link is followed, so that

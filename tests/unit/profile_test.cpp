@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 namespace pendlik::profile {
@@ -13,7 +14,7 @@ namespace {
 // space is a blank, and the Kelvin sign, the long s, Czech capitals and a
 // Deseret capital (beyond the 16-bit range) fold to small letters.
 bool testBlank(char16_t c) {
-    return c == u' ' || (c >= u'\t' && c <= u'\r') || c == 0xA0;
+    return c == 0xA0;
 }
 char32_t testFold(char32_t c) {
     if (c >= U'A' && c <= U'Z') return c - U'A' + U'a';
@@ -28,11 +29,9 @@ constexpr Syntax kTest{testBlank, testFold};
 
 // The entry's value, or nullopt when the section or the key is not there.
 std::optional<Text> read(const Text& file, const Text& section, const Text& key) {
-    const auto lines = splitLines(file);
-    const Place p = find(file, lines, kTest, section, {key});
+    const Place p = find(file, kTest, section, {key});
     if (p.keys[0] < 0) return std::nullopt;
-    const Line& l = lines[std::size_t(p.keys[0])];
-    return valueOf(std::u16string_view(file).substr(l.begin, l.end - l.begin), kTest);
+    return valueOf(p.keyLines[0].in(file), kTest);
 }
 
 TEST(ProfileRead, FindsTheEntryAsTheProfileFunctionsDo) {
@@ -76,17 +75,23 @@ TEST(ProfileRead, FindsTheEntryAsTheProfileFunctionsDo) {
     }
 }
 
-// The lines after a write, each ending in a line feed, as a front end puts them together.
+// The lines after a write, each ending in a line feed, as a front end puts them together
+// (the files here end their lines in line feeds).
 Text written(const Text& file, const Text& section, const Entries& entries) {
-    const auto lines = splitLines(file);
-    const Put p = put(file, lines, kTest, section, entries);
+    std::vector<Text> lines;
+    for (std::size_t at = 0; at < file.size();) {
+        const std::size_t end = std::min(file.find(u'\n', at), file.size());
+        lines.push_back(file.substr(at, end - at));
+        at = end + 1;
+    }
+    const Put p = put(file, kTest, section, entries);
     Text out;
     auto replaced = p.replaced.begin();
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (replaced != p.replaced.end() && replaced->first == i) {
             out += (replaced++)->second;
         } else {
-            out += file.substr(lines[i].begin, lines[i].end - lines[i].begin);
+            out += lines[i];
         }
         out += u"\n";
         if (std::ptrdiff_t(i) == p.after) {
@@ -138,14 +143,21 @@ TEST(ProfilePut, PutsEntriesWhereTheProfileFunctionsDo) {
     }
 }
 
-TEST(ProfileLines, SplitAtEveryKindOfLineEnd) {
-    const Text text = u"a\r\nb\rc\n\nd";
-    const auto lines = splitLines(text);
-    std::vector<Text> got;
-    for (const Line& l : lines) got.push_back(text.substr(l.begin, l.end - l.begin));
-    EXPECT_EQ(got, (std::vector<Text>{u"a", u"b", u"c", u"", u"d"}));
-    EXPECT_EQ(splitLines(u"a\n").size(), 1u) << "nothing after the last line end is a line";
-    EXPECT_TRUE(splitLines(u"").empty());
+TEST(ProfileLines, EveryKindOfLineEndEndsALine) {
+    for (const auto& [text, count] :
+         std::vector<std::pair<Text, std::size_t>>{{u"", 0},
+                                                   {u"a", 1},
+                                                   {u"a\n", 1},
+                                                   {u"\n\n", 2},
+                                                   {u"\r\r\n", 2},
+                                                   {u"a\r\nb\rc\n\nd", 5}}) {
+        EXPECT_EQ(countLines(text), count) << toUtf8(text);
+    }
+    // Lines are numbered as they are counted.
+    const Text file = u"[s]\r\nx=1\ry=2\n\nk=3";
+    const Place p = find(file, kTest, u"s", {u"y", u"k"});
+    EXPECT_EQ(p.keys, (std::vector<std::ptrdiff_t>{2, 4}));
+    EXPECT_EQ(p.keyLines[1].in(file), u"k=3");
 }
 
 }  // namespace
