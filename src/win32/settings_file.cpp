@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "core/error.h"
@@ -132,32 +133,6 @@ std::wstring encodeAs<std::wstring>(Encoding, const std::wstring& text) {
 std::wstring asWide(Encoding encoding, const std::string& s) {
     return fromCodePage(encoding == Encoding::Utf8 ? CP_UTF8 : CP_ACP, s);
 }
-std::wstring asWide(Encoding, const std::wstring& s) {
-    return s;
-}
-
-// A line and the end it had ("\r\n", "\n", "\r", or none for the last).
-template <class S>
-struct Line {
-    S text;
-    S end;
-};
-
-template <class S>
-std::vector<Line<S>> splitLines(const S& text) {
-    using C = typename S::value_type;
-    std::vector<Line<S>> lines;
-    for (std::size_t at = 0; at < text.size();) {
-        std::size_t end = at;
-        while (end < text.size() && text[end] != C('\r') && text[end] != C('\n')) ++end;
-        Line<S> line{text.substr(at, end - at), {}};
-        at = end;
-        if (at < text.size() && text[at] == C('\r')) line.end += text[at++];
-        if (at < text.size() && text[at] == C('\n')) line.end += text[at++];
-        lines.push_back(std::move(line));
-    }
-    return lines;
-}
 
 // Names and values as the profile functions read them: only the space and
 // the ASCII control blanks are blanks; case is set aside as the system
@@ -179,45 +154,73 @@ std::wstring wideOf(const Text& t) {
     return {t.begin(), t.end()};
 }
 
-// The file's text as the grammar reads it; nullopt when the text does not
-// split into the lines its bytes do (a code page whose bytes of a character
-// hide a line end), which could not be written back.
-template <class S>
-std::optional<std::wstring> parsed(const std::vector<Line<S>>& byteLines, Encoding e,
-                                   const S& raw) {
-    std::wstring text = asWide(e, raw);
-    if (profile::countLines(view(text)) != byteLines.size()) return std::nullopt;
-    return text;
-}
-
 using WideEntries = std::vector<std::pair<std::wstring, std::wstring>>;
 
-// The lines with the entries put in by the profile files' grammar; every
-// other line keeps its text and its end, and the lines added end in CR LF.
-template <class S>
-bool putEntries(std::vector<Line<S>>& lines, const S& raw, Encoding e, const std::wstring& section,
-                const WideEntries& entries) {
-    const auto text = parsed(lines, e, raw);
-    if (!text) return false;
-    profile::Entries wanted;
-    for (const auto& [key, value] : entries) wanted.emplace_back(view(key), view(value));
-    const profile::Put put = profile::put(view(*text), kSyntax, view(section), wanted);
-    for (const auto& [at, text] : put.replaced) lines[at].text = encodeAs<S>(e, wideOf(text));
-    if (put.added.empty()) return true;
-    const S newline = encodeAs<S>(e, L"\r\n");
-    std::vector<Line<S>> added;
-    for (const Text& text : put.added) added.push_back({encodeAs<S>(e, wideOf(text)), newline});
-    const std::size_t where = put.after < 0 ? lines.size() : std::size_t(put.after) + 1;
-    // The line before gets an end, if it was the last and had none.
-    if (where > 0 && lines[where - 1].end.empty()) lines[where - 1].end = newline;
-    lines.insert(lines.begin() + std::ptrdiff_t(where), added.begin(), added.end());
-    return true;
+// Whether the system's 8-bit code page has characters of two bytes, whose
+// bytes might hide a line end from the text they decode to. In one of single
+// bytes, and in UTF-8, only a line end's own bytes decode to a line end.
+bool twoByteCodePage() {
+    CPINFO info{};
+    return !GetCPInfo(CP_ACP, &info) || info.MaxCharSize > 1;
 }
 
+// The file's text (bytes or UTF-16 units) with the entries put in by the
+// profile files' grammar: every other line keeps its text and its end, and
+// the lines added end in CR LF; nullopt when the text does not split into the
+// lines its bytes do, which could not be written back.
 template <class S>
-S joined(const std::vector<Line<S>>& lines) {
+std::optional<S> putEntries(const S& raw, Encoding e, const std::wstring& section,
+                            const WideEntries& entries) {
+    using C = typename S::value_type;
+    std::wstring decoded;
+    const std::wstring* wide = &decoded;
+    if constexpr (std::is_same_v<S, std::wstring>) {
+        wide = &raw;
+    } else {
+        decoded = asWide(e, raw);
+    }
+    const std::wstring& text = *wide;
+    profile::Entries wanted;
+    for (const auto& [key, value] : entries) wanted.emplace_back(view(key), view(value));
+    const profile::Put put = profile::put(view(text), kSyntax, view(section), wanted);
+    const S newline = encodeAs<S>(e, L"\r\n");
+    S added;
+    for (const Text& line : put.added) added += encodeAs<S>(e, wideOf(line)) + newline;
+
     S out;
-    for (const Line<S>& line : lines) out += line.text + line.end;
+    out.reserve(raw.size() + added.size() + 64);
+    auto replaced = put.replaced.begin();
+    std::ptrdiff_t n = 0;
+    bool ended = true;  // the last line had an end
+    for (std::size_t at = 0; at < raw.size(); ++n) {
+        std::size_t end = at;
+        while (end < raw.size() && raw[end] != C('\r') && raw[end] != C('\n')) ++end;
+        std::size_t next = end;
+        if (next < raw.size() && raw[next] == C('\r')) ++next;
+        if (next < raw.size() && raw[next] == C('\n')) ++next;
+        if (replaced != put.replaced.end() && std::ptrdiff_t(replaced->first) == n) {
+            out += encodeAs<S>(e, wideOf(replaced->second));
+            ++replaced;
+        } else {
+            out.append(raw, at, end - at);
+        }
+        out.append(raw, end, next - end);
+        ended = next > end;
+        if (n == put.after && !added.empty()) {
+            // The line before gets an end, if it was the last and had none.
+            if (!ended) out += newline;
+            out += added;
+        }
+        at = next;
+    }
+    if (put.after < 0 && !added.empty()) {
+        if (!ended) out += newline;
+        out += added;
+    }
+    if (e == Encoding::EightBit && twoByteCodePage() &&
+        profile::countLines(view(text)) != std::size_t(n)) {
+        return std::nullopt;
+    }
     return out;
 }
 
@@ -226,15 +229,16 @@ S joined(const std::vector<Line<S>>& lines) {
 std::optional<std::string> withEntries(const Decoded& d, const std::wstring& section,
                                        const WideEntries& entries) {
     if (!d.wide()) {
-        auto lines = splitLines(d.bytes);
-        if (!putEntries(lines, d.bytes, d.encoding, section, entries)) return std::nullopt;
-        return d.bom + joined(lines);
+        const auto bytes = putEntries(d.bytes, d.encoding, section, entries);
+        if (!bytes) return std::nullopt;
+        return d.bom + *bytes;
     }
-    auto lines = splitLines(d.units);
-    if (!putEntries(lines, d.units, d.encoding, section, entries)) return std::nullopt;
+    const auto units = putEntries(d.units, d.encoding, section, entries);
+    if (!units) return std::nullopt;
     std::string out = d.bom;
+    out.reserve(d.bom.size() + 2 * units->size());
     const bool little = d.encoding == Encoding::Utf16Le;
-    for (const wchar_t unit : joined(lines)) {
+    for (const wchar_t unit : *units) {
         const char lo = static_cast<char>(unit & 0xFF);
         const char hi = static_cast<char>((unit >> 8) & 0xFF);
         out += little ? lo : hi;
