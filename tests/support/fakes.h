@@ -235,13 +235,18 @@ public:
     int writes = 0;
     Text path = u"C:\\game\\Pendlik.dat";
 
+    // Runs as a write starts, once: what happens while a real store waits for its turn.
+    std::function<void()> duringWrite;
+
     void writeText(TextView section, TextView key, TextView value) override {
+        if (duringWrite) std::exchange(duringWrite, nullptr)();
         if (refuseWrites) throw settingsWriteFailed(path);
         entries[{Text(section), Text(key)}] = Text(value);
         ++writes;
     }
     // Several entries as one write, all or none, as the file stores do.
     void writeTexts(TextView section, const std::vector<Entry>& batch) override {
+        if (duringWrite) std::exchange(duringWrite, nullptr)();
         if (refuseWrites) throw settingsWriteFailed(path);
         for (const Entry& e : batch) entries[{Text(section), Text(e.key)}] = e.value;
         ++writes;

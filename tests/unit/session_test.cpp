@@ -856,6 +856,33 @@ TEST(Close, ACloseDuringTheScoreStoresTurnIsCarriedOutAsTheTurnEnds) {
     }
 }
 
+// The settings dialog's OK writes the cell size, which a real store may wait for: a close that
+// comes meanwhile follows the write, and the dialog closes with the program.
+TEST(Close, ACloseDuringTheCellSizesWriteIsCarriedOutAsTheWriteEnds) {
+    for (const bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "refused" : "written");
+        SessionRig rig;
+        rig.session->start();
+        rig.settings->refuseWrites = refused;
+        bool confirmed = true;
+        rig.host.whileModal = [&] {
+            if (rig.host.calls.back() != "settings") return;
+            rig.settings->duringWrite = [&] {
+                rig.session->close();
+                EXPECT_EQ(rig.host.ends, 0) << "not under the write";
+            };
+            confirmed = rig.session->confirmScale(20);
+        };
+        rig.session->command(Command::Settings);
+        EXPECT_FALSE(confirmed) << "the program has ended: the dialog's OK changes nothing";
+        EXPECT_EQ(rig.host.ends, 1);
+        EXPECT_EQ(rig.settings->readText(u"nastav", u"lupa"), refused ? u"" : u"20");
+        EXPECT_EQ(rig.host.errors.size(), refused ? 2u : 0u)
+            << "the refused write, then the refused place";
+        EXPECT_EQ(rig.state().scale, kDefaultScale) << "the game is not laid out again";
+    }
+}
+
 TEST(Close, EscClosesToo) {
     SessionRig rig;
     rig.session->start();
