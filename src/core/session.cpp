@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <exception>
+#include <utility>
 
 #include "core/error.h"
 
@@ -73,11 +75,12 @@ void Session::start() {
     host_.showGameWindow();
     if (!failure) {
         try {
-            inTurn([&] {
+            const bool goesOn = inTurn([&] {
                 failure = loadTable(table_, *scores_);
                 // Over a table that did not read whole, the rows wait for a later start.
                 if (!failure) saveUnsaved();
             });
+            if (!goesOn) return;
         } catch (const Error& e) {
             failure = e.text();
         }
@@ -280,7 +283,7 @@ bool Session::confirmScale(std::int32_t value) {
     if (!settingsOpen_ || closing_) return false;
     // Written first: a refused write leaves the game as it was.
     try {
-        settings_->writeInt(kScaleSection, kScaleKey, value);
+        if (!storeCall([&] { settings_->writeInt(kScaleSection, kScaleKey, value); })) return false;
     } catch (const Error& e) {
         showError(e.text());
         return false;
@@ -293,18 +296,39 @@ void Session::openTable() {
     modal([&] { host_.showTable(); });
 }
 
-void Session::inTurn(const std::function<void()>& work) {
-    if (!scores_) return;
-    const Raised turn(inTurn_);
-    scores_->exclusive(work);
+bool Session::storeCall(const std::function<void()>& call) {
+    struct Counted {
+        int& calls;
+        explicit Counted(int& c) : calls(++c) {}
+        ~Counted() { --calls; }
+    };
+    try {
+        const Counted counted(storeCalls_);
+        call();
+    } catch (...) {
+        if (!closeAwaited_ || storeCalls_ > 0) throw;
+        // The player is told what failed before the close goes on.
+        const std::exception_ptr failure = std::current_exception();
+        showingErrors(*this, [&] { std::rethrow_exception(failure); });
+    }
+    if (storeCalls_ == 0 && std::exchange(closeAwaited_, false)) close();
+    return !closing_ && !closeAwaited_;
+}
+
+bool Session::inTurn(const std::function<void()>& work) {
+    if (!scores_) return !closing_;
+    return storeCall([&] {
+        const Raised turn(inTurn_);
+        scores_->exclusive(work);
+    });
 }
 
 void Session::showError(TextView text) {
     modal([&] { host_.showError(text); });
 }
 
-void Session::reloadTable() {
-    inTurn([&] { loadTable(table_, *scores_); });
+bool Session::reloadTable() {
+    return inTurn([&] { loadTable(table_, *scores_); });
 }
 
 void Session::saveUnsaved() {
@@ -320,8 +344,7 @@ void Session::saveUnsaved() {
 
 void Session::offerScore(std::int32_t score) {
     if (closing_ || !scores_) return;
-    reloadTable();
-    if (!table_.qualifies(score)) return;
+    if (!reloadTable() || !table_.qualifies(score)) return;
     Text name;
     modal([&] { name = host_.askName(); });
     // A close that came meanwhile has released the store: nothing more to do.
@@ -332,13 +355,14 @@ void Session::offerScore(std::int32_t score) {
         // Read again, merged and written while no other copy can save, so that
         // rows another copy saved while the name was typed, or saves at this
         // very moment, stay.
-        inTurn([&] {
+        const bool goesOn = inTurn([&] {
             loadTable(table_, *scores_);
             if (table_.qualifies(score)) {
                 table_.insert(row, score);
                 saveTable(table_, *scores_);
             }
         });
+        if (!goesOn) return;
     } catch (const Error& e) {
         // The store keeps what it had; the table window is not shown.
         showError(e.text());
@@ -356,10 +380,25 @@ void Session::windowActivated(bool gameWindow) {
 }
 
 void Session::applicationActivation(bool active) {
-    if (active) {
-        game_.applicationActivated();
-    } else {
-        game_.applicationDeactivated();
+    if (applicationActive_ == active) return;
+    applicationActive_ = active;
+    // The platform may tell the program's switch before the window-level
+    // events of the same switch (Windows' WM_ACTIVATEAPP comes before the
+    // window's WM_ACTIVATE, Qt's application state before the focus window):
+    // the game takes it once they are in.
+    if (activations_.empty()) host_.callAfterEvents();
+    activations_.push_back(active);
+}
+
+void Session::afterEvents() {
+    const std::vector<bool> switches = std::exchange(activations_, {});
+    if (closing_) return;
+    for (const bool active : switches) {
+        if (active) {
+            game_.applicationActivated();
+        } else {
+            game_.applicationDeactivated();
+        }
     }
 }
 
@@ -384,6 +423,11 @@ void Session::writePlace() {
 }
 
 void Session::close() {
+    if (storeCalls_ > 0) {
+        // Carried out as the store call ends (storeCall).
+        if (!closing_) closeAwaited_ = true;
+        return;
+    }
     if (!beginEnd()) return;
     try {
         writePlace();

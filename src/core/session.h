@@ -79,6 +79,12 @@ public:
     // The context menu, menuItems(Session::game()), opened at a screen point;
     // the command chosen comes back through Session::command.
     virtual void showMenu(Point at) = 0;
+
+    // --- the event loop -----------------------------------------------------------
+    // Calls Session::afterEvents() once the events being delivered now have
+    // been handled (a message posted to itself, a queued call), also inside a
+    // modal window's loop.
+    virtual void callAfterEvents() = 0;
 };
 
 // How far a finger may move and still tap, in the window's pixels, and how
@@ -176,7 +182,6 @@ public:
     // coming even outside the window.
     bool pointerHeld() const { return helpPressed_ || dragging_ || touch_.has_value(); }
     bool dragging() const { return dragging_; }
-    bool helpPressed() const { return helpPressed_; }
 
     // --- touch ------------------------------------------------------------------
     // A finger on the game window, for a touch screen; `at` a point of the
@@ -192,7 +197,6 @@ public:
     // A tap's Enter is judged by when the finger was lifted (`liftedAt`).
     void touchUp(Point screen, KeyTime liftedAt = std::nullopt);
     void touchHeld();
-    bool touching() const { return touch_.has_value(); }
 
     // The pointer's shape over a point of the window: the move arrows over
     // the strip and its frame, the arrow over the squares and the "?" button.
@@ -226,17 +230,25 @@ public:
 
     // --- activation ---------------------------------------------------------------
     // A window of the program became the active one; gameWindow tells whether
-    // it is the game window (which other window it is does not matter). A
-    // front end reports the program's own switch (applicationActivation) after
-    // the window-level events of the same switch.
+    // it is the game window (which other window it is does not matter). The
+    // program as a whole became active or not (a report that repeats the last
+    // one changes nothing). Front ends report both as the platform sends them:
+    // the game takes the program's switch after the window-level events of
+    // the same switch, once the events being delivered have been handled
+    // (SessionHost::callAfterEvents, then afterEvents()).
     void windowActivated(bool gameWindow);
     void applicationActivation(bool active);
+    void afterEvents();
 
     // --- the end --------------------------------------------------------------------
     // Any close of the game window (Esc, "Konec", the system, the end of the
     // desktop session): the game's timers stop, the place is written, the
     // score store released, the program ends. A place that cannot be written is reported, and the
-    // program still ends. A second close does nothing.
+    // program still ends. A second close does nothing. A close that comes
+    // while the score store's turn is awaited or taken (a front end whose
+    // store waits for it handles events meanwhile) is carried out as the turn
+    // ends, and so is one during a write of the settings: a store is never
+    // released under its own wait.
     void close() override;
     // The windowing system went away under the program (the X server died):
     // nothing can be shown any more, so the timers stop and the place is
@@ -259,7 +271,7 @@ private:
     // Reads the table again, so that rows another running copy of the program
     // saved meanwhile are kept; a value that cannot be read leaves its row as
     // it was.
-    void reloadTable();
+    [[nodiscard]] bool reloadTable();
     // Saves the rows whose save a closed copy left unfinished, merged by the
     // table's rule; inside the store's turn, with the table just read.
     void saveUnsaved();
@@ -287,8 +299,14 @@ private:
         WindowOpen& operator=(const WindowOpen&) = delete;
         std::uint64_t& changes_;
     };
-    // Runs work in the score store's turn, where no other copy saves.
-    void inTurn(const std::function<void()>& work);
+    // Runs a call on a store, which may wait for the store's turn and let
+    // events through meanwhile, then carries out a close that came during it:
+    // false when the session has closed. What the call raised propagates,
+    // unless such a close is carried out: it is reported first then.
+    [[nodiscard]] bool storeCall(const std::function<void()>& call);
+    // Runs work in the score store's turn, where no other copy saves, as a
+    // store call.
+    [[nodiscard]] bool inTurn(const std::function<void()>& work);
     // The first half of any end: false when the program is already ending.
     bool beginEnd();
     // The window's place as the settings keep it.
@@ -307,8 +325,12 @@ private:
     Game game_;
     Table table_;
     bool closing_ = false;
+    bool closeAwaited_ = false;  // a close came during a store call
+    int storeCalls_ = 0;         // store calls under way
     std::int32_t confirmedScale_ = 0;
     bool gameWindowActive_ = false;
+    std::optional<bool> applicationActive_;  // as last reported
+    std::vector<bool> activations_;          // the program's switches not taken yet
     bool dragging_ = false;
     bool helpPressed_ = false;
     bool menuPressed_ = false;  // the right button went down on the window

@@ -1,10 +1,5 @@
-// Reading and writing entries of an initialisation file.
-//
-// A file may hold up to 16 MiB of anything, so every read and write is one
-// pass over its bytes: lines are found where they are, without copies, and
-// only the lines of the section asked for are looked at closely. A line is
-// decoded from UTF-8 only where its bytes are not plain ASCII; everywhere
-// else the bytes are read as they stand, which gives the same answer.
+// Reading and writing entries of an initialisation file: its bytes, in
+// UTF-8, by the profile files' grammar (core/profile.h).
 #include "qt/key_file.h"
 
 #include <dirent.h>
@@ -19,43 +14,25 @@
 #include <optional>
 #include <vector>
 
+#include "core/profile.h"
 #include "qt/store_lock.h"
 
 namespace pendlik {
 
 namespace {
 
-// A line of the file as the profile functions see it.
-struct Line {
-    bool section = false;
-    QString name;   // the section's or the key's name
-    QString value;  // a key's value, blanks at its start dropped
-};
-
-Line parse(const QString& text) {
-    const QString line = text.trimmed();
-    Line out;
-    if (line.startsWith(u'[')) {
-        const qsizetype end = line.lastIndexOf(u']');
-        if (end > 0) {
-            out.section = true;
-            out.name = line.mid(1, end - 1);
-            return out;
-        }
-    }
-    const qsizetype equals = line.indexOf(u'=');
-    out.name = line.left(equals).trimmed();
-    if (equals >= 0) {
-        QString value = line.mid(equals + 1);
-        qsizetype blanks = 0;
-        while (blanks < value.size() && value.at(blanks).isSpace()) ++blanks;
-        out.value = value.mid(blanks);
-    }
-    return out;
+// Names and values as QString reads them: its blanks (QString::trimmed's)
+// round them, its case folding.
+bool blank(char16_t unit) {
+    return QChar::isSpace(unit);
 }
+char32_t fold(char32_t c) {
+    return QChar::toCaseFolded(c);
+}
+constexpr profile::Syntax kSyntax{blank, fold};
 
-bool same(const QString& a, const QString& b) {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
+std::u16string_view view(const QString& s) {
+    return {reinterpret_cast<const char16_t*>(s.utf16()), static_cast<std::size_t>(s.size())};
 }
 
 // Whether quotes round the value would be taken off on reading.
@@ -69,22 +46,6 @@ bool quoted(const QString& value) {
 QString stored(const QString& value) {
     const bool keep = !value.isEmpty() && (value.front().isSpace() || value.back().isSpace());
     return keep || quoted(value) ? u'"' + value + u'"' : value;
-}
-
-// The blanks QString::trimmed takes off that are ASCII.
-bool blank(char c) {
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
-bool ascii(const char* begin, const char* end) {
-    for (const char* p = begin; p < end; ++p) {
-        if (static_cast<unsigned char>(*p) >= 0x80) return false;
-    }
-    return true;
-}
-
-char lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 // The file's lines in order, their ends (CR LF, LF or CR) not part of them;
@@ -121,192 +82,20 @@ private:
     qsizetype number_ = 0;
 };
 
-// A line's text; a byte order mark before the first line is not part of it.
-QString decode(const char* begin, const char* end, bool first) {
-    QString text = QString::fromUtf8(begin, end - begin);
-    if (first && text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
-    return text;
-}
-
-// A name looked for: its text, and its bytes in lower case where it is ASCII.
-struct Wanted {
-    explicit Wanted(const QString& name) : text(name) {
-        for (const QChar c : name) isAscii = isAscii && c.unicode() < 0x80;
-        if (isAscii) {
-            for (const QChar c : name) lowered += lower(static_cast<char>(c.unicode()));
-        }
-    }
+// The file's bytes after a byte order mark, which is no part of its first
+// line, and as text.
+struct Decoded {
+    QByteArray mark;
+    QByteArray bytes;
     QString text;
-    bool isAscii = true;
-    QByteArray lowered;
 };
-
-// The length of the character at p when it is a blank beyond ASCII that
-// QString::trimmed takes off (a no-break space, an em space, ...), else 0.
-int wideBlank(const char* at, const char* end) {
-    const auto* p = reinterpret_cast<const unsigned char*>(at);
-    const auto n = end - at;
-    if (n >= 2 && p[0] == 0xC2 && (p[1] == 0x85 || p[1] == 0xA0)) return 2;
-    if (n < 3) return 0;
-    const bool wide = (p[0] == 0xE1 && p[1] == 0x9A && p[2] == 0x80) ||  // U+1680
-                      (p[0] == 0xE2 && p[1] == 0x80 &&
-                       ((p[2] >= 0x80 && p[2] <= 0x8A) || p[2] == 0xA8 || p[2] == 0xA9 ||
-                        p[2] == 0xAF)) ||                                // U+2000 … U+202F
-                      (p[0] == 0xE2 && p[1] == 0x81 && p[2] == 0x9F) ||  // U+205F
-                      (p[0] == 0xE3 && p[1] == 0x80 && p[2] == 0x80);    // U+3000
-    return wide ? 3 : 0;
-}
-
-// Whether a name's bytes may be, case aside, an ASCII name: besides ASCII
-// they hold only blanks and the two characters whose case folds to ASCII,
-// the Kelvin sign and the long s.
-bool mayFoldToAscii(const char* begin, const char* end) {
-    for (const char* p = begin; p < end;) {
-        if (static_cast<unsigned char>(*p) < 0x80) {
-            ++p;
-        } else if (end - p >= 3 && std::memcmp(p, "\xE2\x84\xAA", 3) == 0) {
-            p += 3;
-        } else if (end - p >= 2 && std::memcmp(p, "\xC5\xBF", 2) == 0) {
-            p += 2;
-        } else if (const int n = wideBlank(p, end)) {
-            p += n;
-        } else {
-            return false;
-        }
-    }
-    return true;
-}
-
-// A line's name as parse() would give it, found in the bytes where they are
-// ASCII where it matters, or decoded, and only when it might match.
-class LineName {
-public:
-    LineName(const char* begin, const char* end, bool first)
-        : begin_(begin), end_(end), first_(first) {
-        const bool mark = first && end - begin >= 3 && std::memcmp(begin, "\xEF\xBB\xBF", 3) == 0;
-        const char* p = begin;
-        while (p < end && blank(*p)) ++p;
-        // A blank beyond ASCII may stand before a section's '['.
-        if (mark || (p < end && wideBlank(p, end) > 0)) {
-            decodeWhole();
-            return;
-        }
-        if (p < end && *p == '[') {
-            // The last ']' of the line ends a section's name; blanks after it are no ']'.
-            const char* close = end;
-            while (close > p + 1 && close[-1] != ']') --close;
-            if (close > p + 1) {
-                section_ = true;
-                setName(p + 1, close - 1);
-                return;
-            }
-        }
-        const auto* equals = static_cast<const char*>(std::memchr(p, '=', end - p));
-        const char* nameEnd = equals ? equals : end;
-        while (nameEnd > p && blank(nameEnd[-1])) --nameEnd;
-        setName(p, nameEnd);
-    }
-
-    bool section() const { return section_; }
-    bool matches(const Wanted& wanted) const {
-        if (!decoded_ && !wide_ && wanted.isAscii) {
-            if (nameEnd_ - name_ != wanted.lowered.size()) return false;
-            const char* w = wanted.lowered.constData();
-            for (const char* p = name_; p < nameEnd_; ++p, ++w) {
-                if (lower(*p) != *w) return false;
-            }
-            return true;
-        }
-        if (!decoded_ && wide_ && wanted.isAscii) {
-            if (!foldsToAscii_) foldsToAscii_ = mayFoldToAscii(name_, nameEnd_);
-            if (!*foldsToAscii_) return false;
-        }
-        if (wide_) decodeWhole();
-        return same(decoded_ ? text_ : QString::fromLatin1(name_, nameEnd_ - name_), wanted.text);
-    }
-    // The whole line as parse() reads it.
-    Line parsed() const { return parse(decode(begin_, end_, first_)); }
-
-private:
-    void setName(const char* begin, const char* end) {
-        wide_ = !ascii(begin, end);
-        name_ = begin;
-        nameEnd_ = end;
-    }
-    void decodeWhole() const {
-        if (decoded_) return;
-        const Line line = parsed();
-        decoded_ = true;
-        section_ = line.section;
-        text_ = line.name;
-    }
-
-    const char* begin_;
-    const char* end_;
-    bool first_;
-    mutable bool section_ = false;
-    mutable bool decoded_ = false;
-    bool wide_ = false;           // the name's bytes are not all ASCII
-    const char* name_ = nullptr;  // the name's bytes, while not decoded
-    const char* nameEnd_ = nullptr;
-    mutable QString text_;  // the decoded name
-    mutable std::optional<bool> foldsToAscii_;
-};
-
-// Whether a line may be a section's header, without looking at its name: a
-// line whose first byte after blanks is ASCII other than '[' is none.
-bool mayBeSection(const char* begin, const char* end, bool first) {
-    const char* p = begin;
-    while (p < end && blank(*p)) ++p;
-    if (p == end) return false;
-    return *p == '[' || wideBlank(p, end) > 0 || first;
-}
-
-// Where entries are: the first section of the name (its header's line, or
-// -1), the line of each key in it (or -1), and the section's last line that
-// is not blank. Lines are numbered as Lines numbers them.
-struct Place {
-    qsizetype section = -1;
-    qsizetype last = -1;
-    std::vector<qsizetype> keys;
-    std::vector<std::pair<const char*, const char*>> keyLines;  // each found key's bytes
-};
-
-Place find(const QByteArray& bytes, const QString& section, const QList<Wanted>& keys) {
-    Place place;
-    place.keys.assign(keys.size(), -1);
-    place.keyLines.assign(keys.size(), {nullptr, nullptr});
-    const Wanted wantedSection(section);
-    qsizetype missing = keys.size();
-    Lines lines(bytes);
-    const char* begin = nullptr;
-    const char* end = nullptr;
-    while (lines.next(begin, end)) {
-        const qsizetype n = lines.number();
-        const bool first = n == 0;
-        if (place.section < 0) {
-            if (!mayBeSection(begin, end, first)) continue;
-            const LineName name(begin, end, first);
-            if (name.section() && name.matches(wantedSection)) place.section = place.last = n;
-            continue;
-        }
-        const char* p = begin;
-        while (p < end && blank(*p)) ++p;
-        if (p == end) continue;  // a blank line: neither a key nor the section's end
-        const LineName name(begin, end, first);
-        if (name.section()) break;  // only the first section of the name
-        place.last = n;
-        for (qsizetype k = 0; k < keys.size(); ++k) {
-            if (place.keys[k] < 0 && name.matches(keys[k])) {
-                place.keys[k] = n;
-                place.keyLines[k] = {begin, end};
-                --missing;
-            }
-        }
-        // Every key found: the section's last line is not needed, only where new keys go.
-        if (missing == 0) break;
-    }
-    return place;
+Decoded decoded(const QByteArray& file) {
+    Decoded d;
+    const bool mark = file.startsWith("\xEF\xBB\xBF");
+    d.mark = mark ? file.left(3) : QByteArray();
+    d.bytes = mark ? file.mid(3) : file;
+    d.text = QString::fromUtf8(d.bytes);
+    return d;
 }
 
 // Reads the bytes of an open file, at most kMaxBytes + 1 of them.
@@ -423,15 +212,15 @@ QStringList KeyFile::read(const QString& section, const QStringList& keys) const
     for (qsizetype k = 0; k < keys.size(); ++k) values.append(QString());
     const auto file = content();
     if (!file) return values;
-    QList<Wanted> wanted;
-    for (const QString& key : keys) wanted.append(Wanted(key));
-    const Place place = find(file->bytes, section, wanted);
+    const Decoded d = decoded(file->bytes);
+    const std::u16string_view text = view(d.text);
+    std::vector<std::u16string_view> wanted;
+    for (const QString& key : keys) wanted.push_back(view(key));
+    const profile::Place place = profile::find(text, kSyntax, view(section), wanted);
     for (qsizetype k = 0; k < keys.size(); ++k) {
         if (place.keys[k] < 0) continue;
-        const auto [begin, end] = place.keyLines[k];
-        QString value = LineName(begin, end, place.keys[k] == 0).parsed().value;
-        if (quoted(value)) value = value.mid(1, value.size() - 2);
-        values[k] = value;
+        const Text value = profile::valueOf(place.keyLines[k].in(text), kSyntax);
+        values[k] = QString::fromUtf16(value.data(), static_cast<qsizetype>(value.size()));
     }
     return values;
 }
@@ -452,44 +241,38 @@ bool KeyFile::writeInTurn(const QString& section,
     const auto file = content();
     if (!file || !file->whole) return false;
 
-    // Each key once, where it was first named, with the last value given for it.
-    QList<Wanted> keys;
-    QByteArrayList values;
-    for (const auto& [key, value] : entries) {
-        qsizetype k = 0;
-        while (k < keys.size() && !same(keys[k].text, key)) ++k;
-        if (k == keys.size()) {
-            keys.append(Wanted(key));
-            values.append(QByteArray());
-        }
-        values[k] = stored(value).toUtf8();
-    }
-    const Place place = find(file->bytes, section, keys);
+    std::vector<QString> values;
+    for (const auto& entry : entries) values.push_back(stored(entry.second));
+    profile::Entries wanted;
+    for (qsizetype k = 0; k < entries.size(); ++k)
+        wanted.emplace_back(view(entries[k].first), view(values[std::size_t(k)]));
+    const Decoded d = decoded(file->bytes);
+    const profile::Put put = profile::put(view(d.text), kSyntax, view(section), wanted);
+    auto utf8 = [](const Text& t) {
+        return QString::fromUtf16(t.data(), static_cast<qsizetype>(t.size())).toUtf8();
+    };
+    QByteArray added;
+    for (const Text& line : put.added) added += utf8(line) + '\n';
 
-    QByteArray out;
-    out.reserve(file->bytes.size() + 64 * (keys.size() + 1));
-    QByteArray added;  // keys the section does not have yet, after its last line
-    for (qsizetype k = 0; k < keys.size(); ++k) {
-        if (place.keys[k] < 0) added += keys[k].text.toUtf8() + '=' + values[k] + '\n';
-    }
-    if (place.section < 0) added.prepend('[' + section.toUtf8() + "]\n");
-    Lines lines(file->bytes);
+    // Every line gets a line feed for its end; the others keep their bytes.
+    QByteArray out = d.mark;
+    out.reserve(file->bytes.size() + added.size() + 64);
+    auto replaced = put.replaced.begin();
+    Lines lines(d.bytes);
     const char* begin = nullptr;
     const char* end = nullptr;
     while (lines.next(begin, end)) {
         const qsizetype n = lines.number();
-        qsizetype k = 0;
-        while (k < keys.size() && place.keys[k] != n) ++k;
-        if (k < keys.size()) {
-            // The key as it was spelled, the new value.
-            out += LineName(begin, end, n == 0).parsed().name.toUtf8() + '=' + values[k];
+        if (replaced != put.replaced.end() && qsizetype(replaced->first) == n) {
+            out += utf8(replaced->second);
+            ++replaced;
         } else {
             out.append(begin, end - begin);
         }
         out += '\n';
-        if (n == place.last) out += added;
+        if (n == put.after) out += added;
     }
-    if (place.section < 0) out += added;
+    if (put.after < 0) out += added;
     // The file must stay one that is read whole.
     if (out.size() > kMaxBytes) return false;
     if (!replaceWith(out)) return false;

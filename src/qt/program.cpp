@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QPushButton>
 #include <QScreen>
-#include <QTimer>
 #include <QWindow>
 #include <algorithm>
 #include <cstdint>
@@ -26,6 +25,8 @@ Program::Program(std::unique_ptr<SettingsStore> settings, std::unique_ptr<ScoreS
     : runner_(kFirstIntervalPerStep, [this] { guarded([&] { session_.runnerTick(); }); }),
       countdown_(kCountdownMs, [this] { guarded([&] { session_.countdownTick(); }); }),
       game_(std::make_unique<GameWindow>(*this)),
+      // Kept for the fairness benchmark (bench/fair), which plays the old
+      // rule beside the new one; see judgeOnArrival_.
       judgeOnArrival_(qEnvironmentVariableIsSet("PENDLIK_JUDGE_ON_ARRIVAL")),
       session_(runner_, countdown_, *this, std::move(settings), std::move(scores),
                judgeOnArrival_ ? nullptr : &clock_),
@@ -53,21 +54,20 @@ Program::Program(std::unique_ptr<SettingsStore> settings, std::unique_ptr<ScoreS
 }
 
 void Program::closeFromOutside() {
-    if (StoreLock::anyWaiting()) {
-        // The close would release the stores under the wait: the wait ends first.
-        StoreLock::abandonWaits();
-        QTimer::singleShot(10, this, &Program::closeFromOutside);
-        return;
-    }
     guarded([&] { session_.close(); });
 }
 
 void Program::closeOnSignal() {
     signalled_ = true;
+    // Ended on a signal, the program does not wait on another copy's turn: a
+    // write that would is refused (and said on the standard error output).
+    StoreLock::stopWaiting(true);
     closeFromOutside();
 }
 
-Program::~Program() = default;
+Program::~Program() {
+    StoreLock::stopWaiting(false);
+}
 
 std::int64_t MonotonicClock::ms() const {
     timespec now{};
@@ -127,14 +127,12 @@ void Program::focusWindowChanged(QWindow* window) {
 }
 
 void Program::applicationStateChanged(Qt::ApplicationState state) {
-    const bool active = state == Qt::ApplicationActive;
-    if (active == active_) return;
-    active_ = active;
-    // Qt reports the program's activation before the focus window of the same
-    // switch; the game wants it after.
+    guarded([&] { session_.applicationActivation(state == Qt::ApplicationActive); });
+}
+
+void Program::callAfterEvents() {
     QMetaObject::invokeMethod(
-        this, [this, active] { guarded([&] { session_.applicationActivation(active); }); },
-        Qt::QueuedConnection);
+        this, [this] { guarded([&] { session_.afterEvents(); }); }, Qt::QueuedConnection);
 }
 
 void Program::confirmScale(std::int32_t value) {

@@ -58,9 +58,9 @@ public:
     NameDialog& nameDialog();
 
     // A close from outside (the window manager, the desktop session, a
-    // termination signal): done at once, or as soon as a wait for a store's
-    // turn ends, which it makes end now. After a signal nobody may be there to
-    // answer a box: an error is written to the standard error output instead.
+    // termination signal), handed to the session, which carries it out at once
+    // or as a store's turn under way ends. After a signal nobody may be there
+    // to answer a box: an error is written to the standard error output instead.
     void closeFromOutside();
     void closeOnSignal();
 
@@ -70,8 +70,8 @@ public:
     }
 
     // Activation as the platform reports it: a window of the program became
-    // the focus window, and the program as a whole became active or not. The
-    // second one is handled after the first, whatever order they come in.
+    // the focus window, and the program as a whole became active or not; the
+    // session puts them in order.
     void focusWindowChanged(QWindow* window);
     void applicationStateChanged(Qt::ApplicationState state);
 
@@ -96,6 +96,7 @@ public:
     bool askScale() override;
     void showHelp() override;
     void showMenu(Point at) override;
+    void callAfterEvents() override;
 
 private:
     // A screen's changes of size and place are followed.
@@ -115,14 +116,14 @@ private:
     MonotonicClock clock_;
     // PENDLIK_JUDGE_ON_ARRIVAL set: every press is judged by the runner as it
     // stands when the key is handled, as the game did before it judged by the
-    // key's time (the benchmark compares the two).
+    // key's time. Only the fairness benchmark (bench/fair) sets it, to play
+    // both rules side by side.
     bool judgeOnArrival_;
     Session session_;
     // Where the window was put: on Wayland a program cannot place its own
     // window, so the remembered place is kept as it was.
     bool canPlace_;
     Point place_;
-    bool active_ = false;
     bool ended_ = false;
     bool signalled_ = false;
 };

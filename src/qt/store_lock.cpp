@@ -18,8 +18,7 @@ namespace pendlik {
 namespace {
 
 bool eventsWhileWaiting = false;
-int waiting = 0;              // waits under way (nested ones count too)
-unsigned abandonedWaits = 0;  // how many times every wait was ended early
+bool waitsStopped = false;
 
 // One slice of a wait: the program's events other than the player's input,
 // or a plain sleep.
@@ -61,8 +60,6 @@ StoreLock::Outcome StoreLock::take(std::chrono::milliseconds patience) {
         return Outcome::Unusable;
     }
     const auto deadline = std::chrono::steady_clock::now() + patience;
-    const unsigned abandonedBefore = abandonedWaits;
-    ++waiting;
     auto slice = std::chrono::milliseconds(1);
     Outcome outcome = Outcome::Busy;
     for (;;) {
@@ -76,11 +73,10 @@ StoreLock::Outcome StoreLock::take(std::chrono::milliseconds patience) {
             break;
         }
         const auto now = std::chrono::steady_clock::now();
-        if (now >= deadline || abandonedWaits != abandonedBefore) break;
+        if (now >= deadline || waitsStopped) break;
         waitSlice(std::min(slice, std::chrono::ceil<std::chrono::milliseconds>(deadline - now)));
         slice = std::min(slice * 2, std::chrono::milliseconds(20));
     }
-    --waiting;
     if (outcome != Outcome::Held) {
         ::close(fd);
         return outcome;
@@ -93,12 +89,8 @@ void StoreLock::handleEventsWhileWaiting(bool on) {
     eventsWhileWaiting = on;
 }
 
-bool StoreLock::anyWaiting() {
-    return waiting > 0;
-}
-
-void StoreLock::abandonWaits() {
-    ++abandonedWaits;
+void StoreLock::stopWaiting(bool on) {
+    waitsStopped = on;
 }
 
 }  // namespace pendlik

@@ -37,11 +37,10 @@ public:
     // Whether waits handle the program's events (paints, timers) in their
     // slices, or only sleep; off until the program turns it on.
     static void handleEventsWhileWaiting(bool on);
-    // Whether some turn is being waited for at this moment.
-    static bool anyWaiting();
-    // Ends every wait under way now as if its time was up; waits begun later
-    // are not affected.
-    static void abandonWaits();
+    // While on (the program ends on a signal), no wait lasts: one under way
+    // ends now as if its time was up, and a later take has the turn only when
+    // it is free at once.
+    static void stopWaiting(bool on);
 
 private:
     QByteArray path_;  // as the system names it

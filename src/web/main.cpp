@@ -131,13 +131,15 @@ EMSCRIPTEN_KEEPALIVE void pendlik_page_active(int active) {
     program->guarded([&] { program->session().applicationActivation(active != 0); });
 }
 
-// The page goes away: the game closes as any close does, without boxes. A save
-// of the table in progress ends first.
+// The events being delivered when the session asked for it are handled
+// (pendlik_page_call_after_events).
+EMSCRIPTEN_KEEPALIVE void pendlik_after_events() {
+    program->guarded([&] { program->session().afterEvents(); });
+}
+
+// The page goes away: the game closes as any close does, without boxes (a save
+// of the table in progress ends first).
 EMSCRIPTEN_KEEPALIVE void pendlik_page_closing() {
-    if (pendlik::storeWaiting()) {
-        pendlik::closeAfterStoreWait();
-        return;
-    }
     program->pageClosing();
 }
 

@@ -36,6 +36,8 @@ void pendlik_page_set_numbers(const pendlik::page::Number* numbers, int count);
 // --- site/timers.js: each calls pendlik_timer(id) every period until stopped -
 void pendlik_page_start_timer(int id, double ms);
 void pendlik_page_stop_timer(int id);
+// Calls pendlik_after_events() once the page's events being delivered now are handled.
+void pendlik_page_call_after_events();
 
 // --- site/canvas.js: the game window -----------------------------------------
 void pendlik_page_set_game_size(double width, double height);

@@ -19,6 +19,9 @@ mergeInto(LibraryManager.library, {
     pendlik_page_stop_timer: function(id) {
         Pendlik.timers.stop(id);
     },
+    pendlik_page_call_after_events: function() {
+        setTimeout(() => Pendlik.game('after_events'));
+    },
 
     pendlik_page_set_game_size: function(width, height) {
         Pendlik.canvas.setSize(width, height);

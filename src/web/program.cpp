@@ -281,6 +281,10 @@ bool Program::askScale() {
     return runModal(kSettingsDialog);
 }
 
+void Program::callAfterEvents() {
+    pendlik_page_call_after_events();
+}
+
 void Program::showMenu(Point at) {
     pendlik_page_clear_menu();
     for (const MenuItem& item : menuItems(session_.game())) {

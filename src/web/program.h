@@ -86,6 +86,7 @@ public:
     bool askScale() override;
     void showHelp() override;
     void showMenu(Point at) override;
+    void callAfterEvents() override;
 
 private:
     void makeDialogs();

@@ -30,8 +30,6 @@ EM_JS(void, js_store_foresee, (const char16_t* const* keys, const char16_t* cons
 });
 EM_JS(int, js_store_can_wait, (), { return PendlikStorage.canWait() ? 1 : 0; });
 EM_JS(int, js_store_turn_kind, (), { return PendlikStorage.turnKind(); });
-EM_JS(int, js_store_waiting, (), { return PendlikStorage.waiting() ? 1 : 0; });
-EM_JS(void, js_store_close_after_wait, (), { PendlikStorage.closeAfterWait(); });
 EM_ASYNC_JS(void, js_store_lock, (int start), { await PendlikStorage.lock(!!start); });
 EM_JS(void, js_store_unlock, (), { PendlikStorage.unlock(); });
 EM_JS(void, js_store_keep_pending, (const char16_t* name, int score), {
@@ -197,14 +195,6 @@ void StorageTable::exclusive(const std::function<void()>& work) {
     locked_ = wait;
     const TurnEnd end{wait, locked_};
     work();
-}
-
-bool storeWaiting() {
-    return js_store_waiting() != 0;
-}
-
-void closeAfterStoreWait() {
-    js_store_close_after_wait();
 }
 
 }  // namespace pendlik

@@ -30,7 +30,7 @@ protected:
 // it, and write() is one read-write transaction that the program waits on: a
 // refused write leaves the stored table as it was. The waits go through
 // Asyncify; while one lasts, the session takes no input (its turn is taken),
-// and a close of the page waits for it (storeWaiting()). Two turns take no
+// and the session carries out a close of the page once it ends. Two turns take no
 // lock: one in the very task in which the page read every value (the
 // start-up's load), and one that cannot wait (another call of the program
 // waits in a modal window), whose write is started and not waited on. The lock
@@ -52,11 +52,6 @@ public:
 private:
     bool locked_ = false;
 };
-
-// Whether the program waits on the table's store: a close of the page then
-// follows once the wait ends.
-bool storeWaiting();
-void closeAfterStoreWait();
 
 // The browser's storage as the settings' write error names it.
 inline constexpr char16_t kStorageName[] = u"IndexedDB";

@@ -34,9 +34,9 @@ void setUncoalescedTimer(HWND hwnd, UINT_PTR id, UINT interval);
 // this one again (tests).
 void pretendOldestWindows(bool oldest);
 
-// Posted to the main window on WM_ACTIVATEAPP so that the application's
-// activation is handled after the window-level events of the same switch.
-constexpr UINT kApplicationActivation = WM_APP + 1;
+// Posted to the main window for Session::afterEvents(): handled once the
+// messages sent meanwhile (a switch's window-level activation) are in.
+constexpr UINT kAfterEvents = WM_APP + 1;
 
 std::wstring wide(TextView text);
 Text narrow(std::wstring_view text);

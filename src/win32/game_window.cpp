@@ -10,7 +10,6 @@
 #include "core/paint.h"
 #include "win32/app.h"
 #include "win32/ids.h"
-#include "win32/named_lock.h"
 #include "win32/program.h"
 
 namespace pendlik {
@@ -146,12 +145,10 @@ LRESULT GameWindow::handle(UINT msg, WPARAM wp, LPARAM lp) {
             }
             break;
         case WM_ACTIVATEAPP:
-            // The program's own switch is handled after the window-level
-            // events of the same switch.
-            PostMessageW(hwnd(), ui::kApplicationActivation, wp, 0);
-            return 0;
-        case ui::kApplicationActivation:
             session.applicationActivation(wp != 0);
+            return 0;
+        case ui::kAfterEvents:
+            session.afterEvents();
             return 0;
         case kTakeActivation:
             if (wp || beyondShown()) takeActivation();
@@ -167,10 +164,8 @@ LRESULT GameWindow::handle(UINT msg, WPARAM wp, LPARAM lp) {
             return 0;
         }
         case WM_ENDSESSION:
-            // Logging off or shutting down closes the game as any close does,
-            // unless a store is waiting for its turn: it holds nothing yet,
-            // and the close would release the store under its feet.
-            if (wp && !NamedLock::waiting()) session.close();
+            // Logging off or shutting down closes the game as any close does.
+            if (wp) session.close();
             return 0;
         case WM_DESTROY:
             PostQuitMessage(0);
@@ -233,12 +228,6 @@ void GameWindow::takeActivation() {
 }
 
 void GameWindow::onClose() {
-    // A close sent from outside while a store waits for its turn comes again
-    // once the store is done: the close releases the store.
-    if (NamedLock::waiting()) {
-        PostMessageW(hwnd(), WM_CLOSE, 0, 0);
-        return;
-    }
     program_.session().close();
 }
 

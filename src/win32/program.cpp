@@ -13,7 +13,8 @@ namespace {
 
 // PENDLIK_JUDGE_ON_ARRIVAL set: every press is judged by the runner as it
 // stands when the key is handled, as the game did before it judged by the
-// key's time (the benchmark compares the two).
+// key's time. Kept for the fairness benchmark (bench/fair), which plays both
+// rules side by side; the game itself never sets it.
 bool judgeOnArrival() {
     return GetEnvironmentVariableW(L"PENDLIK_JUDGE_ON_ARRIVAL", nullptr, 0) > 0;
 }
@@ -102,6 +103,10 @@ void Program::showHelp() {
 
 void Program::showMenu(Point at) {
     game_.openMenu(at);
+}
+
+void Program::callAfterEvents() {
+    PostMessageW(game_.hwnd(), ui::kAfterEvents, 0, 0);
 }
 
 void Program::windowActivated(HWND window) {

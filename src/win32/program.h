@@ -67,6 +67,7 @@ private:
     bool askScale() override;
     void showHelp() override;
     void showMenu(Point at) override;
+    void callAfterEvents() override;
 
     // ActivationSink
     void windowActivated(HWND hwnd) override;

@@ -7,9 +7,11 @@
 
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "core/error.h"
+#include "core/profile.h"
 #include "win32/app.h"
 #include "win32/file_place.h"
 #include "win32/named_lock.h"
@@ -123,139 +125,112 @@ std::wstring encodeAs<std::wstring>(Encoding, const std::wstring& text) {
 std::wstring asWide(Encoding encoding, const std::string& s) {
     return fromCodePage(encoding == Encoding::Utf8 ? CP_UTF8 : CP_ACP, s);
 }
-std::wstring asWide(Encoding, const std::wstring& s) {
-    return s;
+
+// Names and values as the profile functions read them: only the space and
+// the ASCII control blanks are blanks; case is set aside as the system
+// lowers it.
+bool blank(char16_t) {
+    return false;
+}
+char32_t fold(char32_t c) {
+    if (c > 0xFFFF) return c;
+    return static_cast<char32_t>(reinterpret_cast<ULONG_PTR>(
+        CharLowerW(reinterpret_cast<LPWSTR>(static_cast<ULONG_PTR>(c)))));
+}
+constexpr profile::Syntax kSyntax{blank, fold};
+
+std::u16string_view view(const std::wstring& s) {
+    return {reinterpret_cast<const char16_t*>(s.data()), s.size()};
+}
+std::wstring wideOf(const Text& t) {
+    return {t.begin(), t.end()};
 }
 
-// A line and the end it had ("\r\n", "\n", "\r", or none for the last).
-template <class S>
-struct Line {
-    S text;
-    S end;
-};
+using WideEntries = std::vector<std::pair<std::wstring, std::wstring>>;
 
+// Whether the system's 8-bit code page has characters of two bytes, whose
+// bytes might hide a line end from the text they decode to. In one of single
+// bytes, and in UTF-8, only a line end's own bytes decode to a line end.
+bool twoByteCodePage() {
+    CPINFO info{};
+    return !GetCPInfo(CP_ACP, &info) || info.MaxCharSize > 1;
+}
+
+// The file's text (bytes or UTF-16 units) with the entries put in by the
+// profile files' grammar: every other line keeps its text and its end, and
+// the lines added end in CR LF; nullopt when the text does not split into the
+// lines its bytes do, which could not be written back.
 template <class S>
-std::vector<Line<S>> splitLines(const S& text) {
+std::optional<S> putEntries(const S& raw, Encoding e, const std::wstring& section,
+                            const WideEntries& entries) {
     using C = typename S::value_type;
-    std::vector<Line<S>> lines;
-    for (std::size_t at = 0; at < text.size();) {
-        std::size_t end = at;
-        while (end < text.size() && text[end] != C('\r') && text[end] != C('\n')) ++end;
-        Line<S> line{text.substr(at, end - at), {}};
-        at = end;
-        if (at < text.size() && text[at] == C('\r')) line.end += text[at++];
-        if (at < text.size() && text[at] == C('\n')) line.end += text[at++];
-        lines.push_back(std::move(line));
+    std::wstring decoded;
+    const std::wstring* wide = &decoded;
+    if constexpr (std::is_same_v<S, std::wstring>) {
+        wide = &raw;
+    } else {
+        decoded = asWide(e, raw);
     }
-    return lines;
-}
-
-std::wstring trimmed(const std::wstring& s) {
-    const auto first = s.find_first_not_of(L" \t\v\f\r\n");
-    if (first == std::wstring::npos) return {};
-    return s.substr(first, s.find_last_not_of(L" \t\v\f\r\n") - first + 1);
-}
-
-bool same(const std::wstring& a, const std::wstring& b) {
-    return CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, a.data(), static_cast<int>(a.size()),
-                          b.data(), static_cast<int>(b.size())) == CSTR_EQUAL;
-}
-
-// Where a section's lines are, as the profile functions find them: the first
-// section of the name, and in it the first line of each key.
-struct Place {
-    std::ptrdiff_t section = -1;  // its header line
-    std::ptrdiff_t last = -1;     // its last line that is not empty
-};
-
-template <class S>
-Place findSection(const std::vector<Line<S>>& lines, Encoding e, const std::wstring& section) {
-    using C = typename S::value_type;
-    Place p;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        // Only a line that starts with a bracket can be a section's header: the
-        // others are not converted, so that a large file is read fast.
-        const S& text = lines[i].text;
-        std::size_t first = 0;
-        while (first < text.size() && (text[first] == C(' ') || text[first] == C('\t') ||
-                                       text[first] == C('\v') || text[first] == C('\f'))) {
-            ++first;
-        }
-        if (first == text.size()) continue;
-        if (text[first] != C('[')) {
-            if (p.section >= 0) p.last = std::ptrdiff_t(i);
-            continue;
-        }
-        const std::wstring line = trimmed(asWide(e, text));
-        const auto close = line.rfind(L']');
-        if (!line.empty() && line[0] == L'[' && close != std::wstring::npos && close > 0) {
-            if (p.section >= 0) break;  // only the first section of the name
-            if (same(line.substr(1, close - 1), section)) p.section = p.last = std::ptrdiff_t(i);
-            continue;
-        }
-        if (p.section >= 0 && !line.empty()) p.last = std::ptrdiff_t(i);
-    }
-    return p;
-}
-
-template <class S>
-std::ptrdiff_t findKey(const std::vector<Line<S>>& lines, Encoding e, const Place& p,
-                       const std::wstring& key) {
-    if (p.section < 0) return -1;
-    for (std::ptrdiff_t i = p.section + 1; i <= p.last; ++i) {
-        const std::wstring line = trimmed(asWide(e, lines[std::size_t(i)].text));
-        if (same(trimmed(line.substr(0, line.find(L'='))), key)) return i;
-    }
-    return -1;
-}
-
-// The lines with the entries put in, as the profile functions put them: in
-// the first section of the name, replacing the first key of each name
-// (spelled as it was), else after the section's last entry, else in a new
-// section at the end. Every other line keeps its text and its end.
-template <class S>
-void putEntries(std::vector<Line<S>>& lines, Encoding e, const std::wstring& section,
-                const std::vector<std::pair<std::wstring, std::wstring>>& entries) {
+    const std::wstring& text = *wide;
+    profile::Entries wanted;
+    for (const auto& [key, value] : entries) wanted.emplace_back(view(key), view(value));
+    const profile::Put put = profile::put(view(text), kSyntax, view(section), wanted);
     const S newline = encodeAs<S>(e, L"\r\n");
-    for (const auto& [key, value] : entries) {
-        const Place p = findSection(lines, e, section);
-        const std::ptrdiff_t at = findKey(lines, e, p, key);
-        if (at >= 0) {
-            const std::wstring line = trimmed(asWide(e, lines[std::size_t(at)].text));
-            lines[std::size_t(at)].text =
-                encodeAs<S>(e, trimmed(line.substr(0, line.find(L'='))) + L"=" + value);
-            continue;
-        }
-        std::vector<Line<S>> added;
-        if (p.section < 0) added.push_back({encodeAs<S>(e, L"[" + section + L"]"), newline});
-        added.push_back({encodeAs<S>(e, key + L"=" + value), newline});
-        const std::size_t where = p.section < 0 ? lines.size() : std::size_t(p.last) + 1;
-        // The line before gets an end, if it was the last and had none.
-        if (where > 0 && lines[where - 1].end.empty()) lines[where - 1].end = newline;
-        lines.insert(lines.begin() + std::ptrdiff_t(where), added.begin(), added.end());
-    }
-}
+    S added;
+    for (const Text& line : put.added) added += encodeAs<S>(e, wideOf(line)) + newline;
 
-template <class S>
-S joined(const std::vector<Line<S>>& lines) {
     S out;
-    for (const Line<S>& line : lines) out += line.text + line.end;
+    out.reserve(raw.size() + added.size() + 64);
+    auto replaced = put.replaced.begin();
+    std::ptrdiff_t n = 0;
+    bool ended = true;  // the last line had an end
+    for (std::size_t at = 0; at < raw.size(); ++n) {
+        std::size_t end = at;
+        while (end < raw.size() && raw[end] != C('\r') && raw[end] != C('\n')) ++end;
+        std::size_t next = end;
+        if (next < raw.size() && raw[next] == C('\r')) ++next;
+        if (next < raw.size() && raw[next] == C('\n')) ++next;
+        if (replaced != put.replaced.end() && std::ptrdiff_t(replaced->first) == n) {
+            out += encodeAs<S>(e, wideOf(replaced->second));
+            ++replaced;
+        } else {
+            out.append(raw, at, end - at);
+        }
+        out.append(raw, end, next - end);
+        ended = next > end;
+        if (n == put.after && !added.empty()) {
+            // The line before gets an end, if it was the last and had none.
+            if (!ended) out += newline;
+            out += added;
+        }
+        at = next;
+    }
+    if (put.after < 0 && !added.empty()) {
+        if (!ended) out += newline;
+        out += added;
+    }
+    if (e == Encoding::EightBit && twoByteCodePage() &&
+        profile::countLines(view(text)) != std::size_t(n)) {
+        return std::nullopt;
+    }
     return out;
 }
 
-// The file's new bytes with the entries put in, in its own encoding.
-std::string withEntries(const Decoded& d, const std::wstring& section,
-                        const std::vector<std::pair<std::wstring, std::wstring>>& entries) {
+// The file's new bytes with the entries put in, in its own encoding; nullopt
+// when it cannot be written back so.
+std::optional<std::string> withEntries(const Decoded& d, const std::wstring& section,
+                                       const WideEntries& entries) {
     if (!d.wide()) {
-        auto lines = splitLines(d.bytes);
-        putEntries(lines, d.encoding, section, entries);
-        return d.bom + joined(lines);
+        const auto bytes = putEntries(d.bytes, d.encoding, section, entries);
+        if (!bytes) return std::nullopt;
+        return d.bom + *bytes;
     }
-    auto lines = splitLines(d.units);
-    putEntries(lines, d.encoding, section, entries);
+    const auto units = putEntries(d.units, d.encoding, section, entries);
+    if (!units) return std::nullopt;
     std::string out = d.bom;
+    out.reserve(d.bom.size() + 2 * units->size());
     const bool little = d.encoding == Encoding::Utf16Le;
-    for (const wchar_t unit : joined(lines)) {
+    for (const wchar_t unit : *units) {
         const char lo = static_cast<char>(unit & 0xFF);
         const char hi = static_cast<char>((unit >> 8) & 0xFF);
         out += little ? lo : hi;
@@ -270,21 +245,10 @@ std::optional<std::wstring> lookUp(const std::string& file, const std::wstring& 
                                    const std::wstring& key) {
     const auto d = decode(file);
     if (!d) return std::nullopt;
-    auto valueOf = [&](const auto& lines) -> std::optional<std::wstring> {
-        const Place p = findSection(lines, d->encoding, section);
-        const std::ptrdiff_t at = findKey(lines, d->encoding, p, key);
-        if (at < 0) return std::nullopt;
-        const std::wstring line = asWide(d->encoding, lines[std::size_t(at)].text);
-        const auto eq = line.find(L'=');
-        std::wstring value = eq == std::wstring::npos ? L"" : trimmed(line.substr(eq + 1));
-        // One pair of quotes around the whole value goes.
-        if (value.size() >= 2 && (value[0] == L'"' || value[0] == L'\'') &&
-            value.back() == value[0]) {
-            value = value.substr(1, value.size() - 2);
-        }
-        return value;
-    };
-    return d->wide() ? valueOf(splitLines(d->units)) : valueOf(splitLines(d->bytes));
+    const std::wstring text = d->wide() ? d->units : asWide(d->encoding, d->bytes);
+    const profile::Place p = profile::find(view(text), kSyntax, view(section), {view(key)});
+    if (p.keys[0] < 0) return std::nullopt;
+    return wideOf(profile::valueOf(p.keyLines[0].in(view(text)), kSyntax));
 }
 
 // Writes the bytes to a new file beside the path, flushed to the disk, and
@@ -371,11 +335,11 @@ void SettingsFile::writeTexts(TextView section, const std::vector<Entry>& entrie
             if (lossy) throw settingsWriteFailed(ui::narrow(path_));
         }
     }
-    const std::string bytes = withEntries(*decoded, ui::wide(section), wide);
+    const auto bytes = withEntries(*decoded, ui::wide(section), wide);
     // A file the program could not read back whole is never written.
-    if (static_cast<LONGLONG>(bytes.size()) > kMaxBytes)
+    if (!bytes || static_cast<LONGLONG>(bytes->size()) > kMaxBytes)
         throw settingsWriteFailed(ui::narrow(path_));
-    replaceWhole(path_, bytes);
+    replaceWhole(path_, *bytes);
 }
 
 }  // namespace pendlik

@@ -235,13 +235,18 @@ public:
     int writes = 0;
     Text path = u"C:\\game\\Pendlik.dat";
 
+    // Runs as a write starts, once: what happens while a real store waits for its turn.
+    std::function<void()> duringWrite;
+
     void writeText(TextView section, TextView key, TextView value) override {
+        if (duringWrite) std::exchange(duringWrite, nullptr)();
         if (refuseWrites) throw settingsWriteFailed(path);
         entries[{Text(section), Text(key)}] = Text(value);
         ++writes;
     }
     // Several entries as one write, all or none, as the file stores do.
     void writeTexts(TextView section, const std::vector<Entry>& batch) override {
+        if (duringWrite) std::exchange(duringWrite, nullptr)();
         if (refuseWrites) throw settingsWriteFailed(path);
         for (const Entry& e : batch) entries[{Text(section), Text(e.key)}] = e.value;
         ++writes;
@@ -326,6 +331,9 @@ public:
         menuAt = place;
     }
     Point menuAt{-1, -1};
+    // Session::afterEvents() was asked for and is due: the test calls it.
+    int afterEventsAsked = 0;
+    void callAfterEvents() override { ++afterEventsAsked; }
 
 private:
     void modal(const char* what) {
@@ -335,11 +343,15 @@ private:
     }
 };
 
-// A score store that tells when the session releases it.
+// A score store that tells when the session releases it, and what it held then.
 class ReleasedScoreStore : public FakeScoreStore {
 public:
     explicit ReleasedScoreStore(bool& released) : released_(released) {}
-    ~ReleasedScoreStore() override { released_ = true; }
+    ~ReleasedScoreStore() override {
+        released_ = true;
+        if (onRelease) onRelease(*this);
+    }
+    std::function<void(const FakeScoreStore&)> onRelease;
 
 private:
     bool& released_;
@@ -355,6 +367,9 @@ struct SessionRig {
     FakeSettingsStore* settings;
     FakeScoreStore* scores;
     bool scoresReleased = false;
+    // The score store's values and log as the session released it.
+    std::map<Text, Text> releasedValues;
+    std::vector<std::string> releasedLog;
     std::unique_ptr<Session> session;
 
     SessionRig() {
@@ -362,6 +377,10 @@ struct SessionRig {
         auto t = std::make_unique<ReleasedScoreStore>(scoresReleased);
         settings = s.get();
         scores = t.get();
+        t->onRelease = [this](const FakeScoreStore& store) {
+            releasedValues = store.values;
+            releasedLog = store.log;
+        };
         session = std::make_unique<Session>(runnerTimer, countdownTimer, host, std::move(s),
                                             std::move(t), &clock);
         host.session = session.get();

@@ -809,6 +809,80 @@ TEST(Close, ALostDisplayAfterACloseWritesNothingMore) {
     EXPECT_EQ(rig.host.ends, 1);
 }
 
+// A front end whose store waits for its turn handles events meanwhile: a close from outside
+// then comes in the middle of the turn. The store is not released under its own wait; the turn
+// ends as it would have, and the close is carried out then.
+TEST(Close, ACloseDuringTheScoreStoresTurnIsCarriedOutAsTheTurnEnds) {
+    struct Case {
+        const char* what;
+        int turn;      // the store's turn the close comes in: 1 at the start, 2 the table read
+                       // before the name, 3 the save after it
+        bool refused;  // the save is refused
+        std::vector<std::string> calls;
+        bool saved;
+    };
+    for (const Case& c : {
+             Case{"the start's turn", 1, false, {"show", "end"}, false},
+             Case{"the read before the name", 2, false, {"show", "message", "end"}, false},
+             Case{"the save", 3, false, {"show", "message", "name", "end"}, true},
+             Case{"a refused save", 3, true, {"show", "message", "name", "error", "end"}, false},
+         }) {
+        SCOPED_TRACE(c.what);
+        SessionRig rig;
+        int turns = 0;
+        std::function<void()> closeInTurn = [&] {
+            if (++turns == c.turn) {
+                rig.session->close();
+                EXPECT_FALSE(rig.scoresReleased);
+                EXPECT_EQ(rig.host.ends, 0) << "not under the wait";
+            }
+            rig.scores->beforeLock = closeInTurn;
+        };
+        rig.scores->beforeLock = closeInTurn;
+        rig.session->start();
+        if (c.turn > 1) {
+            if (c.refused) rig.scores->failAt = u"b1";
+            ASSERT_TRUE(rig.loseWith(2));
+        }
+        EXPECT_EQ(turns, c.turn) << "no turn after the close";
+        EXPECT_EQ(rig.host.calls, c.calls);
+        EXPECT_EQ(rig.host.ends, 1);
+        ASSERT_TRUE(rig.scoresReleased);
+        EXPECT_EQ(rig.releasedLog.back(), "unlock") << "the turn ran to its end";
+        EXPECT_FALSE(rig.settings->readText(u"anastav", u"left").empty()) << "the place written";
+        EXPECT_EQ(rig.releasedValues.count(u"b1"), c.saved ? 1u : 0u);
+        rig.session->close();
+        EXPECT_EQ(rig.host.ends, 1) << "a second close does nothing";
+    }
+}
+
+// The settings dialog's OK writes the cell size, which a real store may wait for: a close that
+// comes meanwhile follows the write, and the dialog closes with the program.
+TEST(Close, ACloseDuringTheCellSizesWriteIsCarriedOutAsTheWriteEnds) {
+    for (const bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "refused" : "written");
+        SessionRig rig;
+        rig.session->start();
+        rig.settings->refuseWrites = refused;
+        bool confirmed = true;
+        rig.host.whileModal = [&] {
+            if (rig.host.calls.back() != "settings") return;
+            rig.settings->duringWrite = [&] {
+                rig.session->close();
+                EXPECT_EQ(rig.host.ends, 0) << "not under the write";
+            };
+            confirmed = rig.session->confirmScale(20);
+        };
+        rig.session->command(Command::Settings);
+        EXPECT_FALSE(confirmed) << "the program has ended: the dialog's OK changes nothing";
+        EXPECT_EQ(rig.host.ends, 1);
+        EXPECT_EQ(rig.settings->readText(u"nastav", u"lupa"), refused ? u"" : u"20");
+        EXPECT_EQ(rig.host.errors.size(), refused ? 2u : 0u)
+            << "the refused write, then the refused place";
+        EXPECT_EQ(rig.state().scale, kDefaultScale) << "the game is not laid out again";
+    }
+}
+
 TEST(Close, EscClosesToo) {
     SessionRig rig;
     rig.session->start();
@@ -831,10 +905,64 @@ TEST(Activation, TheStripFollowsWhichWindowIsActiveAndThePrograms) {
     // Leaving the program with the strip white, and coming back through the
     // help window: the program's switch comes after the window's.
     rig.session->applicationActivation(false);
+    rig.session->afterEvents();
     EXPECT_EQ(rig.state().strip, StripColour::Black);
     rig.session->windowActivated(false);
     rig.session->applicationActivation(true);
+    rig.session->afterEvents();
     EXPECT_EQ(rig.state().strip, StripColour::White);
+}
+
+// The platforms tell a switch in their own orders (Windows and Qt tell the program's
+// activation before the window's): the game takes the program's switch once the events
+// being delivered are in, whichever order they came in.
+TEST(Activation, TheProgramsSwitchIsTakenAfterTheWindowEventsOfTheSameSwitch) {
+    struct Case {
+        const char* what;
+        // Each switch's events, after which the loop is idle: g and h the game or the help
+        // window activated, A and D the program activated and deactivated.
+        std::vector<std::string> switches;
+        StripColour strip;
+    };
+    // Each starts with the game window active and the strip white.
+    for (const Case& c : {
+             // Left from the game window, back through the help window.
+             Case{"program first", {"D", "Ah"}, StripColour::White},
+             Case{"window first", {"D", "hA"}, StripColour::White},
+             // Left from the help window (black), back through the game window, or the help.
+             Case{"from help, back on the game", {"hD", "Ag"}, StripColour::White},
+             Case{"from help, back on it", {"hD", "Ah"}, StripColour::Black},
+             Case{"repeated reports", {"DD", "AAh"}, StripColour::White},
+         }) {
+        SessionRig rig;
+        rig.session->start();
+        rig.session->windowActivated(true);
+        rig.session->applicationActivation(true);
+        rig.session->afterEvents();
+        ASSERT_EQ(rig.state().strip, StripColour::White) << c.what;
+        for (const std::string& events : c.switches) {
+            for (const char e : events) {
+                if (e == 'g' || e == 'h') rig.session->windowActivated(e == 'g');
+                if (e == 'A' || e == 'D') rig.session->applicationActivation(e == 'A');
+            }
+            rig.session->afterEvents();
+        }
+        EXPECT_EQ(rig.state().strip, c.strip) << c.what;
+    }
+}
+
+TEST(Activation, AfterEventsIsAskedForOncePerBatchAndTakesNothingAfterTheClose) {
+    SessionRig rig;
+    rig.session->start();
+    rig.session->applicationActivation(false);
+    rig.session->applicationActivation(true);
+    EXPECT_EQ(rig.host.afterEventsAsked, 1);
+    rig.session->afterEvents();
+    rig.session->applicationActivation(false);
+    EXPECT_EQ(rig.host.afterEventsAsked, 2);
+    rig.session->close();
+    rig.session->afterEvents();  // the game has stopped: nothing is taken, nothing breaks
+    EXPECT_EQ(rig.host.ends, 1);
 }
 
 TEST(Activation, TheStripStaysBlackWhileAModalWindowIsOpenWhateverIsActivated) {
@@ -849,7 +977,9 @@ TEST(Activation, TheStripStaysBlackWhileAModalWindowIsOpenWhateverIsActivated) {
         rig.session->windowActivated(true);
         during.push_back(rig.state().strip);
         rig.session->applicationActivation(false);
+        rig.session->afterEvents();
         rig.session->applicationActivation(true);
+        rig.session->afterEvents();
         during.push_back(rig.state().strip);
         rig.session->windowActivated(false);
     };
@@ -937,7 +1067,7 @@ TEST(Pointer, TheRightButtonsReleaseOpensTheMenuWhereItCameUpAfterTheDrag) {
     EXPECT_FALSE(rig.session->dragging());
     // Anywhere on the window: on the "?" button too, which the right button does not press.
     rig.session->pointerPress(PointerButton::Right, {3, 3});
-    EXPECT_FALSE(rig.session->helpPressed());
+    rig.session->pointerRelease(PointerButton::Left, {3, 3}, {0, 0});  // would open the help
     rig.session->pointerRelease(PointerButton::Right, {3, 3}, {20, 30});
     EXPECT_EQ(rig.host.menuAt, (Point{20, 30}));
     rig.session->pointerRelease(PointerButton::Left, {200, 10}, {1, 1});
@@ -959,7 +1089,6 @@ TEST(Pointer, TheHelpButtonOpensTheHelpWhenTheLeftButtonComesUpOnIt) {
         rig.session->start();
         rig.host.calls.clear();
         rig.session->pointerPress(PointerButton::Left, {3, 3});
-        EXPECT_TRUE(rig.session->helpPressed()) << c.what;
         EXPECT_TRUE(rig.session->pointerHeld()) << c.what;
         EXPECT_FALSE(rig.session->dragging()) << c.what;
         rig.session->pointerMove({400, 400});

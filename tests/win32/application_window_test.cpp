@@ -182,13 +182,14 @@ TEST_F(ProgramWindows, AMessageOrErrorBoxDisablesEveryOtherWindowUntilItCloses) 
 }
 
 // A close sent from outside (another program; the task bar's close command reaches the game
-// window the same way) while a store waits for its turn is answered, and carried out once the
-// store is done: carried out at once, it would release the store under the wait.
-TEST(GameWindowTurn, ACloseSentWhileAStoreWaitsForItsTurnComesOnceTheStoreIsDone) {
+// window the same way) while a store waits for its turn is answered, and carried out as the turn
+// ends: carried out at once, it would release the store under the wait.
+TEST(GameWindowTurn, ACloseSentWhileAStoreWaitsForItsTurnIsCarriedOutAsTheTurnEnds) {
     const std::wstring id = std::to_wstring(GetCurrentProcessId());
     const std::wstring path = L"Software\\PendlikCloseTest-" + id;
     const std::wstring turn = L"pendlik-table-close-test-" + id;
-    const DWORD patience = NamedLock::setPatience(1500);
+    // Well past the close sent after 300 ms.
+    const DWORD patience = NamedLock::setPatience(3000);
     auto settingsStore = std::make_unique<testing::FakeSettingsStore>();
     testing::FakeSettingsStore* settings = settingsStore.get();
     auto game = std::make_unique<Program>(
@@ -203,20 +204,22 @@ TEST(GameWindowTurn, ACloseSentWhileAStoreWaitsForItsTurnComesOnceTheStoreIsDone
     });
     ASSERT_EQ(WaitForSingleObject(held, 60000), WAIT_OBJECT_0);
     bool answered = false;
+    bool there = false;  // the game window was still there once the close was answered
     std::thread closer([&] {
         Sleep(300);
         DWORD_PTR result = 0;
         answered = SendMessageTimeoutW(hwnd, WM_CLOSE, 0, 0, SMTO_NORMAL, 5000, &result) != 0;
+        there = IsWindow(hwnd) != FALSE;
     });
     game->session().start();  // the table is loaded on the turn, which another copy holds
     closer.join();
     EXPECT_TRUE(answered) << "the close was not answered while the store waited";
-    EXPECT_TRUE(IsWindow(hwnd)) << "the game closed while its store waited";
-    SetEvent(go);
-    holder.join();
-    EXPECT_TRUE(pumpUntil([&] { return !IsWindow(hwnd); })) << "the close did not come again";
+    EXPECT_TRUE(there) << "the game closed while its store waited";
+    EXPECT_FALSE(IsWindow(hwnd)) << "the close was not carried out as the turn ended";
     EXPECT_FALSE(settings->readText(kPlaceSection, kLeftKey).empty())
         << "the place was not written";
+    SetEvent(go);
+    holder.join();
     game.reset();
     test::drainQueue();
     CloseHandle(held);

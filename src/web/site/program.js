@@ -30,7 +30,8 @@ const Pendlik = {};
     // dialog's own calls enter it; the rest changes nothing and gives
     // undefined. After the page went away (P.leave()) nothing enters.
     let left = false;
-    const duringModal = new Set(['timer', 'window_activated', 'page_active', 'page_closing',
+    const duringModal = new Set(['timer', 'window_activated', 'page_active', 'after_events',
+                                 'page_closing',
                                  'repaint_all', 'settings_ok', 'scale_accepts', 'scale_step',
                                  'name_edited', 'settings_refused', 'view_resized',
                                  'dpi_changed', 'window_key']);

@@ -35,7 +35,6 @@ const PendlikStorage = (() => {
     let release = null;       // ends the lock this tab holds
     let refusedTurn = false;  // the lock did not come in time: this turn writes nothing
     let waits = 0;            // store calls the program waits on
-    let closeAfterWait = false;
 
     // A value that is not text (put there by something else) counts as missing.
     function keep(map, key, value) {
@@ -410,6 +409,7 @@ const PendlikStorage = (() => {
     // Whether the program may wait on the store now: not while another call of
     // the program waits (a modal dialog).
     S.canWait = () => typeof Asyncify === 'undefined' || !Asyncify.currData;
+    // Whether the program waits on the store now.
     S.waiting = () => waits > 0;
 
     async function waited(work) {
@@ -417,18 +417,9 @@ const PendlikStorage = (() => {
         try {
             return await work();
         } finally {
-            if (--waits === 0 && closeAfterWait) {
-                closeAfterWait = false;
-                setTimeout(() => Module._pendlik_page_closing());
-            }
+            --waits;
         }
     }
-
-    // The page goes away while the program waits on the store: the close
-    // follows once the wait has ended.
-    S.closeAfterWait = () => {
-        closeAfterWait = true;
-    };
 
     // Whether the lock is this tab's now: waited for up to `patience` ms (at
     // once or not at all for 0). A lock that does not come leaves nothing
