@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <sstream>
 
 #include "harness.h"
 
@@ -33,6 +34,16 @@ inline std::vector<TableRow> tableRows(const WinWindow& table) {
         if (x == 184) rows[static_cast<size_t>(k - 1)].score = child.text;
     }
     return rows;
+}
+
+// Every top-level window, one a line, for a failure's message.
+inline std::string describe(const std::vector<WinWindow>& windows) {
+    std::ostringstream out;
+    for (const auto& w : windows) {
+        out << "  " << w.className << " \"" << w.title << "\" pid " << w.pid
+            << (w.visible ? " visible " : " hidden ") << w.rect << "\n";
+    }
+    return out.str();
 }
 
 // The table of a store without scores.
@@ -83,9 +94,11 @@ protected:
                std::optional<Rect> otherWindow = std::nullopt) {
         game_ = std::make_unique<GameProcess>(settings, exeName);
         std::optional<WinWindow> window;
-        waitUntil(
+        std::vector<WinWindow> seen;
+        game_->waitShown(
             [&] {
-                for (const auto& w : probe::windows()) {
+                seen = probe::windows();
+                for (const auto& w : seen) {
                     if (w.visible && w.className == "TForm1" && w.title == "Pendlik" &&
                         (!otherWindow || w.rect != *otherWindow)) {
                         window = w;
@@ -94,7 +107,11 @@ protected:
                 return window.has_value();
             },
             30s, 50ms);
-        ASSERT_TRUE(window) << "no game window appeared\n" << game_->log();
+        ASSERT_TRUE(window) << (game_->running() ? "no game window appeared"
+                                                 : "the game ended without a window")
+                            << "; the windows last seen:\n"
+                            << describe(seen) << "Wine output:\n"
+                            << game_->log();
         window_ = *window;
         ASSERT_TRUE(
             waitUntil([&] { return (xwindow_ = screen_->windowAt(window_.rect)) != 0; }, 10s, 20ms))

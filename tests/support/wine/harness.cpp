@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -31,6 +33,27 @@ std::string winePath(const fs::path& path) {
     std::string out = "Z:" + fs::absolute(path).lexically_normal().string();
     std::replace(out.begin(), out.end(), '/', '\\');
     return out;
+}
+
+bool wineFailedToStart(const std::string& wineOutput) {
+    static const std::vector<std::regex> failures = [] {
+        std::ifstream in(PENDLIK_WINE_START_FAILURES);
+        if (!in) throw std::runtime_error("cannot read " PENDLIK_WINE_START_FAILURES);
+        std::vector<std::regex> out;
+        std::string line;
+        while (std::getline(in, line)) {
+            if (!line.empty() && line[0] != '#') out.emplace_back(line, std::regex::extended);
+        }
+        return out;
+    }();
+    std::istringstream lines(wineOutput);
+    std::string line;
+    while (std::getline(lines, line)) {
+        for (const auto& failure : failures) {
+            if (std::regex_search(line, failure)) return true;
+        }
+    }
+    return false;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -140,12 +163,14 @@ std::vector<std::string> run(const std::vector<std::string>& args) {
     std::vector<std::string> argv = {"wine", probeExe().string()};
     argv.insert(argv.end(), args.begin(), args.end());
     // Now and then Wine fails to start a process at all. A probe that never printed its first
-    // line has done nothing yet, so it is safe to run again; one that started is never repeated.
-    constexpr int kStarts = 3;
+    // line has done nothing yet, so such a start is made again; one that started is never
+    // repeated.
     Captured result;
-    for (int attempt = 0; attempt < kStarts; ++attempt) {
+    for (int start = 1; start <= kWineStarts; ++start) {
         result = capture(argv);
-        if (result.out.rfind("probe\n", 0) == 0) break;
+        if (result.out.rfind("probe\n", 0) == 0 || !wineFailedToStart(result.err)) break;
+        std::cerr << "Wine failed to start probe.exe (start " << start << " of " << kWineStarts
+                  << ")\n";
     }
     std::istringstream out(result.out);
     std::vector<std::string> lines;
@@ -164,8 +189,7 @@ std::vector<std::string> run(const std::vector<std::string>& args) {
     }
     if (!ok || !WIFEXITED(result.status) || WEXITSTATUS(result.status) != 0) {
         throw std::runtime_error(
-            std::string(started ? "probe did not finish"
-                                : "probe did not start in " + std::to_string(kStarts) + " tries") +
+            std::string(started ? "probe did not finish" : "probe did not start") +
             " (is probe.exe built and WINEPREFIX set?)\nWine's last words:\n" +
             result.err.substr(result.err.size() > 2000 ? result.err.size() - 2000 : 0));
     }
@@ -338,8 +362,12 @@ GameProcess::GameProcess(const std::optional<std::string>& settings, const std::
     folder_ = pattern;
     fs::copy_file(exe, folder_ / exeName);
     if (settings) std::ofstream(settingsPath(), std::ios::binary) << *settings;
+    exeName_ = exeName;
+    launch();
+}
 
-    pid_ = startLogged({"wine", exeName}, folder_, folder_ / "wine.log");
+void GameProcess::launch() {
+    pid_ = startLogged({"wine", exeName_}, folder_, folder_ / "wine.log");
 }
 
 GameProcess::~GameProcess() {
@@ -359,7 +387,7 @@ std::optional<std::string> GameProcess::settings() const {
 std::string GameProcess::log() const {
     std::ifstream in(folder_ / "wine.log", std::ios::binary);
     std::ostringstream text;
-    text << in.rdbuf();
+    text << earlierStarts_ << in.rdbuf();
     return text.str();
 }
 
@@ -374,6 +402,31 @@ bool GameProcess::running() {
 
 bool GameProcess::waitExit(std::chrono::milliseconds timeout) {
     return waitUntil([&] { return !running(); }, timeout, 20ms);
+}
+
+bool GameProcess::waitShown(const std::function<bool()>& shown, std::chrono::milliseconds timeout,
+                            std::chrono::milliseconds poll) {
+    const auto end = Clock::now() + timeout;
+    for (int start = 1;; ++start) {
+        bool ended = false, isShown = false;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
+        waitUntil(
+            [&] {
+                ended = !running();
+                return ended || (isShown = shown());
+            },
+            std::max(left, 0ms), poll);
+        if (isShown) return true;
+        if (!ended || start == kWineStarts) return false;
+        std::ifstream in(folder_ / "wine.log", std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        if (!wineFailedToStart(text.str())) return false;
+        std::cerr << "Wine failed to start " << exeName_ << " (start " << start << " of "
+                  << kWineStarts << "), started again\n";
+        earlierStarts_ += text.str() + "[Wine failed to start it; started again]\n";
+        launch();
+    }
 }
 
 void GameProcess::kill() {
