@@ -198,16 +198,27 @@ protected:
         return rows;
     }
 
-    // Waits for the end of the countdown and presses Enter the moment the runner arrives on the
+    // Presses Enter on the runner's next arrival on the target, once it has shown there for
+    // two steps of Wine's tick count: a key's time is on that clock, which steps by 16-17 ms,
+    // so a key pressed on the change of cell itself may be placed on the cell before. The runner
+    // stays on the target for 200 ms in the first rounds.
+    void pressOnTarget() {
+        auto s = strip();
+        ASSERT_TRUE(waitUntil([&] { return s.cell(10) != kBlue; }, 10s));
+        ASSERT_TRUE(waitRunnerOn(10));
+        ASSERT_FALSE(waitUntil([&] { return s.cell(10) != kBlue; }, 34ms))
+            << "the runner left the target before the press";
+        press("Return");
+    }
+
+    // Waits for the end of the countdown and presses Enter on the runner's arrival on the
     // target.
     void hitTheTarget() {
         auto s = strip();
         ASSERT_TRUE(
             waitUntil([&] { return cellsOf(s.cells(), kRed) == std::vector<int>{10}; }, 10s))
             << "the countdown did not end";
-        ASSERT_TRUE(waitUntil([&] { return s.cell(10) != kBlue; }, 10s));
-        ASSERT_TRUE(waitRunnerOn(10));
-        press("Return");
+        ASSERT_NO_FATAL_FAILURE(pressOnTarget());
     }
 
     // Plays a game worth one point from a fresh start: a hit on the first round, then a miss.
