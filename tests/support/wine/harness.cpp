@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -118,6 +119,22 @@ struct Captured {
     int status = 0;
 };
 
+// In a forked child: runs the program, or ends with status 127 and a line on its error output.
+// Only what is safe between fork and exec.
+[[noreturn]] void execOrExit(std::vector<char*>& args) {
+    execvp(args[0], args.data());
+    static const char kWhy[] = "the test could not execute the program\n";
+    if (write(STDERR_FILENO, kWhy, sizeof kWhy - 1) < 0) _exit(127);
+    _exit(127);
+}
+
+// How a waited-for process ended, in words.
+std::string howItEnded(int status) {
+    if (WIFEXITED(status)) return "exit status " + std::to_string(WEXITSTATUS(status));
+    if (WIFSIGNALED(status)) return "killed by signal " + std::to_string(WTERMSIG(status));
+    return "status " + std::to_string(status);
+}
+
 // Runs `argv` with its standard output and error captured.
 Captured capture(const std::vector<std::string>& argv) {
     int pipeFds[2];
@@ -139,16 +156,18 @@ Captured capture(const std::vector<std::string>& argv) {
         std::vector<char*> args;
         for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
         args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
+        execOrExit(args);
     }
     close(pipeFds[1]);
     Captured result;
     char buffer[4096];
     ssize_t got;
-    while ((got = read(pipeFds[0], buffer, sizeof buffer)) > 0) result.out.append(buffer, got);
+    while ((got = read(pipeFds[0], buffer, sizeof buffer)) > 0 || (got < 0 && errno == EINTR)) {
+        if (got > 0) result.out.append(buffer, got);
+    }
     close(pipeFds[0]);
-    waitpid(pid, &result.status, 0);
+    while (waitpid(pid, &result.status, 0) < 0 && errno == EINTR) {
+    }
     lseek(errFd, 0, SEEK_SET);
     while ((got = read(errFd, buffer, sizeof buffer)) > 0) result.err.append(buffer, got);
     close(errFd);
@@ -190,7 +209,8 @@ std::vector<std::string> run(const std::vector<std::string>& args) {
     if (!ok || !WIFEXITED(result.status) || WEXITSTATUS(result.status) != 0) {
         throw std::runtime_error(
             std::string(started ? "probe did not finish" : "probe did not start") +
-            " (is probe.exe built and WINEPREFIX set?)\nWine's last words:\n" +
+            " (is probe.exe built and WINEPREFIX set?), " + howItEnded(result.status) +
+            "\nWine's last words:\n" +
             result.err.substr(result.err.size() > 2000 ? result.err.size() - 2000 : 0));
     }
     return lines;
@@ -348,8 +368,7 @@ pid_t startLogged(const std::vector<std::string>& argv, const fs::path& cwd, con
         dup2(null, STDIN_FILENO);
         dup2(out, STDOUT_FILENO);
         dup2(out, STDERR_FILENO);
-        execvp(args[0], args.data());
-        _exit(127);
+        execOrExit(args);
     }
     return pid;
 }
