@@ -81,12 +81,13 @@ prepare_wineprefix() {
 }
 
 # Starts an Xvfb display of this run's own (Xvfb picks a free number and reports it) and exports
-# DISPLAY; stop_xvfb ends it. Needs the xvfb package.
+# DISPLAY; stop_xvfb ends it. Needs the xvfb package. -noreset: without it the server starts over
+# each time its last client leaves and refuses a connection made during that reset.
 xvfb_pid=""
 xvfb_display_file=""
 start_xvfb() {
     xvfb_display_file=$(mktemp)
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$xvfb_display_file" >/dev/null 2>&1 &
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$xvfb_display_file" >/dev/null 2>&1 &
     xvfb_pid=$!
     local _
     for _ in $(seq 100); do

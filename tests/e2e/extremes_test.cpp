@@ -12,9 +12,10 @@ protected:
     void showsItsStripAndEscClosesIt(const std::string& settings) {
         game_ = std::make_unique<GameProcess>(settings);
         Window shown = 0;
-        ASSERT_TRUE(
-            waitUntil([&] { return (shown = screen_->windowTitled("Pendlik")) != 0; }, 30s, 50ms))
-            << "the game window was never mapped";
+        ASSERT_TRUE(game_->waitShown(
+            [&] { return (shown = screen_->windowTitled("Pendlik")) != 0; }, 30s, 50ms))
+            << "the game window was never mapped\n"
+            << game_->log();
         EXPECT_TRUE(waitUntil(
             [&] {
                 const Rgb middle = screen_->pixel(screen_->width() / 2, screen_->height() / 2);
@@ -86,9 +87,10 @@ TEST_F(ExtremesTest, AHugeWindowStoredFarLeftIsCentredAndEscClosesIt) {
 TEST_F(ExtremesTest, AHugeWindowShrunkByTheSettingsDialogHasTheKeyboardAgain) {
     game_ = std::make_unique<GameProcess>("[nastav]\r\nlupa=2000\r\n");
     Window shown = 0;
-    ASSERT_TRUE(
-        waitUntil([&] { return (shown = screen_->windowTitled("Pendlik")) != 0; }, 30s, 50ms))
-        << "the game window was never mapped";
+    ASSERT_TRUE(game_->waitShown([&] { return (shown = screen_->windowTitled("Pendlik")) != 0; },
+                                 30s, 50ms))
+        << "the game window was never mapped\n"
+        << game_->log();
     const int x = screen_->width() / 2, y = screen_->height() / 2;
     ASSERT_TRUE(waitUntil(
         [&] {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <sstream>
 
 #include "harness.h"
 
@@ -33,6 +34,16 @@ inline std::vector<TableRow> tableRows(const WinWindow& table) {
         if (x == 184) rows[static_cast<size_t>(k - 1)].score = child.text;
     }
     return rows;
+}
+
+// Every top-level window, one a line, for a failure's message.
+inline std::string describe(const std::vector<WinWindow>& windows) {
+    std::ostringstream out;
+    for (const auto& w : windows) {
+        out << "  " << w.className << " \"" << w.title << "\" pid " << w.pid
+            << (w.visible ? " visible " : " hidden ") << w.rect << "\n";
+    }
+    return out.str();
 }
 
 // The table of a store without scores.
@@ -85,9 +96,11 @@ protected:
                std::optional<Rect> otherWindow = std::nullopt) {
         game_ = std::make_unique<GameProcess>(settings, exeName);
         std::optional<WinWindow> window;
-        waitUntil(
+        std::vector<WinWindow> seen;
+        game_->waitShown(
             [&] {
-                for (const auto& w : probe::windows()) {
+                seen = probe::windows();
+                for (const auto& w : seen) {
                     if (w.visible && w.className == window_class::kGame && w.title == "Pendlik" &&
                         (!otherWindow || w.rect != *otherWindow)) {
                         window = w;
@@ -96,7 +109,11 @@ protected:
                 return window.has_value();
             },
             30s, 50ms);
-        ASSERT_TRUE(window) << "no game window appeared\n" << game_->log();
+        ASSERT_TRUE(window) << (game_->running() ? "no game window appeared"
+                                                 : "the game ended without a window")
+                            << "; the windows last seen:\n"
+                            << describe(seen) << "Wine output:\n"
+                            << game_->log();
         window_ = *window;
         ASSERT_TRUE(
             waitUntil([&] { return (xwindow_ = screen_->windowAt(window_.rect)) != 0; }, 10s, 20ms))
@@ -183,16 +200,27 @@ protected:
         return rows;
     }
 
-    // Waits for the end of the countdown and presses Enter the moment the runner arrives on the
+    // Presses Enter on the runner's next arrival on the target, once it has shown there for
+    // two steps of Wine's tick count: a key's time is on that clock, which steps by 16-17 ms,
+    // so a key pressed on the change of cell itself may be placed on the cell before. The runner
+    // stays on the target for 200 ms in the first rounds.
+    void pressOnTarget() {
+        auto s = strip();
+        ASSERT_TRUE(waitUntil([&] { return s.cell(10) != kBlue; }, 10s));
+        ASSERT_TRUE(waitRunnerOn(10));
+        ASSERT_FALSE(waitUntil([&] { return s.cell(10) != kBlue; }, 34ms))
+            << "the runner left the target before the press";
+        press("Return");
+    }
+
+    // Waits for the end of the countdown and presses Enter on the runner's arrival on the
     // target.
     void hitTheTarget() {
         auto s = strip();
         ASSERT_TRUE(
             waitUntil([&] { return cellsOf(s.cells(), kRed) == std::vector<int>{10}; }, 10s))
             << "the countdown did not end";
-        ASSERT_TRUE(waitUntil([&] { return s.cell(10) != kBlue; }, 10s));
-        ASSERT_TRUE(waitRunnerOn(10));
-        press("Return");
+        ASSERT_NO_FATAL_FAILURE(pressOnTarget());
     }
 
     // Plays a game worth one point from a fresh start: a hit on the first round, then a miss.

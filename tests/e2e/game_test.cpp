@@ -145,10 +145,7 @@ TEST_F(GameTest, HitStartsTheNextRoundAndALaterMissScoresOnePointAt200Ms) {
     ASSERT_NO_FATAL_FAILURE(start(cornerSettings()));
     auto s = strip();
     ASSERT_TRUE(waitSquares(s, 0, {10}, 10s));
-    // Press the moment the runner arrives on the target.
-    ASSERT_TRUE(waitUntil([&] { return s.cell(10) != kBlue; }, 10s));
-    ASSERT_TRUE(waitRunnerOn(10));
-    press("Return");
+    ASSERT_NO_FATAL_FAILURE(pressOnTarget());
 
     // The next countdown starts from the runner on cell 0 and no message appears.
     EXPECT_TRUE(waitSquares(s, 0, {7, 13}, 5s));

@@ -15,14 +15,14 @@ namespace {
 // "hold-turn" with the turn's name, or "hold-settings-turn" with the settings file's path.
 class TurnHolder {
 public:
-    TurnHolder(const std::string& command, const std::string& name, int ms) {
+    TurnHolder(const std::string& command, const std::string& name, int ms)
+        : argv_{"wine", probeExe().string(), command, name, std::to_string(ms)} {
         std::string pattern =
             (std::filesystem::temp_directory_path() / "pendlik-turn-XXXXXX").string();
         const int fd = mkstemp(pattern.data());
         if (fd >= 0) close(fd);
         log_ = pattern;
-        pid_ = startLogged({"wine", probeExe().string(), command, name, std::to_string(ms)},
-                           std::filesystem::temp_directory_path(), log_);
+        launch();
     }
     ~TurnHolder() {
         if (pid_ > 0) {
@@ -31,8 +31,25 @@ public:
         }
         std::filesystem::remove(log_);
     }
+    // Whether the probe took the turn; a start that Wine failed is made again.
     bool waitHeld() {
-        return waitUntil([&] { return output().find("held") != std::string::npos; }, 30s);
+        for (int start = 1;; ++start) {
+            bool ended = false;
+            if (waitUntil(
+                    [&] {
+                        if (output().find("held") != std::string::npos) return true;
+                        ended = waitpid(pid_, nullptr, WNOHANG) == pid_;
+                        if (ended) pid_ = -1;
+                        return ended;
+                    },
+                    30s) &&
+                !ended) {
+                return true;
+            }
+            if (!ended || start == kWineStarts || !wineFailedToStart(output())) return false;
+            std::cerr << "Wine failed to start the probe holding the turn; started again\n";
+            launch();
+        }
     }
     bool waitDone() {
         return waitUntil(
@@ -45,12 +62,14 @@ public:
     }
 
 private:
+    void launch() { pid_ = startLogged(argv_, std::filesystem::temp_directory_path(), log_); }
     std::string output() const {
         std::ifstream in(log_);
         std::stringstream text;
         text << in.rdbuf();
         return text.str();
     }
+    std::vector<std::string> argv_;
     std::filesystem::path log_;
     pid_t pid_ = -1;
 };

@@ -7,9 +7,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -31,6 +34,27 @@ std::string winePath(const fs::path& path) {
     std::string out = "Z:" + fs::absolute(path).lexically_normal().string();
     std::replace(out.begin(), out.end(), '/', '\\');
     return out;
+}
+
+bool wineFailedToStart(const std::string& wineOutput) {
+    static const std::vector<std::regex> failures = [] {
+        std::ifstream in(PENDLIK_WINE_START_FAILURES);
+        if (!in) throw std::runtime_error("cannot read " PENDLIK_WINE_START_FAILURES);
+        std::vector<std::regex> out;
+        std::string line;
+        while (std::getline(in, line)) {
+            if (!line.empty() && line[0] != '#') out.emplace_back(line, std::regex::extended);
+        }
+        return out;
+    }();
+    std::istringstream lines(wineOutput);
+    std::string line;
+    while (std::getline(lines, line)) {
+        for (const auto& failure : failures) {
+            if (std::regex_search(line, failure)) return true;
+        }
+    }
+    return false;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -95,6 +119,22 @@ struct Captured {
     int status = 0;
 };
 
+// In a forked child: runs the program, or ends with status 127 and a line on its error output.
+// Only what is safe between fork and exec.
+[[noreturn]] void execOrExit(std::vector<char*>& args) {
+    execvp(args[0], args.data());
+    static const char kWhy[] = "the test could not execute the program\n";
+    if (write(STDERR_FILENO, kWhy, sizeof kWhy - 1) < 0) _exit(127);
+    _exit(127);
+}
+
+// How a waited-for process ended, in words.
+std::string howItEnded(int status) {
+    if (WIFEXITED(status)) return "exit status " + std::to_string(WEXITSTATUS(status));
+    if (WIFSIGNALED(status)) return "killed by signal " + std::to_string(WTERMSIG(status));
+    return "status " + std::to_string(status);
+}
+
 // Runs `argv` with its standard output and error captured.
 Captured capture(const std::vector<std::string>& argv) {
     int pipeFds[2];
@@ -116,16 +156,18 @@ Captured capture(const std::vector<std::string>& argv) {
         std::vector<char*> args;
         for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
         args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
+        execOrExit(args);
     }
     close(pipeFds[1]);
     Captured result;
     char buffer[4096];
     ssize_t got;
-    while ((got = read(pipeFds[0], buffer, sizeof buffer)) > 0) result.out.append(buffer, got);
+    while ((got = read(pipeFds[0], buffer, sizeof buffer)) > 0 || (got < 0 && errno == EINTR)) {
+        if (got > 0) result.out.append(buffer, got);
+    }
     close(pipeFds[0]);
-    waitpid(pid, &result.status, 0);
+    while (waitpid(pid, &result.status, 0) < 0 && errno == EINTR) {
+    }
     lseek(errFd, 0, SEEK_SET);
     while ((got = read(errFd, buffer, sizeof buffer)) > 0) result.err.append(buffer, got);
     close(errFd);
@@ -140,12 +182,14 @@ std::vector<std::string> run(const std::vector<std::string>& args) {
     std::vector<std::string> argv = {"wine", probeExe().string()};
     argv.insert(argv.end(), args.begin(), args.end());
     // Now and then Wine fails to start a process at all. A probe that never printed its first
-    // line has done nothing yet, so it is safe to run again; one that started is never repeated.
-    constexpr int kStarts = 3;
+    // line has done nothing yet, so such a start is made again; one that started is never
+    // repeated.
     Captured result;
-    for (int attempt = 0; attempt < kStarts; ++attempt) {
+    for (int start = 1; start <= kWineStarts; ++start) {
         result = capture(argv);
-        if (result.out.rfind("probe\n", 0) == 0) break;
+        if (result.out.rfind("probe\n", 0) == 0 || !wineFailedToStart(result.err)) break;
+        std::cerr << "Wine failed to start probe.exe (start " << start << " of " << kWineStarts
+                  << ")\n";
     }
     std::istringstream out(result.out);
     std::vector<std::string> lines;
@@ -164,9 +208,9 @@ std::vector<std::string> run(const std::vector<std::string>& args) {
     }
     if (!ok || !WIFEXITED(result.status) || WEXITSTATUS(result.status) != 0) {
         throw std::runtime_error(
-            std::string(started ? "probe did not finish"
-                                : "probe did not start in " + std::to_string(kStarts) + " tries") +
-            " (is probe.exe built and WINEPREFIX set?)\nWine's last words:\n" +
+            std::string(started ? "probe did not finish" : "probe did not start") +
+            " (is probe.exe built and WINEPREFIX set?), " + howItEnded(result.status) +
+            "\nWine's last words:\n" +
             result.err.substr(result.err.size() > 2000 ? result.err.size() - 2000 : 0));
     }
     return lines;
@@ -324,8 +368,7 @@ pid_t startLogged(const std::vector<std::string>& argv, const fs::path& cwd, con
         dup2(null, STDIN_FILENO);
         dup2(out, STDOUT_FILENO);
         dup2(out, STDERR_FILENO);
-        execvp(args[0], args.data());
-        _exit(127);
+        execOrExit(args);
     }
     return pid;
 }
@@ -338,8 +381,12 @@ GameProcess::GameProcess(const std::optional<std::string>& settings, const std::
     folder_ = pattern;
     fs::copy_file(exe, folder_ / exeName);
     if (settings) std::ofstream(settingsPath(), std::ios::binary) << *settings;
+    exeName_ = exeName;
+    launch();
+}
 
-    pid_ = startLogged({"wine", exeName}, folder_, folder_ / "wine.log");
+void GameProcess::launch() {
+    pid_ = startLogged({"wine", exeName_}, folder_, folder_ / "wine.log");
 }
 
 GameProcess::~GameProcess() {
@@ -359,7 +406,7 @@ std::optional<std::string> GameProcess::settings() const {
 std::string GameProcess::log() const {
     std::ifstream in(folder_ / "wine.log", std::ios::binary);
     std::ostringstream text;
-    text << in.rdbuf();
+    text << earlierStarts_ << in.rdbuf();
     return text.str();
 }
 
@@ -374,6 +421,31 @@ bool GameProcess::running() {
 
 bool GameProcess::waitExit(std::chrono::milliseconds timeout) {
     return waitUntil([&] { return !running(); }, timeout, 20ms);
+}
+
+bool GameProcess::waitShown(const std::function<bool()>& shown, std::chrono::milliseconds timeout,
+                            std::chrono::milliseconds poll) {
+    const auto end = Clock::now() + timeout;
+    for (int start = 1;; ++start) {
+        bool ended = false, isShown = false;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
+        waitUntil(
+            [&] {
+                ended = !running();
+                return ended || (isShown = shown());
+            },
+            std::max(left, 0ms), poll);
+        if (isShown) return true;
+        if (!ended || start == kWineStarts) return false;
+        std::ifstream in(folder_ / "wine.log", std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        if (!wineFailedToStart(text.str())) return false;
+        std::cerr << "Wine failed to start " << exeName_ << " (start " << start << " of "
+                  << kWineStarts << "), started again\n";
+        earlierStarts_ += text.str() + "[Wine failed to start it; started again]\n";
+        launch();
+    }
 }
 
 void GameProcess::kill() {

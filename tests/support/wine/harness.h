@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -22,6 +23,13 @@ namespace window_class = pendlik::window_class;
 std::filesystem::path win32BuildDir();
 // probe.exe in that build.
 std::filesystem::path probeExe();
+
+// Whether Wine's output tells that it failed to start a process at all, before the program ran:
+// a line that start-failures, beside the harness, lists. Only a start so failed, one that showed no
+// sign of the program's life, is made again.
+bool wineFailedToStart(const std::string& wineOutput);
+// How many starts a process gets in all when Wine fails to start it.
+inline constexpr int kWineStarts = 3;
 // An absolute Unix path as Windows programs under Wine see it: on drive Z:, with backslashes.
 std::string winePath(const std::filesystem::path& path);
 
@@ -134,12 +142,22 @@ public:
 
     bool running();
     bool waitExit(std::chrono::milliseconds timeout);
+    // Waits up to `timeout` for `shown` (its window is up), polling every `poll`. A game that
+    // ended before that with a start that Wine failed (wineFailedToStart) is started again, up
+    // to kWineStarts starts in all; one that ended otherwise, or runs on without showing, is
+    // false.
+    bool waitShown(const std::function<bool()>& shown, std::chrono::milliseconds timeout,
+                   std::chrono::milliseconds poll);
     int exitStatus() const { return status_; }
     void kill();
     void keepFolder() { keep_ = true; }
 
 private:
+    void launch();
+
     std::filesystem::path folder_;
+    std::string exeName_;
+    std::string earlierStarts_;  // Wine's output of the starts it failed
     pid_t pid_ = -1;
     int status_ = -1;
     bool keep_ = false;
