@@ -209,7 +209,8 @@ int wine(int keys, const std::string& probeOutput) {
         std::cerr << "the probe saw " << seen.size() << " of " << sent.size() << " keys\n";
         return 1;
     }
-    std::vector<double> stampLessBefore, placedLessBefore, handledLessBefore, tickLessBefore;
+    std::vector<double> stampLessBefore, placedLessBefore, handledLessBefore, tickLessBefore,
+        placedOutside;
     int placedEarly = 0, placedLate = 0;
     for (std::size_t i = 0; i < sent.size(); ++i) {
         const Sent& s = sent[i];
@@ -222,6 +223,10 @@ int wine(int keys, const std::string& probeOutput) {
         if (k.placed >= 0) {
             const double placed = static_cast<double>(k.placed);
             placedLessBefore.push_back(placed - s.before);
+            // How far the placement's millisecond lies outside the request: negative before it.
+            placedOutside.push_back(placed + 1 < s.before ? placed + 1 - s.before
+                                    : placed > s.after    ? placed - s.after
+                                                          : 0.0);
             // The key went down within [before, after]; the placement is a whole millisecond.
             if (placed + 1 < s.before) ++placedEarly;
             if (placed > s.after) ++placedLate;
@@ -231,11 +236,15 @@ int wine(int keys, const std::string& probeOutput) {
               << row("GetMessageTime less the raw monotonic clock before the key", stampLessBefore)
               << row("the key put on the performance counter, less the clock before it",
                      placedLessBefore)
+              << row("the key put on the performance counter, outside its request (before it "
+                     "< 0 < after it)",
+                     placedOutside)
               << row("the performance counter at WM_KEYDOWN, less the clock before the key",
                      handledLessBefore)
               << row("the tick count at WM_KEYDOWN, less the clock before the key", tickLessBefore)
-              << "\nKeys put more than 1 ms before their request: " << placedEarly
-              << "; after it: " << placedLate << " (of " << placedLessBefore.size() << ").\n";
+              << "\nKeys whose placed millisecond ends before their request: " << placedEarly
+              << "; begins after it: " << placedLate << " (of " << placedLessBefore.size()
+              << ").\n";
     return 0;
 }
 
