@@ -218,7 +218,9 @@ std::string fairSection(const std::vector<FairFigures>& figures, const std::stri
         << "shared with other builds: its load average is given), and busy (" << hogs
         << " CPU hogs beside the game, one busy loop per core); with the game judging each "
         << "press as its key is handled (the rule before, set by `PENDLIK_JUDGE_ON_ARRIVAL`) and "
-        << "by the key's own time stamp (the rule now). The robot presses Enter (XTest) on the "
+        << "by the key's own time stamp (the rule now: by the screen where the stamp's error "
+        << "cannot change the verdict, else as the key arrives). The robot presses Enter "
+        << "(XTest) on the "
         << "runner's first visit of cell 10 each round; in the same request stream it reads the "
         << "strip right after the X server stamped the key, which is the cell the screen showed "
         << "then. A press whose runner had already left (the robot's own lateness) is expected "
