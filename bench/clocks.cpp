@@ -8,8 +8,8 @@
 //   clocks wine KEYS PROBE-OUTPUT [--busy]
 //       to the window "clocks probe" of bench/win32/clocks.exe under Wine: the key's
 //       GetMessageTime, and where the game puts it on the performance counter (KeyStampClock),
-//       against the monotonic clock, which Wine's performance counter is (checked: every key is
-//       handled after it was sent).
+//       against the raw monotonic clock, which Wine's performance counter and tick count are
+//       (checked in the figures: every key is handled within a few ms after it was sent).
 //
 // --busy runs one CPU hog per core meanwhile. Prints a markdown table of the figures.
 #include <X11/Xlib.h>
