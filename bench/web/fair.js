@@ -156,8 +156,9 @@ function section(version, started, conditions, hogCount) {
         `averages are given). Series 1 played ${runs} times under each condition: quiet (without ` +
         `hogs), and busy (${hogCount} CPU hogs, one busy loop per core); with the page hiding the ` +
         "key's `timeStamp` from the game (the rule before: each press judged as its key is " +
-        'handled) and handing it over (the rule now). Enter is a real key sent through the ' +
-        "DevTools protocol on the runner's first visit of cell 10 each round. The cell shown at " +
+        'handled) and handing it over (the rule now: by the screen where the stamp\'s error ' +
+        'cannot change the verdict, else as the key arrives). Enter is a real key sent through ' +
+        "the DevTools protocol on the runner's first visit of cell 10 each round. The cell shown at " +
         "the key's stamp is what the canvas held then, from the robot's reading after every task " +
         "of the page's timers. A press whose runner had already left (the robot's own lateness) " +
         'is expected to miss; an **unfair verdict** differs from the cell shown at the stamp. ' +

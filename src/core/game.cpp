@@ -60,23 +60,41 @@ void Game::noteShown(std::int64_t from) {
     }
 }
 
-bool Game::hitAt(KeyTime pressedAt) const {
-    const bool now = s_.runner == s_.targetRed;
-    if (!pressedAt || clock_ == nullptr || shownCount_ == 0) return now;
-    // A stamp from the future is on a clock that is not the game's.
-    if (*pressedAt > clock_->ms()) return now;
-    // The newest state on the screen at or before the press; during a paint, either the
+std::optional<bool> Game::shownHitAt(std::int64_t instant) const {
+    // The newest state on the screen at or before the instant; during a paint, either the
     // state being painted or the one before it (none before the runner's first).
     for (std::size_t i = shownCount_; i-- > 0;) {
         const Shown& state = shown_[(shownFirst_ + i) % kShownStates];
-        if (state.by <= *pressedAt) return state.runner == s_.targetRed;
-        if (state.from <= *pressedAt) {
+        if (state.by <= instant) return state.runner == s_.targetRed;
+        if (state.from <= instant) {
             const bool hit = state.runner == s_.targetRed;
             if (i == 0) return hit;
             return hit || shown_[(shownFirst_ + i - 1) % kShownStates].runner == s_.targetRed;
         }
     }
-    return now;  // before every kept state
+    return std::nullopt;  // before every kept state
+}
+
+bool Game::hitAt(KeyTime pressedAt) const {
+    const bool now = s_.runner == s_.targetRed;
+    if (!pressedAt || clock_ == nullptr || shownCount_ == 0) return now;
+    const std::int64_t handled = clock_->ms();
+    // A stamp from the future is on a clock that is not the game's.
+    if (*pressedAt > handled) return now;
+    // The key went down somewhere in [earliest, latest]; it cannot have gone down after
+    // it was handled. The verdict changes only where a paint began or ended.
+    const std::int64_t error = std::max<std::int64_t>(0, clock_->keyStampError());
+    const std::int64_t earliest = *pressedAt - error;
+    const std::int64_t latest = std::min(*pressedAt + error, handled);
+    const std::optional<bool> verdict = shownHitAt(earliest);
+    if (!verdict) return now;
+    for (std::size_t i = 0; i < shownCount_; ++i) {
+        const Shown& state = shown_[(shownFirst_ + i) % kShownStates];
+        for (const std::int64_t change : {state.from, state.by}) {
+            if (change > earliest && change <= latest && shownHitAt(change) != verdict) return now;
+        }
+    }
+    return *verdict;
 }
 
 const char16_t* Game::pauseCaption() const {

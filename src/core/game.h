@@ -24,15 +24,21 @@ public:
     virtual void setInterval(std::uint32_t ms) = 0;
 };
 
-// The clock a front end's input is stamped with, in whole milliseconds: the
-// X server's time (on a local server, the system's monotonic clock), Windows'
-// tick count, a page's performance.now(). The game notes on it when each state
-// of the runner was shown, so that a key stamped on the same clock is judged
-// by what the screen showed when it was pressed.
+// The clock the game notes on, in whole milliseconds, when each state of the
+// runner was shown, and on which a front end puts the time a key was pressed:
+// a precise clock (the system's monotonic clock, Windows' performance counter,
+// a page's performance.now()), so that a press is judged by what the screen
+// showed when the key went down.
 class Clock {
 public:
     virtual ~Clock() = default;
     virtual std::int64_t ms() const = 0;
+    // How far a key's time, as the front end puts it on this clock, may lie
+    // from the instant the key was pressed, either way, in milliseconds: the
+    // resolution of the clock the key was stamped on and the error of putting
+    // that stamp here (Windows stamps its messages with a tick count that
+    // steps by 10 to 16 ms).
+    virtual std::int64_t keyStampError() const { return 0; }
 };
 
 // A key press's time on the game's Clock; nullopt when the front end has none
@@ -198,12 +204,14 @@ public:
     // Enter while the runner runs. A press is judged by the runner as the
     // screen showed it when the key was pressed: a key handled after a tick
     // it was pressed before counts against the state before that tick. A
-    // state counts as shown from the millisecond the game painted it. Without
-    // a time, with one later than the clock's now (clocks that disagree), or
-    // with one older than the kept states or than the runner's start, the
-    // press is judged by the runner as it stands now. A key pressed while a
-    // state was being painted (the screen showed it or the one before) hits
-    // when either of the two would.
+    // state counts as shown from the millisecond the game painted it. A key
+    // pressed while a state was being painted (the screen showed it or the one
+    // before) hits when either of the two would. The key's time may be off by
+    // the clock's keyStampError either way: the press is judged by the screen
+    // only when every instant in that span (up to now) gives one verdict.
+    // Otherwise, and without a time, with one later than the clock's now
+    // (clocks that disagree), or with one older than the kept states or than
+    // the runner's start, the press is judged by the runner as it stands now.
     void judgePress(KeyTime pressedAt = std::nullopt);
 
     // Window activation: the game window itself, and the whole program.
@@ -246,8 +254,11 @@ private:
     std::int64_t clockMs() const { return clock_ != nullptr ? clock_->ms() : 0; }
     // The current state, painted since `from`.
     void noteShown(std::int64_t from);
-    // Whether a press at that time hits by the state then shown.
+    // Whether a press at that time hits by the states shown around it.
     bool hitAt(KeyTime pressedAt) const;
+    // Whether a press at that instant hits by the state then shown; nullopt
+    // before every kept state.
+    std::optional<bool> shownHitAt(std::int64_t instant) const;
 
     Timer& runner_;
     Timer& countdown_;

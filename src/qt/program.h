@@ -29,6 +29,10 @@ class NameDialog;
 class MonotonicClock : public Clock {
 public:
     std::int64_t ms() const override;
+    // The server's stamp and this clock are both whole milliseconds of the
+    // monotonic clock (Xorg takes its coarse variant only where that ticks
+    // every millisecond): the key went down within a millisecond of its time.
+    std::int64_t keyStampError() const override { return 1; }
 };
 
 class Program : public QObject, public SessionHost {

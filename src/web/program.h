@@ -34,6 +34,9 @@ private:
 class PageClock : public Clock {
 public:
     std::int64_t ms() const override;
+    // A timeStamp cut to its whole millisecond, on a clock browsers coarsen
+    // to 0.1 ms at most (5 µs in an isolated page).
+    std::int64_t keyStampError() const override { return 1; }
 };
 
 class Program : public SessionHost {

@@ -21,6 +21,21 @@ bool judgeOnArrival() {
 
 }  // namespace
 
+PerformanceClock::PerformanceClock() {
+    LARGE_INTEGER frequency{};
+    // Never fails on Windows XP and later.
+    if (QueryPerformanceFrequency(&frequency) && frequency.QuadPart > 0) {
+        frequency_ = frequency.QuadPart;
+    }
+}
+
+std::int64_t PerformanceClock::ms() const {
+    LARGE_INTEGER count{};
+    QueryPerformanceCounter(&count);
+    const std::int64_t c = count.QuadPart;
+    return c / frequency_ * 1000 + c % frequency_ * 1000 / frequency_;
+}
+
 Program::Program(std::unique_ptr<SettingsStore> settings, std::unique_ptr<ScoreStore> scores)
     : game_(*this),
       runnerTimer_(game_.hwnd(), ids::kRunnerTimer, kFirstIntervalPerStep, /*precise=*/true),

@@ -27,11 +27,20 @@ struct OtherWindows {
     NameDialog* name = nullptr;
 };
 
-// Windows' tick count in milliseconds, the clock input messages are stamped
-// with (GetMessageTime is its low 32 bits).
-class TickClock : public Clock {
+// The performance counter in milliseconds: the clock the game notes its
+// states on. Input messages are stamped with the tick count (GetMessageTime
+// is its low 32 bits), which steps by 10 to 16 ms on Windows and by 16 or 17
+// under Wine, and Wine derives the stamp from the X server's time through an
+// offset it takes from that tick count: a key put on this clock by the
+// quickest recent key (KeyStampClock) may be a step off either way.
+class PerformanceClock : public Clock {
 public:
-    std::int64_t ms() const override { return static_cast<std::int64_t>(GetTickCount64()); }
+    PerformanceClock();
+    std::int64_t ms() const override;
+    std::int64_t keyStampError() const override { return 17; }
+
+private:
+    std::int64_t frequency_ = 1;
 };
 
 class Program : private SessionHost, private ui::ActivationSink {
@@ -75,7 +84,7 @@ private:
     GameWindow game_;
     ui::WinTimer runnerTimer_;
     ui::WinTimer countdownTimer_;
-    TickClock clock_;
+    PerformanceClock clock_;
     Session session_;
     OtherWindows others_;
 };

@@ -30,7 +30,11 @@ class FakeClock : public Clock {
 public:
     std::uint64_t now() const { return now_; }
     std::int64_t ms() const override { return static_cast<std::int64_t>(now_); }
+    std::int64_t keyStampError() const override { return stampError; }
     void advance(std::uint64_t ms);
+
+    // How far a key's time may be off either way (the stamp's resolution).
+    std::int64_t stampError = 0;
 
 private:
     friend class FakeTimer;

@@ -59,6 +59,54 @@ INSTANTIATE_TEST_SUITE_P(
         PressCase{"before the runner started, handled on the target", 3990, 6100, true},
         PressCase{"without a time, handled after the next tick", std::nullopt, 6250, false}));
 
+// A key's time that may be off by its stamp's error either way: judged by the
+// screen where every instant it allows shows the same, else as the key arrives.
+// The first round shows cell 9 until 6000 ms, the target until 6200, then 11.
+struct ErrorCase {
+    const char* what;
+    std::int64_t error;  // ms either way
+    std::int64_t pressedAt;
+    std::uint64_t handledAt;
+    bool hit;
+};
+
+void PrintTo(const ErrorCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class StampError : public ::testing::TestWithParam<ErrorCase> {};
+
+TEST_P(StampError, JudgesByTheScreenOnlyWhereTheSpanAgrees) {
+    const ErrorCase& c = GetParam();
+    FirstRound rig;
+    rig.clock.stampError = c.error;
+    rig.clock.advance(c.handledAt - rig.clock.now());
+    rig.game.keyPress(kEnter, c.pressedAt);
+    EXPECT_EQ(rig.game.state().score, c.hit ? 1 : 0);
+    EXPECT_EQ(rig.host.offers.size(), c.hit ? 0u : 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Resolutions, StampError,
+    ::testing::Values(
+        // A fine stamp near a change of cell still tells which cell showed.
+        ErrorCase{"1 ms, 5 ms before the target left, handled after", 1, 6195, 6250, true},
+        ErrorCase{"1 ms, 2 ms before the target showed, handled on it", 1, 5998, 6100, false},
+        // A coarse one spans the change: the key is judged as it arrives.
+        ErrorCase{"16 ms, 5 ms before the target left, handled after", 16, 6195, 6250, false},
+        ErrorCase{"16 ms, 5 ms before the target left, handled on it", 16, 6195, 6199, true},
+        ErrorCase{"16 ms, 2 ms before the target showed, handled on it", 16, 5998, 6100, true},
+        ErrorCase{"16 ms, 2 ms before the target showed, handled after", 16, 5998, 6250, false},
+        // Well inside a cell even a coarse stamp tells.
+        ErrorCase{"16 ms, in the middle of the target, handled after", 16, 6100, 6250, true},
+        ErrorCase{"16 ms, in the middle of cell 9, handled on the target", 16, 5900, 6100, false},
+        // The span ends where the key was handled.
+        ErrorCase{"16 ms, on the target up to its handling", 16, 6190, 6199, true},
+        // A stamp on another clock says nothing of the screen.
+        ErrorCase{"16 ms, ahead of the game's clock, handled after", 16, 6300, 6250, false},
+        ErrorCase{"16 ms, ahead of the game's clock, handled on it", 16, 6300, 6150, true},
+        ErrorCase{"16 ms, reaching back before the runner started", 16, 4010, 6100, true}));
+
 TEST(PressedAt, OlderThanTheKeptStatesIsJudgedAsItStands) {
     // At 10 ms a tick (a bonus round: a hit scores 2, a miss nothing) the
     // runner starts at 4000 ms and shows the target at 4100 and every 200 ms
