@@ -15,8 +15,9 @@ function puppeteer() {
 function launch(profile) {
     return puppeteer().launch({
         executablePath: process.env.PENDLIK_CHROMIUM || '/usr/bin/chromium',
-        args: ['--headless=new', '--no-sandbox', '--disable-gpu',
-               '--disable-background-networking', '--disable-component-update',
+        // Chromium's sandbox will not start as root; for any other user it stays on.
+        args: ['--headless=new', ...(process.getuid?.() === 0 ? ['--no-sandbox'] : []),
+               '--disable-gpu', '--disable-background-networking', '--disable-component-update',
                '--disable-sync', '--no-first-run', `--user-data-dir=${profile}`,
                '--window-size=1024,768'],
         headless: false,  // the flag above says how
