@@ -298,6 +298,43 @@ test('a store that cannot be opened: the game plays, and each write gives its bo
     assert.equal(error.text, 'Unable to write to IndexedDB.');
 });
 
+// A key can come between a box's closing and the browser's close event for it: the box that key
+// opens waits for the player, and the stale close event answers nothing.
+test('a box opened by a key right after the same box closed stays until the player closes it', async () => {
+    const {pages: [page]} = await openPages(1, {
+        beforeLoad: () => {
+            IDBFactory.prototype.open = function() {
+                throw new DOMException('The user denied permission.', 'InvalidStateError');
+            };
+        },
+    });
+    await nameReady(page, 1, 'Anna');
+    await page.keyboard.press('Enter');
+    const boxes = await afterSave(page);
+    assert.deepEqual(boxes.map((d) => [d.caption, d.text]),
+                     [['Pendlik', "Failed to set data for 'n1'"]]);
+    // OK pressed; once the game has heard of it (its call answered at once), and before the
+    // browser's close event, Esc on the strip.
+    await page.evaluate(async () => {
+        const box = document.querySelector('dialog[open]');
+        let closeEvent = false;
+        box.addEventListener('close', () => { closeEvent = true; }, {once: true});
+        box.querySelector('button.button').click();
+        for (let i = 0; i < 50; ++i) await Promise.resolve();
+        if (closeEvent) throw new Error('the close event came before the key');
+        const strip = document.getElementById('strip');
+        strip.focus();
+        strip.dispatchEvent(new KeyboardEvent('keydown', {key: 'Escape', bubbles: true, cancelable: true}));
+    });
+    const error = await waitDialog(page, 'Pendlik');
+    assert.equal(error.text, 'Unable to write to IndexedDB.');
+    await new Promise((resolve) => setTimeout(resolve, 500));
+    assert.deepEqual((await openDialogs(page)).map((d) => d.text), ['Unable to write to IndexedDB.'],
+                     'the box closed by itself');
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => !document.getElementById('ended').hidden, {timeout: WAIT});
+});
+
 test('the first start carries the table and settings over from localStorage, once, and touches nothing else',
      async () => {
     const old = {

@@ -98,7 +98,12 @@ Pendlik.dialogs = (() => {
         el.addEventListener('cancel', (e) => {
             if (!d.escapeCloses) e.preventDefault();
         });
-        el.addEventListener('close', () => settle(d));
+        // The browser's close event comes a task later; by then the game may have
+        // opened the dialog again (a box after the key that came meanwhile), and
+        // that call is answered by the player, not by the close before it.
+        el.addEventListener('close', () => {
+            if (!el.open) settle(d);
+        });
         // A press on what is not a control (a label, the caption, a link) leaves
         // the focus where it is, as a desktop dialog's text does, so that Enter
         // still presses its default button; it brings a window not in use to the
