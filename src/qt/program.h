@@ -31,8 +31,13 @@ public:
     std::int64_t ms() const override;
     // The server's stamp and this clock are both whole milliseconds of the
     // monotonic clock (Xorg takes its coarse variant only where that ticks
-    // every millisecond): the key went down within a millisecond of its time.
-    std::int64_t keyStampError() const override { return 1; }
+    // every millisecond), each cut to its millisecond the same way: the key
+    // went down in the millisecond of its stamp, on the game's own clock, and
+    // a state counts as shown from the millisecond it was painted. (Taking a
+    // millisecond either way would judge a key pressed in the very
+    // millisecond the target showed as it arrives, a miss when the program
+    // was held up.)
+    std::int64_t keyStampError() const override { return 0; }
 };
 
 class Program : public QObject, public SessionHost {

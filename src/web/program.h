@@ -34,9 +34,11 @@ private:
 class PageClock : public Clock {
 public:
     std::int64_t ms() const override;
-    // A timeStamp cut to its whole millisecond, on a clock browsers coarsen
-    // to 0.1 ms at most (5 µs in an isolated page).
-    std::int64_t keyStampError() const override { return 1; }
+    // A timeStamp cut to its whole millisecond as this clock is, on the same
+    // clock (which browsers coarsen to 0.1 ms at most, 5 µs in an isolated
+    // page): the key went down in the millisecond of its stamp, and a state
+    // counts as shown from the millisecond it was painted.
+    std::int64_t keyStampError() const override { return 0; }
 };
 
 class Program : public SessionHost {

@@ -89,6 +89,11 @@ TEST_P(StampError, JudgesByTheScreenOnlyWhereTheSpanAgrees) {
 INSTANTIATE_TEST_SUITE_P(
     Resolutions, StampError,
     ::testing::Values(
+        // A stamp cut to the millisecond on the game's own clock: a key in the
+        // millisecond the target was painted counts by the target; one that
+        // may lie a millisecond either way spans its showing.
+        ErrorCase{"0 ms, in the target's first millisecond, handled after", 0, 6000, 6450, true},
+        ErrorCase{"1 ms, in the target's first millisecond, handled after", 1, 6000, 6450, false},
         // A fine stamp near a change of cell still tells which cell showed.
         ErrorCase{"1 ms, 5 ms before the target left, handled after", 1, 6195, 6250, true},
         ErrorCase{"1 ms, 2 ms before the target showed, handled on it", 1, 5998, 6100, false},
