@@ -273,21 +273,28 @@ test('a table save refused from any value on leaves the stored table as it was, 
     assert.deepEqual(failed, []);
 });
 
-test('a store that cannot be opened: the game plays, and each write gives its box', async () => {
+// A page whose database the browser will not open, with `storage` in localStorage; a name
+// confirmed there, and the refused save's box open.
+async function refusedSaveBox(storage = {}) {
     const {pages: [page]} = await openPages(1, {
-        storage: coded(OLD_ROWS),
+        storage,
         beforeLoad: () => {
             IDBFactory.prototype.open = function() {
                 throw new DOMException('The user denied permission.', 'InvalidStateError');
             };
         },
     });
-    // The earlier version's values are shown, though nothing can be written.
     await nameReady(page, 1, 'Anna');
     await page.keyboard.press('Enter');
     const boxes = await afterSave(page);
     assert.deepEqual(boxes.map((d) => [d.caption, d.text]),
                      [['Pendlik', "Failed to set data for 'n1'"]]);
+    return page;
+}
+
+test('a store that cannot be opened: the game plays, and each write gives its box', async () => {
+    // The earlier version's values are shown, though nothing can be written.
+    const page = await refusedSaveBox(coded(OLD_ROWS));
     await page.keyboard.press('Enter');
     await page.waitForFunction(() => !document.querySelector('dialog[open]') &&
                                      document.activeElement === document.getElementById('strip'),
@@ -301,18 +308,7 @@ test('a store that cannot be opened: the game plays, and each write gives its bo
 // A key can come between a box's closing and the browser's close event for it: the box that key
 // opens waits for the player, and the stale close event answers nothing.
 test('a box opened by a key right after the same box closed stays until the player closes it', async () => {
-    const {pages: [page]} = await openPages(1, {
-        beforeLoad: () => {
-            IDBFactory.prototype.open = function() {
-                throw new DOMException('The user denied permission.', 'InvalidStateError');
-            };
-        },
-    });
-    await nameReady(page, 1, 'Anna');
-    await page.keyboard.press('Enter');
-    const boxes = await afterSave(page);
-    assert.deepEqual(boxes.map((d) => [d.caption, d.text]),
-                     [['Pendlik', "Failed to set data for 'n1'"]]);
+    const page = await refusedSaveBox();
     // OK pressed; once the game has heard of it (its call answered at once), and before the
     // browser's close event, Esc on the strip.
     await page.evaluate(async () => {
